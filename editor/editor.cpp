@@ -1,0 +1,127 @@
+// Window-level commands: creation, New, sample rate, vertical scaling, the
+// unsaved-work questions, the readouts and the cursor commands.
+#include "editor/editor.h"
+
+#include <cmath>
+#include <utility>
+
+namespace trimscribe {
+
+Editor::Editor(EditorHost& host, NumberSeparators separators)
+    : host_(host), separators_(std::move(separators)) {}
+
+Editor::~Editor() = default;
+
+bool Editor::Create(const DisplayColors& colors) {
+  state_.VerticalRangeDb = 5;
+  state_.GridStepDb = 1;
+  state_.Colors = colors;
+  std::string message;
+  if (!AllocateBlock(sizeof(CorrectionGraph), block_, message)) {
+    host_.ShowMessage(message);
+    return false;
+  }
+  // The block is zero-filled; the graph is plain data living in it.
+  state_.Graph = static_cast<CorrectionGraph*>(block_.data());
+  state_.Cursor = kStartCursorSlot;
+  SampleRateCommand(48000);
+  state_.FileName.clear();
+  return true;
+}
+
+void Editor::Destroy() {
+  state_.Graph = nullptr;
+  state_.GraphReady = false;
+  std::string message;
+  if (!ReleaseBlock(block_, message))
+    host_.ShowMessage(message);
+}
+
+bool Editor::ConfirmDiscard() {
+  if (!state_.Dirty)
+    return true;
+  return host_.Ask("Current Work not saved", "Current informations will be deletet. Continue?");
+}
+
+void Editor::NewCommand() {
+  if (!ready() || !ConfirmDiscard())
+    return;
+  NewGraph(state_);
+  host_.RepaintChart();
+}
+
+void Editor::SampleRateCommand(std::int32_t rate) {
+  if (!ready() || !ConfirmDiscard())
+    return;
+  state_.Dirty = false;
+  host_.SetRateMark(rate);
+  const std::int32_t oldRate = state_.SampleRate;
+  host_.SetStatusPanel(0, "SR: " + Format(rate / 1000.0, 3, 1) + "k Samples");
+  SetSampleRate(state_, rate);
+  if (rate != oldRate) {
+    host_.ResizeChart();
+    host_.RepaintChart();
+  }
+}
+
+void Editor::VerticalScalingCommand(std::int32_t rangeDb) {
+  host_.SetScalingMark(rangeDb);
+  state_.VerticalRangeDb = rangeDb;
+  state_.GridStepDb = rangeDb <= 5 ? 1 : static_cast<std::int32_t>(std::nearbyint(rangeDb / 5.0));
+  host_.RepaintChart();
+}
+
+bool Editor::CloseQuery() {
+  if (!state_.Dirty)
+    return true;
+  if (host_.Ask("Current Work not saved.", "Exit without saving"))
+    return true;
+  SaveAs();
+  return false;
+}
+
+void Editor::WriteReadouts() {
+  if (!ready() || !state_.GraphReady)
+    return;
+  const GraphPoint& point = (*state_.Graph)[state_.Cursor];
+  // A magnitude of 0 or below (only from a file) has no level: show none.
+  const auto level = [this](const GraphPoint& p) {
+    return p.Magnitude > 0 ? Format(DbFromMagnitude(p.Magnitude), 3, 2) : std::string();
+  };
+  const std::string frequency = Format(point.Frequency, 5, 1) + "Hz";
+  const std::string cursorLevel = level(point);
+  const std::string cursorPhase = Format(DegreesFromRadians(point.Phase), 3, 0);
+  host_.SetText(Field::Fq, frequency);
+  host_.SetText(Field::Edit1, cursorLevel);
+  host_.SetText(Field::Edit2, cursorPhase);
+  host_.SetReadoutLine(frequency + "  " + cursorLevel + "dB  " + cursorPhase + "\u00B0");
+
+  const ConnectionList& list = state_.Connections;
+  if (list.Current <= 0)
+    return;
+  if (list.Current > list.Count) {
+    for (Field field : {Field::Edit3, Field::Edit4, Field::Edit5})
+      host_.SetText(field, "");
+    return;
+  }
+  const GraphPoint& current = list[list.Current];
+  host_.SetText(Field::Edit3, Format(current.Frequency, 5, 1));
+  host_.SetText(Field::Edit4, level(current));
+  host_.SetText(Field::Edit5, Format(DegreesFromRadians(current.Phase), 3, 0));
+}
+
+void Editor::ChartPressed(int x) {
+  if (!ready())
+    return;
+  MoveCursorTo(state_, FrequencyAtX(state_, x));
+  host_.RepaintChart();
+}
+
+void Editor::StepCursorCommand(CursorStep step) {
+  if (!ready())
+    return;
+  StepCursor(state_, step);
+  host_.RepaintChart();
+}
+
+}  // namespace trimscribe

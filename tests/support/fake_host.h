@@ -1,0 +1,104 @@
+// A scripted EditorHost: it keeps the field texts, records every message and
+// question, answers questions and file dialogs from queues, and repaints by
+// writing the readouts as the window does.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+
+namespace trimscribe::testing {
+
+class FakeHost : public EditorHost {
+ public:
+  FakeHost() {
+    for (int i = 0; i < kFieldCount; ++i)
+      texts[i] = InitialText(static_cast<Field>(i));
+  }
+
+  // Repaints and Edit3 changes go through this editor once set.
+  Editor* editor = nullptr;
+
+  std::array<std::string, kFieldCount> texts;
+  std::optional<Field> focus;
+  bool connectionEditable = true;
+  std::string readoutLine;
+  int autoStep = 0;
+  int rateMark = 0;
+  int scalingMark = 5;
+  std::array<std::string, 3> statusPanels;
+  std::vector<std::string> messages;
+  struct Question {
+    std::string caption, text;
+  };
+  std::vector<Question> questions;
+  std::deque<bool> answers;  // empty: every question is answered Yes
+  std::vector<FileDialogSettings> dialogs;
+  std::deque<std::optional<std::string>> files;  // empty: every dialog is cancelled
+  int repaints = 0;
+  int resizes = 0;
+
+  std::string Text(Field field) const override { return texts[Index(field)]; }
+  void SetText(Field field, const std::string& text) override {
+    const bool changed = texts[Index(field)] != text;
+    texts[Index(field)] = text;
+    if (field == Field::Edit3 && changed && editor != nullptr)
+      editor->Edit3Change();
+  }
+  void Focus(Field field) override { focus = field; }
+  void SetConnectionEditable(bool editable) override { connectionEditable = editable; }
+  void SetReadoutLine(const std::string& text) override { readoutLine = text; }
+  int AutoStep() const override { return autoStep; }
+  void SetRateMark(int rate) override { rateMark = rate; }
+  void SetScalingMark(int rangeDb) override { scalingMark = rangeDb; }
+  void SetStatusPanel(int panel, const std::string& text) override {
+    statusPanels[static_cast<std::size_t>(panel)] = text;
+  }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool Ask(const std::string& caption, const std::string& text) override {
+    questions.push_back({caption, text});
+    if (answers.empty())
+      return true;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override {
+    dialogs.push_back(settings);
+    if (files.empty())
+      return std::nullopt;
+    auto file = files.front();
+    files.pop_front();
+    return file;
+  }
+  void ResizeChart() override { ++resizes; }
+  void RepaintChart() override {
+    ++repaints;
+    if (editor != nullptr)
+      editor->WriteReadouts();
+  }
+
+  std::string& operator[](Field field) { return texts[Index(field)]; }
+
+ private:
+  static std::size_t Index(Field field) { return static_cast<std::size_t>(field); }
+};
+
+// A created editor over a FakeHost, as the window has it after start-up.
+struct EditorFixture {
+  explicit EditorFixture(NumberSeparators separators = {}) : editor(host, std::move(separators)) {
+    host.editor = &editor;
+    editor.Create(kDefaultColors);
+  }
+  EditorState& state() { return editor.state(); }
+  CorrectionGraph& graph() { return *editor.state().Graph; }
+
+  FakeHost host;
+  Editor editor;
+};
+
+}  // namespace trimscribe::testing
