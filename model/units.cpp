@@ -206,17 +206,21 @@ std::optional<double> ParseStrictFloat(std::string_view text, const NumberSepara
   return value;
 }
 
-double ParseLenientFloat(std::string_view text, const NumberSeparators& separators) {
+std::optional<double> ParseGroupedFloat(std::string_view text, const NumberSeparators& separators) {
   if (const auto value = ParseStrictFloat(text, separators))
-    return *value;
+    return value;
   if (separators.Thousands.empty())
-    return kLenientParseFailure;
+    return std::nullopt;
   const std::size_t at = text.find(separators.Thousands);
   if (at == std::string_view::npos)
-    return kLenientParseFailure;
+    return std::nullopt;
   std::string joined(text.substr(0, at));
   joined += text.substr(at + separators.Thousands.size());
-  return ParseStrictFloat(joined, separators).value_or(kLenientParseFailure);
+  return ParseStrictFloat(joined, separators);
+}
+
+double ParseLenientFloat(std::string_view text, const NumberSeparators& separators) {
+  return ParseGroupedFloat(text, separators).value_or(kLenientParseFailure);
 }
 
 }  // namespace trimscribe

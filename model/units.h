@@ -35,6 +35,11 @@ std::string FormatGeneral(double value, const NumberSeparators& separators = {})
 std::optional<double> ParseStrictFloat(std::string_view text,
                                        const NumberSeparators& separators = {});
 
+// The strict parse, retried once with the first thousands separator removed
+// (so "20,000" reads as 20000); nothing when neither reads.
+std::optional<double> ParseGroupedFloat(std::string_view text,
+                                        const NumberSeparators& separators = {});
+
 // The strict parse, retried once with the first thousands separator removed;
 // kLenientParseFailure when neither reads.
 double ParseLenientFloat(std::string_view text, const NumberSeparators& separators = {});

@@ -100,6 +100,9 @@ TEST_P(Parse, StrictAndLenientWithBothSeparatorPairs) {
   EXPECT_EQ(ParseLenientFloat(row.text, kEnglish), row.lenient);
   EXPECT_EQ(ParseStrictFloat(Swapped(row.text), kGerman), row.strict);
   EXPECT_EQ(ParseLenientFloat(Swapped(row.text), kGerman), row.lenient);
+  // The grouped parse is the lenient one without the failure value.
+  const auto grouped = ParseGroupedFloat(row.text, kEnglish);
+  EXPECT_EQ(grouped.value_or(kLenientParseFailure), row.lenient);
 }
 
 constexpr double kFail = kLenientParseFailure;
