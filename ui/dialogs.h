@@ -1,0 +1,43 @@
+// Message boxes, questions and file dialogs, behind an interface so tests can
+// answer them.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "editor/editor_host.h"
+
+class QWidget;
+
+namespace trimscribe {
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Caption "Trimscribe", no icon, OK.
+  virtual void Message(QWidget* parent, const QString& text) = 0;
+  // Question icon, Yes and No; true for Yes.
+  virtual bool Question(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // Caption "Trimscribe", critical icon, OK: failures that end a command.
+  virtual void Error(QWidget* parent, const QString& text) = 0;
+  // The chosen path, or nothing when cancelled. `initialName` is the name the
+  // dialog offers (empty for none).
+  virtual std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSettings& settings,
+                                            const QString& initialName) = 0;
+};
+
+// The real boxes and dialogs.
+class QtDialogs : public Dialogs {
+ public:
+  void Message(QWidget* parent, const QString& text) override;
+  bool Question(QWidget* parent, const QString& caption, const QString& text) override;
+  void Error(QWidget* parent, const QString& text) override;
+  std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSettings& settings,
+                                    const QString& initialName) override;
+};
+
+// "desc|pattern|desc|pattern" as Qt name filters ("desc (*.MCM *.mcm)"), so
+// patterns match in either letter case.
+QStringList NameFilters(const std::string& filter);
+
+}  // namespace trimscribe

@@ -1,0 +1,453 @@
+// The main window. Qt widgets are created with `new` and owned by their Qt
+// parent, which deletes them.
+#include "ui/main_window.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "files/command_error.h"
+#include "ui/chart_view.h"
+#include "ui/help.h"
+#include "ui/spin_button.h"
+
+namespace trimscribe {
+
+namespace {
+
+constexpr int kReadoutHeight = 37;
+constexpr int kPanelHeight = 224;
+constexpr int kStatusHeight = 19;
+constexpr int kDesignChartWidth = 746;
+constexpr int kDesignChartHeight = 215;
+
+const char* const kFieldNames[kFieldCount] = {"Fq",     "Edit1",  "Edit2",  "Edit3",  "Edit4",
+                                              "Edit5",  "Edit6",  "Edit7",  "Edit8",  "Edit9",
+                                              "Edit10", "Edit11", "Edit12", "Edit13", "Edit14"};
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
+             NumberSeparators separators, QWidget* parent)
+    : QMainWindow(parent), dialogs_(std::move(dialogs)), editor_(*this, std::move(separators)) {
+  setObjectName("TMain");
+  // The window's fonts, as this system names them.
+  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+  QFont::insertSubstitution("Arial", "Liberation Sans");
+  setWindowTitle("Trimscribe for Kalvoro");
+  QFont font("MS Sans Serif");
+  font.setPixelSize(11);
+  setFont(font);
+  CreateMenus();
+  CreatePanels();
+  // Qt sizes the client area: make the chart the design's 746 x 215.
+  resize(kDesignChartWidth,
+         menuBar()->sizeHint().height() + kReadoutHeight + kDesignChartHeight + kPanelHeight);
+  FormCreate(colors);
+}
+
+TMain::~TMain() {
+  editor_.Destroy();
+}
+
+void TMain::RunCommand(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& failure) {
+    dialogs_->Error(this, QString::fromUtf8(failure.what()));
+  } catch (...) {
+    dialogs_->Error(this, "Unknown failure");
+  }
+}
+
+template <typename Sender, typename Signal>
+void TMain::Bind(Sender* sender, Signal signal, void (Editor::*command)()) {
+  connect(sender, signal, this, [this, command] { RunCommand([&] { (editor_.*command)(); }); });
+}
+
+void TMain::CreateMenus() {
+  QMenu* File1 = menuBar()->addMenu("File");
+  File1->setObjectName("File1");
+  const auto item = [this](QMenu* menu, const char* name, const QString& caption,
+                           const QKeySequence& shortcut, const QString& hint) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setStatusTip(hint);
+    return action;
+  };
+  Bind(item(File1, "New1", "New", QKeySequence("Ctrl+N"),
+            "Create a new graph using the current samplerate."),
+       &QAction::triggered, &Editor::NewCommand);
+  File1->addSeparator()->setObjectName("N2");
+  Bind(item(File1, "Load1", "Load", QKeySequence("Ctrl+L"),
+            "Load either a meta file or a smooth frequency response."),
+       &QAction::triggered, &Editor::Load);
+  Bind(item(File1, "Save1", "Save as", QKeySequence("Ctrl+S"), "Save current values as metafile."),
+       &QAction::triggered, &Editor::SaveAs);
+  File1->addSeparator()->setObjectName("N4");
+  Bind(item(File1, "ExportasMicCorrection1", "Export as Mic Correction", QKeySequence("Ctrl+E"),
+            "Export for use with Kalvoro "),
+       &QAction::triggered, &Editor::ExportMicCorrection);
+  File1->addSeparator()->setObjectName("N3");
+  Bind(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
+            QKeySequence("Ctrl+A"), "Read connection points from text file."),
+       &QAction::triggered, &Editor::ImportText);
+  File1->addSeparator()->setObjectName("N1");
+  connect(item(File1, "Exit1", "Exit", QKeySequence("Ctrl+X"), "Exits trimscribe."),
+          &QAction::triggered, this, [this] { RunCommand([this] { close(); }); });
+
+  QMenu* Samplingrate1 = menuBar()->addMenu("Samplingrate");
+  Samplingrate1->setObjectName("Samplingrate1");
+  rateGroup_ = new QActionGroup(this);
+  for (auto [name, caption, rate] : {std::tuple{"N24kSamples1", "24 k Samples", 24000},
+                                     {"N441kSamples1", "44.1k Samples", 44100},
+                                     {"N48kSamples1", "48k Samples", 48000}}) {
+    QAction* action = Samplingrate1->addAction(caption);
+    action->setObjectName(name);
+    action->setData(rate);
+    action->setCheckable(true);
+    rateGroup_->addAction(action);
+    // N24kSamples1Click: the tag is the rate. Only the handler moves the mark.
+    connect(action, &QAction::triggered, this, [this, rate = rate] {
+      SetRateMark(rateMark_);
+      RunCommand([&] { editor_.SampleRateCommand(rate); });
+    });
+  }
+
+  QMenu* Vericalscaling1 = menuBar()->addMenu("Verical scaling");
+  Vericalscaling1->setObjectName("Vericalscaling1");
+  scalingGroup_ = new QActionGroup(this);
+  for (auto [name, caption, range] : {std::tuple{"N2dB1", "2 dB", 2},
+                                      {"N5dB1", "5 dB", 5},
+                                      {"N10dB1", "10 dB", 10},
+                                      {"N20dB1", "20 dB", 20},
+                                      {"N40dB1", "40 dB", 40}}) {
+    QAction* action = Vericalscaling1->addAction(caption);
+    action->setObjectName(name);
+    action->setData(range);
+    action->setCheckable(true);
+    scalingGroup_->addAction(action);
+    // N2dB1Click
+    connect(action, &QAction::triggered, this, [this, range = range] {
+      SetScalingMark(scalingMark_);
+      RunCommand([&] { editor_.VerticalScalingCommand(range); });
+    });
+  }
+  SetScalingMark(5);
+
+  QMenu* Help1 = menuBar()->addMenu("Help");
+  Help1->setObjectName("Help1");
+  QAction* Help2 = Help1->addAction("Help");
+  Help2->setObjectName("Help2");
+  connect(Help2, &QAction::triggered, this, [this] { RunCommand([this] { Help2Click(); }); });
+}
+
+void TMain::CreatePanels() {
+  auto* central = new QWidget(this);
+  central->setObjectName("Central");
+  setCentralWidget(central);
+
+  Panel2 = new QLabel(central);
+  Panel2->setObjectName("Panel2");
+  Panel2->setAlignment(Qt::AlignCenter);
+  Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  QFont readoutFont("Verdana");
+  readoutFont.setPixelSize(19);
+  Panel2->setFont(readoutFont);
+
+  Ausgabe = new ChartView(*this, central);
+  Ausgabe->setObjectName("Ausgabe");
+
+  Panel1 = new QWidget(central);
+  Panel1->setObjectName("Panel1");
+
+  // The two panels keep their heights; the chart takes the rest.
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  Panel2->setFixedHeight(kReadoutHeight);
+  Panel1->setFixedHeight(kPanelHeight);
+  column->addWidget(Panel2);
+  column->addWidget(Ausgabe, 1);
+  column->addWidget(Panel1);
+
+  const auto group = [this](const char* name, const char* caption, QRect place) {
+    auto* box = new QGroupBox(caption, Panel1);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    return box;
+  };
+  const auto edit = [this](Field which, QWidget* parent, QRect place) {
+    auto* line = new QLineEdit(InitialText(which), parent);
+    line->setObjectName(kFieldNames[static_cast<int>(which)]);
+    line->setGeometry(place);
+    fields_[static_cast<std::size_t>(which)] = line;
+    return line;
+  };
+  const auto label = [](const char* name, const QString& text, QWidget* parent, QPoint at) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->move(at);
+    l->adjustSize();
+  };
+  const auto button = [](const char* name, const char* caption, const char* hint, QWidget* parent,
+                         QRect place) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(place);
+    if (*hint != '\0')
+      b->setToolTip(hint);
+    return b;
+  };
+
+  QGroupBox* GroupBox2 = group("GroupBox2", "Edit Values", {8, 12, 193, 185});
+  edit(Field::Fq, GroupBox2, {16, 32, 61, 21})->setReadOnly(true);
+  SpinButton1 = new SpinButton(GroupBox2);
+  SpinButton1->setObjectName("SpinButton1");
+  SpinButton1->setGeometry(69, 32, 20, 25);
+  Button6 =
+      button("Button6", "As Point -->", "Copy to connection points.", GroupBox2, {100, 32, 81, 25});
+  edit(Field::Edit1, GroupBox2, {16, 68, 57, 21});
+  label("Label4", "dB", GroupBox2, {80, 72});
+  edit(Field::Edit2, GroupBox2, {16, 105, 57, 21});
+  label("Label5", "\u00B0", GroupBox2, {80, 108});
+  Button1 = button("Button1", "Assign", "Assign value to current point only.", GroupBox2,
+                   {12, 137, 77, 25});
+  auto* RadioGroup1 = new QGroupBox("Auto FQ", GroupBox2);
+  RadioGroup1->setObjectName("RadioGroup1");
+  RadioGroup1->setGeometry(100, 60, 85, 109);
+  RadioGroup1->setToolTip("Jump to next point after assign.");
+  for (int i = 0; i < 3; ++i) {
+    autoFq_[static_cast<std::size_t>(i)] =
+        new QRadioButton(QStringList{"None", "Auto Inc", "Auto Dec"}[i], RadioGroup1);
+    autoFq_[static_cast<std::size_t>(i)]->setGeometry(8, 20 + i * 28, 72, 20);
+  }
+  autoFq_[0]->setChecked(true);
+
+  QGroupBox* GroupBox3 = group("GroupBox3", "Point to Point Connection", {208, 12, 237, 185});
+  edit(Field::Edit3, GroupBox3, {16, 32, 61, 21});
+  label("Label1", "Frequency", GroupBox3, {96, 36});
+  SpinButton2 = new SpinButton(GroupBox3);
+  SpinButton2->setObjectName("SpinButton2");
+  SpinButton2->setGeometry(72, 32, 20, 25);
+  edit(Field::Edit4, GroupBox3, {16, 62, 61, 21});
+  label("Label2", "Amplitude", GroupBox3, {96, 66});
+  edit(Field::Edit5, GroupBox3, {16, 92, 61, 21});
+  label("Label3", "Phase", GroupBox3, {104, 92});
+  button2 =
+      button("button2", "ADD", "Add to connection point list.", GroupBox3, {152, 32, 69, 125});
+  Button3 =
+      button("Button3", "REMOVE", "Remove current point from list.", GroupBox3, {16, 132, 97, 25});
+
+  QGroupBox* GroupBox1 = group("GroupBox1", "Ruler to Connection", {452, 12, 117, 185});
+  edit(Field::Edit6, GroupBox1, {12, 28, 53, 21});
+  label("Label6", "FQ", GroupBox1, {72, 32});
+  edit(Field::Edit7, GroupBox1, {12, 56, 53, 21});
+  label("Label7", "Amp", GroupBox1, {72, 60});
+  edit(Field::Edit8, GroupBox1, {12, 84, 53, 21});
+  label("Label8", "Phase", GroupBox1, {72, 88});
+  Button4 = button("Button4", "<- Check", "Check values in connection list.", GroupBox1,
+                   {12, 112, 85, 25});
+  Button5 = button("Button5", "Add connection", "Add direct to connection list.", GroupBox1,
+                   {12, 144, 85, 25});
+
+  QGroupBox* GroupBox4 = group("GroupBox4", "Ruler values", {576, 12, 153, 185});
+  const std::tuple<Field, int, const char*, const char*> rulerFields[] = {
+      {Field::Edit10, 20, "Label9", "Min FQ (Hz)"},
+      {Field::Edit9, 45, "Label10", "Max FQ (Hz)"},
+      {Field::Edit13, 70, "Label11", "Delta (mm)"},
+      {Field::Edit11, 94, "Label12", "Max Amp (dB)"},
+      {Field::Edit12, 119, "Label13", "Min Amp (dB)"},
+      {Field::Edit14, 144, "Label14", "Delta (mm)"}};
+  for (const auto& [which, top, labelName, caption] : rulerFields) {
+    edit(which, GroupBox4, {8, top, 57, 19});
+    label(labelName, caption, GroupBox4, {76, top + 4});
+  }
+
+  StatusBar1 = new QStatusBar(Panel1);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new QLabel(StatusBar1);
+    panel->setObjectName(QString("StatusPanel%1").arg(i));
+    if (i < 2)
+      panel->setFixedWidth(100);
+    StatusBar1->addWidget(panel, i == 2 ? 1 : 0);
+    statusPanels_[static_cast<std::size_t>(i)] = panel;
+  }
+  StatusBar1->setFixedHeight(kStatusHeight);
+  auto* bottom = new QVBoxLayout(Panel1);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  bottom->addStretch(1);
+  bottom->addWidget(StatusBar1);
+
+  Bind(Button1, &QPushButton::clicked, &Editor::Assign);
+  Bind(button2, &QPushButton::clicked, &Editor::Add);
+  Bind(Button3, &QPushButton::clicked, &Editor::Remove);
+  connect(Button4, &QPushButton::clicked, this,
+          [this] { RunCommand([this] { editor_.Check(); }); });
+  Bind(Button5, &QPushButton::clicked, &Editor::AddConnection);
+  Bind(Button6, &QPushButton::clicked, &Editor::AsPoint);
+  Bind(field(Field::Edit3), &QLineEdit::textChanged, &Editor::Edit3Change);
+  connect(SpinButton1, &SpinButton::upClick, this,
+          [this] { RunCommand([this] { editor_.StepCursorCommand(CursorStep::Up); }); });
+  connect(SpinButton1, &SpinButton::downClick, this,
+          [this] { RunCommand([this] { editor_.StepCursorCommand(CursorStep::Down); }); });
+  connect(SpinButton2, &SpinButton::upClick, this,
+          [this] { RunCommand([this] { editor_.StepConnection(true); }); });
+  connect(SpinButton2, &SpinButton::downClick, this,
+          [this] { RunCommand([this] { editor_.StepConnection(false); }); });
+}
+
+void TMain::FormCreate(const DisplayColors& colors) {
+  RunCommand([&] { editor_.Create(colors); });
+}
+
+void TMain::FormResize() {
+  const QSize size = Ausgabe->size();
+  if (BackBuffer.size() == size)
+    return;
+  BackBuffer = QImage(size, QImage::Format_RGB32);
+  // 96 pixels per inch, so an 8-point label is 11 pixels high.
+  BackBuffer.setDotsPerMeterX(3780);
+  BackBuffer.setDotsPerMeterY(3780);
+  BackBuffer.fill(Qt::black);
+}
+
+void TMain::RenderChart() {
+  FormResize();
+  BackBuffer.fill(Qt::black);
+  editor_.WriteReadouts();
+}
+
+void TMain::RepaintChart() {
+  RenderChart();
+  bufferFresh_ = true;
+  Ausgabe->repaint();
+  bufferFresh_ = false;
+}
+
+void TMain::AusgabePaint(QPainter& painter) {
+  if (!bufferFresh_)
+    RunCommand([this] { RenderChart(); });
+  painter.drawImage(0, 0, BackBuffer);
+}
+
+void TMain::AusgabeMouseDown(int x) {
+  RunCommand([&] { editor_.ChartPressed(x); });
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+  bool mayClose = true;
+  RunCommand([&] { mayClose = editor_.CloseQuery(); });
+  if (mayClose) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TMain::Help2Click() {
+  if (!helpWindow_) {
+    helpWindow_ = std::make_unique<QTextBrowser>();
+    helpWindow_->setObjectName("HelpWindow");
+    helpWindow_->setWindowTitle("Trimscribe Help");
+    helpWindow_->resize(640, 560);
+  }
+  const QString contents = HelpContentsPath();
+  if (QFileInfo::exists(contents)) {
+    helpWindow_->setSource(QUrl::fromLocalFile(contents));
+  } else {
+    helpWindow_->setHtml("<h2>Trimscribe Help</h2><p>The help document was not found at " +
+                         contents.toHtmlEscaped() + ".</p>");
+  }
+  helpWindow_->show();
+  helpWindow_->raise();
+}
+
+std::string TMain::Text(Field which) const {
+  return field(which)->text().toStdString();
+}
+
+void TMain::SetText(Field which, const std::string& text) {
+  field(which)->setText(Q(text));
+}
+
+void TMain::Focus(Field which) {
+  field(which)->setFocus();
+}
+
+void TMain::SetConnectionEditable(bool editable) {
+  field(Field::Edit3)->setEnabled(editable);
+  Button3->setEnabled(editable);
+}
+
+void TMain::SetReadoutLine(const std::string& text) {
+  Panel2->setText(Q(text));
+}
+
+int TMain::AutoStep() const {
+  for (int i = 0; i < 3; ++i) {
+    if (autoFq_[static_cast<std::size_t>(i)]->isChecked())
+      return i;
+  }
+  return 0;
+}
+
+void TMain::SetRateMark(int rate) {
+  rateMark_ = rate;
+  for (QAction* action : rateGroup_->actions())
+    action->setChecked(action->data().toInt() == rate);
+}
+
+void TMain::SetScalingMark(int rangeDb) {
+  scalingMark_ = rangeDb;
+  for (QAction* action : scalingGroup_->actions()) {
+    action->setChecked(action->data().toInt() == rangeDb);
+  }
+}
+
+void TMain::SetStatusPanel(int panel, const std::string& text) {
+  statusPanels_[static_cast<std::size_t>(panel)]->setText(Q(text));
+}
+
+void TMain::ShowMessage(const std::string& text) {
+  dialogs_->Message(this, Q(text));
+}
+
+bool TMain::Ask(const std::string& caption, const std::string& text) {
+  return dialogs_->Question(this, Q(caption), Q(text));
+}
+
+std::optional<std::string> TMain::ChooseFile(const FileDialogSettings& settings) {
+  QString& remembered = lastChosenName_[settings.Dialog == FileDialog::Save ? 0 : 1];
+  const QString initial = settings.InitialName ? Q(*settings.InitialName) : remembered;
+  const std::optional<QString> chosen = dialogs_->ChooseFile(this, settings, initial);
+  if (!chosen)
+    return std::nullopt;
+  remembered = *chosen;
+  return chosen->toStdString();
+}
+
+void TMain::ResizeChart() {
+  FormResize();
+}
+
+}  // namespace trimscribe

@@ -1,0 +1,113 @@
+// The main window: every control, menu item and handler of the editor. The
+// handlers hand the work to Editor and show what it asks for; the window
+// itself holds only the widgets, the chart's back buffer and the dialogs'
+// remembered names.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "editor/editor.h"
+#include "ui/dialogs.h"
+
+class QAction;
+class QActionGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTextBrowser;
+
+namespace trimscribe {
+
+class ChartView;
+class SpinButton;
+
+class TMain : public QMainWindow, private EditorHost {
+  Q_OBJECT
+
+ public:
+  // `colors` are the chart colours read at start; `separators` the user's
+  // number separators.
+  TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors, NumberSeparators separators,
+        QWidget* parent = nullptr);
+  ~TMain() override;
+
+  Editor& editor() { return editor_; }
+  const QImage& backBuffer() const { return BackBuffer; }
+  QLineEdit* field(Field field) const { return fields_[static_cast<std::size_t>(field)]; }
+
+  // Runs a handler body; a failure that escapes it is shown in the error box
+  // and the program goes on.
+  void RunCommand(const std::function<void()>& body);
+
+  // Draws the chart into the back buffer, writes the readouts and shows it.
+  void RepaintChart() override;
+  // The chart's paint event: repaint unless RepaintChart has just drawn.
+  void AusgabePaint(QPainter& painter);
+  void AusgabeMouseDown(int x);
+  void FormResize();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // EditorHost
+  std::string Text(Field field) const override;
+  void SetText(Field field, const std::string& text) override;
+  void Focus(Field field) override;
+  void SetConnectionEditable(bool editable) override;
+  void SetReadoutLine(const std::string& text) override;
+  int AutoStep() const override;
+  void SetRateMark(int rate) override;
+  void SetScalingMark(int rangeDb) override;
+  void SetStatusPanel(int panel, const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  bool Ask(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
+  void ResizeChart() override;
+
+  void CreateMenus();
+  void CreatePanels();
+  void FormCreate(const DisplayColors& colors);
+  void RenderChart();
+  void Help2Click();
+  // Connects a widget signal to an editor command run under the guard.
+  template <typename Sender, typename Signal>
+  void Bind(Sender* sender, Signal signal, void (Editor::*command)());
+
+  std::unique_ptr<Dialogs> dialogs_;
+  Editor editor_;
+  QImage BackBuffer;
+  bool bufferFresh_ = false;
+  std::array<QString, 2> lastChosenName_;  // per dialog: Save, Load
+  int rateMark_ = 0;
+  int scalingMark_ = 5;
+  std::unique_ptr<QTextBrowser> helpWindow_;
+
+  // Widgets are owned by their Qt parents.
+  QLabel* Panel2 = nullptr;
+  ChartView* Ausgabe = nullptr;
+  QWidget* Panel1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  std::array<QLabel*, 3> statusPanels_{};
+  std::array<QLineEdit*, kFieldCount> fields_{};
+  QPushButton* Button1 = nullptr;
+  QPushButton* button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button6 = nullptr;
+  SpinButton* SpinButton1 = nullptr;
+  SpinButton* SpinButton2 = nullptr;
+  std::array<QRadioButton*, 3> autoFq_{};
+  QActionGroup* rateGroup_ = nullptr;
+  QActionGroup* scalingGroup_ = nullptr;
+};
+
+}  // namespace trimscribe
