@@ -1,0 +1,57 @@
+// Dialogs that answer from a script and record what they were shown, so the
+// real window can be driven in tests without a modal box blocking.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace trimscribe::testing {
+
+struct DialogScript {
+  std::vector<QString> messages;
+  struct Question {
+    QString caption, text;
+  };
+  std::vector<Question> questions;
+  std::vector<QString> errors;
+  std::deque<bool> answers;  // empty: Yes
+  struct FileRequest {
+    FileDialogSettings settings;
+    QString initialName;
+  };
+  std::vector<FileRequest> fileRequests;
+  std::deque<std::optional<QString>> files;  // empty: cancelled
+};
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  explicit ScriptedDialogs(DialogScript& script) : script_(script) {}
+
+  void Message(QWidget*, const QString& text) override { script_.messages.push_back(text); }
+  bool Question(QWidget*, const QString& caption, const QString& text) override {
+    script_.questions.push_back({caption, text});
+    if (script_.answers.empty())
+      return true;
+    const bool answer = script_.answers.front();
+    script_.answers.pop_front();
+    return answer;
+  }
+  void Error(QWidget*, const QString& text) override { script_.errors.push_back(text); }
+  std::optional<QString> ChooseFile(QWidget*, const FileDialogSettings& settings,
+                                    const QString& initialName) override {
+    script_.fileRequests.push_back({settings, initialName});
+    if (script_.files.empty())
+      return std::nullopt;
+    auto file = script_.files.front();
+    script_.files.pop_front();
+    return file;
+  }
+
+ private:
+  DialogScript& script_;
+};
+
+}  // namespace trimscribe::testing
