@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -51,6 +52,9 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
   QFont::insertSubstitution("Arial", "Liberation Sans");
   setWindowTitle("Trimscribe for Kalvoro");
+  QIcon icon(":/icons/trimscribe-32.png");
+  icon.addFile(":/icons/trimscribe-256.png");
+  setWindowIcon(icon);
   QFont font("MS Sans Serif");
   font.setPixelSize(11);
   setFont(font);
