@@ -24,6 +24,10 @@
 #include "ui/help.h"
 #include "ui/spin_button.h"
 
+// The icons are compiled into this static library; make sure the linker keeps
+// them.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
 namespace trimscribe {
 
 namespace {
@@ -52,6 +56,7 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
   QFont::insertSubstitution("Arial", "Liberation Sans");
   setWindowTitle("Trimscribe for Kalvoro");
+  InitResources();
   QIcon icon(":/icons/trimscribe-32.png");
   icon.addFile(":/icons/trimscribe-256.png");
   setWindowIcon(icon);
