@@ -23,7 +23,7 @@ struct DialogScript {
     QString initialName;
   };
   std::vector<FileRequest> fileRequests;
-  std::deque<std::optional<QString>> files;  // empty: cancelled
+  std::deque<QString> files;  // an empty name, or none left: cancelled
 };
 
 class ScriptedDialogs : public Dialogs {

@@ -63,7 +63,9 @@ TEST_F(Window, StateAfterCreation) {
     EXPECT_EQ(Text(static_cast<Field>(i)), "0") << i;
 }
 
-TEST_F(Window, HasItsIcon) { EXPECT_FALSE(window.windowIcon().isNull()); }
+TEST_F(Window, HasItsIcon) {
+  EXPECT_FALSE(window.windowIcon().isNull());
+}
 
 TEST_F(Window, ChartIsTheDesignSize) {
   window.show();

@@ -1,0 +1,47 @@
+// The started editor on a real X server (Xvfb): its chart on screen shows the
+// grid where the 746-pixel chart puts it. Skipped on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+
+#include "tests/support/scripted_dialogs.h"
+#include "ui/main_window.h"
+
+namespace trimscribe {
+namespace {
+
+TEST(Screenshot, ChartGridOnScreen) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server";
+  testing::DialogScript script;
+  TMain window(std::make_unique<testing::ScriptedDialogs>(script), kDefaultColors,
+               NumberSeparators{});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(300);
+  QWidget* chart = window.findChild<QWidget*>("Ausgabe");
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->size(), QSize(746, 215));
+
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+  if (const char* path = std::getenv("TRIMSCRIBE_SCREENSHOT"))
+    shot.save(path);
+  const QPoint origin = chart->mapTo(&window, QPoint(0, 0));
+  const auto at = [&](int x, int y) {
+    return shot.pixelColor(origin + QPoint(x, y)).rgb() & 0xFFFFFF;
+  };
+  const QRgb grid = 0x808080;
+  for (int column : {22, 63, 93, 116, 186, 422, 657, 698, 727}) {
+    EXPECT_EQ(at(column, 30), grid) << column;
+  }
+  EXPECT_EQ(at(40, 30), 0x000000u);  // background between lines
+  EXPECT_EQ(at(300, 107), grid);     // centre line
+}
+
+}  // namespace
+}  // namespace trimscribe
