@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/display_colors.h"
 #include "platform/locale_separators.h"
 #include "ui/main_window.h"
 
@@ -42,8 +43,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Trimscribe");
 
-  trimscribe::TMain window(std::make_unique<trimscribe::QtDialogs>(), trimscribe::kDefaultColors,
-                           SystemSeparators());
+  trimscribe::TMain window(std::make_unique<trimscribe::QtDialogs>(),
+                           trimscribe::ReadDisplayColors(), SystemSeparators());
   window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                          QGuiApplication::primaryScreen()->availableGeometry()));
   window.show();
