@@ -136,8 +136,8 @@ void Editor::Edit3Change() {
 bool Editor::ReadRulerScale() {
   if (!ready())
     return false;
-  // Everything is read and checked before anything is written, so a refused
-  // value leaves the scale and the fields as they were.
+  // The frequency pair is put in order on screen before the level pair is
+  // read; a refused level leaves that exchange in place.
   bool failed = false;
   const auto read = [&](Field field) {
     const auto value = ParseGroupedFloat(host_.Text(field), separators_);
@@ -169,6 +169,11 @@ bool Editor::ReadRulerScale() {
       frequencyDistance / std::log(static_cast<long double>(high) / static_cast<long double>(low)));
   if (!UsableScale(mmPerLnHz))
     return refuse(Field::Edit13);
+  if (exchangeFrequencies) {
+    const std::string lowText = host_.Text(Field::Edit9);
+    host_.SetText(Field::Edit9, host_.Text(Field::Edit10));
+    host_.SetText(Field::Edit10, lowText);
+  }
 
   const double top = read(Field::Edit11);
   if (failed)
@@ -187,11 +192,6 @@ bool Editor::ReadRulerScale() {
   if (!UsableScale(mmPerDb) || !UsableScale(mmPerDegree))
     return refuse(Field::Edit14);
 
-  if (exchangeFrequencies) {
-    const std::string lowText = host_.Text(Field::Edit9);
-    host_.SetText(Field::Edit9, host_.Text(Field::Edit10));
-    host_.SetText(Field::Edit10, lowText);
-  }
   if (exchangeLevels) {
     const std::string topText = host_.Text(Field::Edit12);
     host_.SetText(Field::Edit12, host_.Text(Field::Edit11));
@@ -219,19 +219,18 @@ bool Editor::Check() {
       state_,
       static_cast<double>(ruler.LowFrequency *
                           std::exp(static_cast<long double>(frequencyMm) / ruler.MmPerLnHz)));
+  host_.SetText(Field::Edit3, Format(frequency, 5, 1));
 
   const auto levelMm = ParseStrictFloat(host_.Text(Field::Edit7), separators_);
   const double level = levelMm ? *levelMm / ruler.MmPerDb : 0;
   if (!levelMm || !std::isfinite(level))
     return refuse(Field::Edit7, " is not a valid amplitude value.");
+  host_.SetText(Field::Edit4, Format(level, 3, 2));
 
   const auto phaseMm = ParseStrictFloat(host_.Text(Field::Edit8), separators_);
   const double phase = phaseMm ? *phaseMm / ruler.MmPerDegree : 0;
   if (!phaseMm || !std::isfinite(phase))
     return refuse(Field::Edit8, " is not a valid phase value.");
-
-  host_.SetText(Field::Edit3, Format(frequency, 5, 1));
-  host_.SetText(Field::Edit4, Format(level, 3, 2));
   host_.SetText(Field::Edit5, Format(phase, 3, 0));
   return true;
 }

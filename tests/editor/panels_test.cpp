@@ -85,6 +85,8 @@ struct RefusalRow {
   Texts texts;
   std::string message;
   Field focus;
+  // Fields the command has already written when it stops.
+  Texts written = {};
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* os) {
@@ -101,7 +103,9 @@ TEST_P(Refusal, ShowsItsMessageFocusesTheFieldAndChangesNothing) {
   SetTexts(f, row.texts);
   const RulerScale ruler{1, 2, 3, 4};
   f.state().Ruler = ruler;
-  const Snapshot before(f);
+  Snapshot before(f);
+  for (const auto& [field, text] : row.written)
+    before.texts[static_cast<std::size_t>(field)] = text;
   const int repaints = f.host.repaints;
 
   RunCommand(f, row.command);
@@ -317,17 +321,20 @@ INSTANTIATE_TEST_SUITE_P(
                    Command::Check,
                    {{Field::Edit7, "5mm"}},
                    "5mm is not a valid amplitude value.",
-                   Field::Edit7},
+                   Field::Edit7,
+                   {{Field::Edit3, "632.8"}}},
         RefusalRow{"CheckPhase",
                    Command::Check,
                    {{Field::Edit8, "1,5"}},
                    "1,5 is not a valid phase value.",
-                   Field::Edit8},
+                   Field::Edit8,
+                   {{Field::Edit3, "632.8"}, {Field::Edit4, "2.00"}}},
         RefusalRow{"CheckLevelOverflows",
                    Command::Check,
                    {{Field::Edit14, "1e-300"}, {Field::Edit7, "1e300"}},
                    "1e300 is not a valid amplitude value.",
-                   Field::Edit7},
+                   Field::Edit7,
+                   {{Field::Edit3, "632.8"}}},
         // Add connection runs no ADD after a refused Check: one message only.
         RefusalRow{"AddConnectionAfterBadRuler",
                    Command::AddConnection,
@@ -338,7 +345,15 @@ INSTANTIATE_TEST_SUITE_P(
                    Command::AddConnection,
                    {{Field::Edit8, "?"}},
                    "? is not a valid phase value.",
-                   Field::Edit8}),
+                   Field::Edit8,
+                   {{Field::Edit3, "632.8"}, {Field::Edit4, "2.00"}}},
+        // The frequency pair is put in order before the level pair is read.
+        RefusalRow{"RulerLevelAfterFrequencyExchange",
+                   Command::Check,
+                   {{Field::Edit10, "20000"}, {Field::Edit9, "20"}, {Field::Edit12, "abc"}},
+                   "abc is not a valid value",
+                   Field::Edit12,
+                   {{Field::Edit10, "20"}, {Field::Edit9, "20000"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Add, AcceptsTheBoundsOfLevelAndPhase) {
