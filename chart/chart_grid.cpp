@@ -1,0 +1,203 @@
+// The chart grid painter. Linux does not trap on a division by zero or the
+// log of a non-positive number, so the inputs that cannot give a scale are
+// tested up front and end the painting where the scale would have faulted.
+#include "chart/chart_grid.h"
+
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "chart/pixel.h"
+
+namespace trimscribe {
+
+double OriginLnHz = 0;
+
+namespace {
+
+using chart_detail::RoundToPixel;
+
+constexpr LineMark A = LineMark::Absent;
+constexpr LineMark N = LineMark::Line;
+constexpr LineMark L = LineMark::Labelled;
+
+constexpr std::string_view kDegree = "\xC2\xB0";  // U+00B0 in UTF-8
+
+std::string LevelLabel(long long level) {
+  return " " + std::to_string(level) + " ";
+}
+
+std::string PhaseLabel(long double degrees) {
+  return std::to_string(std::llrint(degrees)) + std::string(kDegree);
+}
+
+// A label whose top edge is half a character above the real row y.
+void DrawLevelLabels(Canvas& canvas, int width, long double y, long long level,
+                     long double phaseDegrees) {
+  const auto top = RoundToPixel(y - canvas.CharacterHeight() / 2.0L);
+  if (!top)
+    return;
+  canvas.TextOut(0, *top, LevelLabel(level));
+  const std::string phase = PhaseLabel(phaseDegrees);
+  canvas.TextOut(width - canvas.TextWidth(phase), *top, phase);
+}
+
+// sign is +1 for the lines below the centre and -1 for those above it.
+void DrawLevelLines(Canvas& canvas, int width, long double centre, long double spacing,
+                    int verticalRangeDb, int gridStepDb, int sign) {
+  // A step of 0 or below would never reach the range.
+  if (gridStepDb <= 0)
+    return;
+  for (long long k = 1; k * gridStepDb < verticalRangeDb; ++k) {
+    const long double y = centre + sign * k * spacing;
+    const auto row = RoundToPixel(y);
+    if (!row)
+      return;
+    canvas.Line(0, *row, width - 1, *row);
+    const long double phase = -sign * 180.0L * k * gridStepDb / verticalRangeDb;
+    DrawLevelLabels(canvas, width, y, -sign * k * gridStepDb, phase);
+  }
+}
+
+void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, int gridStepDb,
+                   double lowest, double highest, const DisplayColors& colors,
+                   ChartScales& scales) {
+  canvas.SetFont("Arial", 8);
+
+  // The horizontal scale has no value for these inputs.
+  if (!(lowest > 0))
+    return;
+  const long double ratio = static_cast<long double>(highest) / lowest;
+  if (!(ratio > 0) || !std::isfinite(ratio))
+    return;
+  const long double lnRatio = std::log(ratio);
+  if (lnRatio == 0)
+    return;
+  const double pixelsPerLnHz = static_cast<double>(width / lnRatio);
+  if (!std::isfinite(pixelsPerLnHz))
+    return;
+  scales.PixelsPerLnHz = pixelsPerLnHz;
+
+  if (verticalRangeDb == 0)
+    return;
+  const double pixelsPerDb = static_cast<double>(height / (2.0L * verticalRangeDb));
+  scales.PixelsPerDb = pixelsPerDb;
+  const long double spacing = static_cast<long double>(gridStepDb) * pixelsPerDb;
+
+  canvas.SetPenColor(colors[2]);
+  canvas.SetFontColor(colors[3]);
+
+  const int set = FrequencySetFor(pixelsPerLnHz);
+  for (const FrequencyLineEntry& entry : kFrequencyLines) {
+    const LineMark mark = entry.Marks[static_cast<std::size_t>(set)];
+    if (mark == LineMark::Absent)
+      continue;
+    DrawFrequencyLine(canvas, height, mark == LineMark::Labelled ? entry.Label : std::string_view(),
+                      pixelsPerLnHz, entry.Frequency);
+  }
+
+  canvas.Line(0, height / 2, width - 1, height / 2);
+  const long double centre = height / 2.0L;
+  const auto centreTop = RoundToPixel(centre - canvas.CharacterHeight() / 2.0L);
+  if (centreTop) {
+    canvas.TextOut(0, *centreTop, LevelLabel(0));
+    const std::string zero = PhaseLabel(0);
+    canvas.TextOut(width - canvas.TextWidth(zero), *centreTop, zero);
+  }
+
+  DrawLevelLines(canvas, width, centre, spacing, verticalRangeDb, gridStepDb, +1);
+  DrawLevelLines(canvas, width, centre, spacing, verticalRangeDb, gridStepDb, -1);
+}
+
+}  // namespace
+
+// Marks per set: below 70, 70 to below 180, 180 to below 300, 300 and above
+// pixels per ln Hz. A absent, N line without label, L labelled line.
+const std::array<FrequencyLineEntry, 38> kFrequencyLines = {{
+    {10, "10", {L, L, L, L}},
+    {20, "20", {L, L, L, L}},
+    {30, "30", {N, L, L, L}},
+    {40, "40", {N, N, L, L}},
+    {50, "50", {L, L, L, L}},
+    {60, "60", {A, A, A, L}},
+    {70, "70", {A, A, A, L}},
+    {80, "80", {A, A, A, L}},
+    {90, "90", {A, A, A, L}},
+    {100, "100", {L, L, L, L}},
+    {200, "200", {N, N, L, L}},
+    {300, "300", {N, L, L, L}},
+    {400, "400", {N, N, L, L}},
+    {500, "500", {L, L, L, L}},
+    {1000, "1k", {L, L, L, L}},
+    {2000, "2k", {N, N, L, L}},
+    {3000, "3k", {N, L, L, L}},
+    {4000, "4k", {N, N, L, L}},
+    {5000, "5k", {L, L, L, L}},
+    {6000, "6k", {N, N, L, L}},
+    {7000, "7k", {N, L, L, L}},
+    {8000, "8k", {N, N, L, L}},
+    {9000, "9k", {N, N, L, L}},
+    {10000, "10k", {L, L, L, L}},
+    {11000, "11k", {A, A, A, L}},
+    {12000, "12k", {A, A, A, L}},
+    {13000, "13k", {A, A, A, L}},
+    {14000, "14k", {A, A, A, L}},
+    {15000, "15k", {L, L, L, L}},
+    {16000, "16k", {A, A, A, L}},
+    {17000, "17k", {A, A, A, L}},
+    {18000, "18k", {A, A, A, L}},
+    {19000, "19k", {A, A, A, L}},
+    {20000, "20k", {L, L, L, L}},
+    // Drawn last; the densest set leaves them unlabelled.
+    {600, "600", {N, N, L, N}},
+    {700, "700", {N, L, L, N}},
+    {800, "800", {N, N, L, N}},
+    {900, "900", {N, N, L, N}},
+}};
+
+int FrequencySetFor(double pixelsPerLnHz) {
+  if (pixelsPerLnHz < 70)
+    return 0;
+  if (pixelsPerLnHz < 180)
+    return 1;
+  if (pixelsPerLnHz < 300)
+    return 2;
+  return 3;
+}
+
+void DrawChartGrid(Canvas& canvas, int width, int height, int verticalRangeDb, int gridStepDb,
+                   double lowest, double highest, const DisplayColors& colors,
+                   ChartScales& scales) {
+  canvas.SetPenWidth(1);
+  canvas.SetBrushColor(colors[0]);
+  canvas.FillRect(0, 0, width, height);
+  if (lowest > 0)
+    OriginLnHz = std::log(lowest);
+  // A fault while drawing ends the grid quietly; what is drawn stays.
+  try {
+    DrawGridLayer(canvas, width, height, verticalRangeDb, gridStepDb, lowest, highest, colors,
+                  scales);
+  } catch (const std::exception&) {
+  }
+}
+
+void DrawFrequencyLine(Canvas& canvas, int height, std::string_view label, double pixelsPerLnHz,
+                       double frequency) {
+  if (!(frequency > 0))
+    return;
+  const long double ln = std::log(static_cast<long double>(frequency));
+  if (!(ln > OriginLnHz))
+    return;
+  // A column beyond the pixel range lies far right of any canvas.
+  const auto x = RoundToPixel((ln - OriginLnHz) * pixelsPerLnHz);
+  if (!x || *x <= 0)
+    return;
+  canvas.Line(*x, 0, *x, height - 1);
+  if (label.empty())
+    return;
+  const auto left = RoundToPixel(*x - canvas.TextWidth(label) / 2.0L);
+  if (left)
+    canvas.TextOut(*left, height - 1 - canvas.CharacterHeight(), label);
+}
+
+}  // namespace trimscribe

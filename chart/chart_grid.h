@@ -1,0 +1,61 @@
+// The chart's fixed layer: background, logarithmic frequency lines, level
+// lines and their labels, and the scales that map frequency and level to
+// pixels.
+//
+// Geometry (rows grow downwards, row 0 is the top):
+//   column of f    = (ln f - ln lowest) * PixelsPerLnHz
+//   row of L dB    = height / 2 - L * PixelsPerDb
+//   row of phi rad = height / 2 - phi * height / (2 pi)
+// with PixelsPerLnHz = width / ln(highest / lowest) and
+// PixelsPerDb = height / (2 * VerticalRangeDb); height / 2 is a real number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "chart/canvas.h"
+#include "model/editor_state.h"
+
+namespace trimscribe {
+
+// ln of the lowest frequency of the most recent DrawChartGrid call whose
+// lowest frequency was above 0; starts at 0. DrawFrequencyLine measures from
+// it.
+extern double OriginLnHz;
+
+// How a frequency appears in one set of frequency lines.
+enum class LineMark : std::uint8_t { Absent, Line, Labelled };
+
+inline constexpr int kFrequencySets = 4;
+
+struct FrequencyLineEntry {
+  double Frequency;
+  std::string_view Label;
+  // Indexed by set, sparsest first (see FrequencySetFor).
+  std::array<LineMark, kFrequencySets> Marks;
+};
+
+// Every frequency line in drawing order: ascending from 10 Hz to 20 kHz
+// except that 600 to 900 Hz come last.
+extern const std::array<FrequencyLineEntry, 38> kFrequencyLines;
+
+// The set for a horizontal scale: 0 below 70 pixels per ln Hz, 1 from 70,
+// 2 from 180, 3 from 300 (each bound belongs to the denser set).
+int FrequencySetFor(double pixelsPerLnHz);
+
+// Paints the whole area and stores both scales. Inputs the scales cannot be
+// computed from (lowest <= 0, highest == lowest, a non-positive ratio,
+// verticalRangeDb 0) leave the background only; a scale not yet computed
+// keeps its previous value. Leaves the pen at 1 pixel in slot 2, the brush
+// in slot 0 and the font "Arial" 8 points in slot 3.
+void DrawChartGrid(Canvas& canvas, int width, int height, int verticalRangeDb, int gridStepDb,
+                   double lowest, double highest, const DisplayColors& colors, ChartScales& scales);
+
+// One vertical line at the frequency's column measured from OriginLnHz, with
+// the label (if any) centred under it at the bottom edge. Nothing is drawn at
+// or left of column 0; nothing is tested against the right edge.
+void DrawFrequencyLine(Canvas& canvas, int height, std::string_view label, double pixelsPerLnHz,
+                       double frequency);
+
+}  // namespace trimscribe

@@ -1,0 +1,56 @@
+// The chart canvas over a QImage: aliased QPainter drawing with the line-end
+// and rectangle-edge rules the chart painters expect, at 96 pixels per inch.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include "chart/canvas.h"
+
+namespace trimscribe {
+
+// Paints into the image for as long as it lives; the image must not be
+// painted on elsewhere meanwhile. Sets the image to 96 pixels per inch, so
+// 8 points give an 11-pixel character height.
+class QtCanvas : public Canvas {
+ public:
+  static constexpr int kDotsPerInch = 96;
+
+  explicit QtCanvas(QImage& image);
+  ~QtCanvas() override;
+  QtCanvas(const QtCanvas&) = delete;
+  QtCanvas& operator=(const QtCanvas&) = delete;
+
+  void SetPenColor(std::uint32_t color) override;
+  void SetPenWidth(int width) override;
+  void SetBrushColor(std::uint32_t color) override;
+  void SetFont(std::string_view face, int points) override;
+  void SetFontColor(std::uint32_t color) override;
+  int TextWidth(std::string_view text) override;
+  int CharacterHeight() override;
+  void FillRect(int left, int top, int right, int bottom) override;
+  void Line(int x0, int y0, int x1, int y1) override;
+  void Polyline(std::span<const CanvasPoint> points) override;
+  void TextOut(int left, int top, std::string_view text) override;
+
+  // A colour word 0x00BBGGRR as a QColor.
+  static QColor ToQColor(std::uint32_t color);
+
+ private:
+  QFontMetrics Metrics() const;
+
+  QImage& image_;
+  QPainter painter_;
+  bool active_ = false;
+  QPen pen_;
+  QColor brush_;
+  QColor fontColor_;
+  QFont font_;
+  int characterHeight_ = 0;
+};
+
+}  // namespace trimscribe
