@@ -2,6 +2,10 @@
 // unsaved-work questions, the readouts and the cursor commands.
 #include "editor/editor.h"
 
+#include "chart/chart_grid.h"
+#include "chart/pixel.h"
+#include "chart/response_curve.h"
+
 #include <cmath>
 #include <utility>
 
@@ -78,6 +82,37 @@ bool Editor::CloseQuery() {
     return true;
   SaveAs();
   return false;
+}
+
+void Editor::PaintChart(Canvas& canvas, int width, int height) {
+  const DisplayColors& colors = state_.Colors;
+  if (!ready()) {
+    canvas.SetBrushColor(colors[0]);
+    canvas.FillRect(0, 0, width, height);
+    return;
+  }
+  const CorrectionGraph& graph = *state_.Graph;
+  const double lowest = graph[0].Frequency;
+  const double highest = static_cast<double>(state_.SampleRate / 2);
+  DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
+                colors, state_.Scales);
+  if (!state_.GraphReady)
+    return;
+  DrawResponseCurve(canvas, graph, width, height, lowest, highest, state_.Scales.PixelsPerDb,
+                    colors[1], colors[4]);
+
+  // A cursor point with no place on the axis (only from a file) gets no line.
+  const double frequency = graph[state_.Cursor].Frequency;
+  if (frequency > 0 && lowest > 0) {
+    const long double column =
+        std::log(static_cast<long double>(frequency) / lowest) * state_.Scales.PixelsPerLnHz;
+    if (const auto x = chart_detail::RoundToPixel(column)) {
+      canvas.SetPenWidth(1);
+      canvas.SetPenColor(colors[5]);
+      canvas.Line(*x, 0, *x, height);
+    }
+  }
+  WriteReadouts();
 }
 
 void Editor::WriteReadouts() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "chart/canvas.h"
 #include "editor/editor_host.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
@@ -51,7 +52,10 @@ class Editor {
   // Save as and keeps the window open.
   bool CloseQuery();
 
-  // Chart view, cursor and readouts.
+  // Chart view, cursor and readouts. PaintChart draws the grid, the curves
+  // and the cursor line on a canvas of the chart's size, then writes the
+  // readouts.
+  void PaintChart(Canvas& canvas, int width, int height);
   void WriteReadouts();
   void ChartPressed(int x);
   void StepCursorCommand(CursorStep step);

@@ -22,11 +22,14 @@
 #include "files/command_error.h"
 #include "ui/chart_view.h"
 #include "ui/help.h"
+#include "ui/qt_canvas.h"
 #include "ui/spin_button.h"
 
 // The icons are compiled into this static library; make sure the linker keeps
 // them.
-static void InitResources() { Q_INIT_RESOURCE(resources); }
+static void InitResources() {
+  Q_INIT_RESOURCE(resources);
+}
 
 namespace trimscribe {
 
@@ -342,8 +345,8 @@ void TMain::FormResize() {
 
 void TMain::RenderChart() {
   FormResize();
-  BackBuffer.fill(Qt::black);
-  editor_.WriteReadouts();
+  QtCanvas canvas(BackBuffer);
+  editor_.PaintChart(canvas, BackBuffer.width(), BackBuffer.height());
 }
 
 void TMain::RepaintChart() {

@@ -1,0 +1,27 @@
+#include "cli/batch_host.h"
+
+namespace trimscribe {
+
+BatchHost::BatchHost() {
+  for (int i = 0; i < kFieldCount; ++i)
+    texts_[i] = InitialText(static_cast<Field>(i));
+}
+
+std::string BatchHost::Text(Field field) const {
+  return texts_[static_cast<std::size_t>(field)];
+}
+
+void BatchHost::SetText(Field field, const std::string& text) {
+  texts_[static_cast<std::size_t>(field)] = text;
+}
+
+// Paths from the command line are taken exactly as given.
+std::optional<std::string> BatchHost::ChooseFile(const FileDialogSettings&) {
+  if (files_.empty())
+    return std::nullopt;
+  std::string path = std::move(files_.front());
+  files_.pop_front();
+  return path;
+}
+
+}  // namespace trimscribe

@@ -1,0 +1,43 @@
+// The editor's host for the batch tool: fields kept in memory, every question
+// answered Yes, each file dialog answered with the next path given on the
+// command line, and every message collected for standard error.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+
+namespace trimscribe {
+
+class BatchHost : public EditorHost {
+ public:
+  BatchHost();
+
+  void QueueFile(std::string path) { files_.push_back(std::move(path)); }
+  const std::vector<std::string>& messages() const { return messages_; }
+
+  std::string Text(Field field) const override;
+  void SetText(Field field, const std::string& text) override;
+  void Focus(Field) override {}
+  void SetConnectionEditable(bool) override {}
+  void SetReadoutLine(const std::string&) override {}
+  int AutoStep() const override { return 0; }
+  void SetRateMark(int) override {}
+  void SetScalingMark(int) override {}
+  void SetStatusPanel(int, const std::string&) override {}
+  void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+  bool Ask(const std::string&, const std::string&) override { return true; }
+  std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
+  void ResizeChart() override {}
+  void RepaintChart() override {}
+
+ private:
+  std::array<std::string, kFieldCount> texts_;
+  std::deque<std::string> files_;
+  std::vector<std::string> messages_;
+};
+
+}  // namespace trimscribe

@@ -1,0 +1,266 @@
+// trimscribe-cli: the editor's file commands for scripts and machines without
+// a screen. Each subcommand runs the same editor commands the window runs,
+// with every question answered Yes.
+#include <charconv>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch_host.h"
+#include "files/command_error.h"
+#include "files/file_io.h"
+#include "model/connections.h"
+#include "platform/locale_separators.h"
+
+namespace trimscribe {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: trimscribe-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "commands:\n"
+    "  new [--rate R] -o OUT.MCM                 metafile of a fresh curve (rate 48000)\n"
+    "  import-text IN [--into BASE.MCM] -o OUT.MCM\n"
+    "                                            connection points from a text file\n"
+    "  export IN -o OUT.KMC                      analyzer correction from a metafile or\n"
+    "                                            smooth response\n"
+    "  add IN.MCM --frequency F --level A --phase P -o OUT.MCM\n"
+    "                                            add or update a connection point\n"
+    "  remove IN.MCM --index N -o OUT.MCM        remove connection point N\n"
+    "  dump FILE                                 print every record's three values\n"
+    "\n"
+    "options:\n"
+    "  --decimal C, --thousands C   number separators (default: from the locale)\n"
+    "  --help, --version\n";
+
+constexpr int kRefused = 1;
+constexpr int kUsageError = 2;
+
+struct UsageError {
+  std::string text;
+};
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+};
+
+Arguments Parse(int argc, char* argv[]) {
+  static const char* const kValued[] = {"-o",      "--rate",  "--into",    "--frequency", "--level",
+                                        "--phase", "--index", "--decimal", "--thousands"};
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    bool valued = false;
+    for (const char* name : kValued)
+      valued = valued || word == name;
+    if (valued) {
+      if (i + 1 >= argc)
+        throw UsageError{word + " needs a value"};
+      if (arguments.options.count(word) != 0)
+        throw UsageError{word + " given twice"};
+      arguments.options[word] = argv[++i];
+    } else if (word == "--help" || word == "--version") {
+      arguments.options[word] = "";
+    } else if (word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789.", 1) != 1) {
+      throw UsageError{"unknown option " + word};
+    } else if (arguments.command.empty()) {
+      arguments.command = word;
+    } else {
+      arguments.positional.push_back(word);
+    }
+  }
+  return arguments;
+}
+
+// The subcommand's options must be exactly these; returns the value of each.
+void Expect(const Arguments& arguments, std::size_t positional,
+            std::initializer_list<const char*> required,
+            std::initializer_list<const char*> optional = {}) {
+  if (arguments.positional.size() != positional) {
+    throw UsageError{arguments.command + " takes " + std::to_string(positional) + " file name" +
+                     (positional == 1 ? "" : "s")};
+  }
+  for (const char* name : required) {
+    if (arguments.options.count(name) == 0)
+      throw UsageError{arguments.command + " needs " + name};
+  }
+  for (const auto& [name, value] : arguments.options) {
+    if (name == "--decimal" || name == "--thousands")
+      continue;
+    bool known = false;
+    for (const char* allowed : required)
+      known = known || name == allowed;
+    for (const char* allowed : optional)
+      known = known || name == allowed;
+    if (!known)
+      throw UsageError{arguments.command + " does not take " + name};
+  }
+}
+
+NumberSeparators Separators(const Arguments& arguments) {
+  NumberSeparators separators = LocaleSeparators();
+  const auto take = [&](const char* name, std::string& into) {
+    const auto it = arguments.options.find(name);
+    if (it == arguments.options.end())
+      return;
+    if (SingleCharacter(it->second, "") != it->second || it->second.empty()) {
+      throw UsageError{std::string(name) + " takes one character"};
+    }
+    into = it->second;
+  };
+  take("--decimal", separators.Decimal);
+  take("--thousands", separators.Thousands);
+  if (separators.Decimal == separators.Thousands) {
+    throw UsageError{"the decimal and thousands separators must differ"};
+  }
+  return separators;
+}
+
+std::string ShortestText(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+int Dump(const std::string& path) {
+  const Bytes bytes = ReadWholeFile(path);
+  if (bytes.size() % kRecordSize != 0) {
+    throw CommandError(path + ": " + std::to_string(bytes.size() % kRecordSize) +
+                       " bytes after the last whole record");
+  }
+  for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
+    const GraphPoint record = DecodeRecord(bytes, at);
+    std::cout << ShortestText(record.Frequency) << ' ' << ShortestText(record.Magnitude) << ' '
+              << ShortestText(record.Phase) << '\n';
+  }
+  return 0;
+}
+
+// Runs one editor step; a message it shows means the step was refused.
+bool Step(Editor& editor, BatchHost& host, void (Editor::*command)()) {
+  const std::size_t before = host.messages().size();
+  (editor.*command)();
+  return host.messages().size() == before;
+}
+
+int Run(const Arguments& arguments) {
+  if (arguments.options.count("--help") != 0) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (arguments.options.count("--version") != 0) {
+    std::cout << "trimscribe-cli " TRIMSCRIBE_VERSION "\n";
+    return 0;
+  }
+  const std::string& command = arguments.command;
+  if (command == "dump") {
+    Expect(arguments, 1, {});
+    return Dump(arguments.positional[0]);
+  }
+
+  BatchHost host;
+  Editor editor(host, Separators(arguments));
+  const auto option = [&](const char* name) { return arguments.options.at(name); };
+  const auto refused = [&] {
+    for (const std::string& message : host.messages())
+      std::cerr << message << '\n';
+    return kRefused;
+  };
+  const auto load = [&](const std::string& path) {
+    host.QueueFile(path);
+    return Step(editor, host, &Editor::Load);
+  };
+  const auto saveAs = [&] {
+    host.QueueFile(option("-o"));
+    return Step(editor, host, &Editor::SaveAs) ? 0 : refused();
+  };
+
+  if (command == "new") {
+    Expect(arguments, 0, {"-o"}, {"--rate"});
+    std::int32_t rate = 48000;
+    if (arguments.options.count("--rate") != 0) {
+      const std::string text = option("--rate");
+      if (text != "24000" && text != "44100" && text != "48000") {
+        throw UsageError{"--rate must be 24000, 44100 or 48000"};
+      }
+      rate = std::stoi(text);
+    }
+    if (!editor.Create(kDefaultColors))
+      return refused();
+    if (rate != 48000)
+      editor.SampleRateCommand(rate);
+    return saveAs();
+  }
+  if (command == "import-text") {
+    Expect(arguments, 1, {"-o"}, {"--into"});
+    if (!editor.Create(kDefaultColors))
+      return refused();
+    if (arguments.options.count("--into") != 0 && !load(option("--into")))
+      return refused();
+    host.QueueFile(arguments.positional[0]);
+    if (!Step(editor, host, &Editor::ImportText))
+      return refused();
+    return saveAs();
+  }
+  if (command == "export") {
+    Expect(arguments, 1, {"-o"});
+    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
+      return refused();
+    host.QueueFile(option("-o"));
+    return Step(editor, host, &Editor::ExportMicCorrection) ? 0 : refused();
+  }
+  if (command == "add") {
+    Expect(arguments, 1, {"-o", "--frequency", "--level", "--phase"});
+    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
+      return refused();
+    host.SetText(Field::Edit3, option("--frequency"));
+    host.SetText(Field::Edit4, option("--level"));
+    host.SetText(Field::Edit5, option("--phase"));
+    if (!Step(editor, host, &Editor::Add))
+      return refused();
+    return saveAs();
+  }
+  if (command == "remove") {
+    Expect(arguments, 1, {"-o", "--index"});
+    const std::string text = option("--index");
+    int index = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (error != std::errc() || end != text.data() + text.size()) {
+      throw UsageError{"--index takes a whole number"};
+    }
+    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
+      return refused();
+    ConnectionList& list = editor.state().Connections;
+    if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
+      std::cerr << "Point " << text << " is an end point or not in the list\n";
+      return kRefused;
+    }
+    list.Current = index;
+    if (!Step(editor, host, &Editor::Remove))
+      return refused();
+    return saveAs();
+  }
+  if (command.empty())
+    throw UsageError{"no command given"};
+  throw UsageError{"unknown command " + command};
+}
+
+}  // namespace
+}  // namespace trimscribe
+
+int main(int argc, char* argv[]) {
+  using namespace trimscribe;
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const UsageError& usage) {
+    std::cerr << "trimscribe-cli: " << usage.text << "\n\n" << kUsage;
+    return kUsageError;
+  } catch (const std::exception& failure) {
+    std::cerr << failure.what() << '\n';
+    return kRefused;
+  }
+}

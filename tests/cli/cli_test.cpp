@@ -1,0 +1,236 @@
+// The batch tool run as a process: each subcommand's file against what the
+// editor's own commands produce, exit codes, refusals that leave no output,
+// and the number separators.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "files/file_io.h"
+#include "tests/support/fake_host.h"
+
+namespace trimscribe {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EditorFixture;
+
+struct Result {
+  int exit = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  Cli() : dir(fs::temp_directory_path() / ("trimscribe-cli-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+  }
+  ~Cli() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  // Runs the tool with `arguments` (already quoted for the shell).
+  Result Run(const std::string& arguments, const std::string& environment = "LC_ALL=C") const {
+    const std::string out = Path("stdout"), err = Path("stderr");
+    const std::string command = "env " + environment + " '" TRIMSCRIBE_CLI "' " + arguments +
+                                " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  }
+
+  void WriteText(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  // What the editor itself writes with Save as (or `command`) after `steps`.
+  Bytes Library(const std::function<void(EditorFixture&)>& steps,
+                void (Editor::*command)() = &Editor::SaveAs) const {
+    EditorFixture f;
+    steps(f);
+    const std::string out = Path("library.out");
+    f.host.files.push_back(out);
+    (f.editor.*command)();
+    Bytes bytes = ReadWholeFile(out);
+    fs::remove(out);
+    return bytes;
+  }
+
+  static void LoadInto(EditorFixture& f, const std::string& path) {
+    f.host.files.push_back(path);
+    f.editor.Load();
+  }
+
+  fs::path dir;
+};
+
+const char* const kImportText =
+    "44100\r\nFQ Low\r\n20\r\nFQ High\r\n20000\r\nMM FQ\r\n100\r\nDBMax\r\n10\r\n"
+    "DBMIN\r\n-10\r\nMM DB\r\n50\r\nValues: Frequency Amplitude Phase\r\n1000 6 90\r\n"
+    "5000 -3.5 -45\r\n";
+
+TEST_F(Cli, NewAtEachRateMatchesTheEditor) {
+  EXPECT_EQ(Run("new -o '" + Path("a.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("a.MCM")), Library([](EditorFixture&) {}));
+  EXPECT_EQ(ReadWholeFile(Path("a.MCM")).size(), 7584u);
+  for (int rate : {24000, 44100}) {
+    EXPECT_EQ(Run("new --rate " + std::to_string(rate) + " -o '" + Path("b.MCM") + "'").exit, 0);
+    EXPECT_EQ(ReadWholeFile(Path("b.MCM")),
+              Library([rate](EditorFixture& f) { f.editor.SampleRateCommand(rate); }));
+  }
+}
+
+TEST_F(Cli, ImportTextMatchesTheEditor) {
+  WriteText("in.KCD", kImportText);
+  const Result result = Run("import-text '" + Path("in.KCD") + "' -o '" + Path("out.MCM") + "'");
+  ASSERT_EQ(result.exit, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(Path("out.MCM")), Library([&](EditorFixture& f) {
+              f.host.files.push_back(Path("in.KCD"));
+              f.editor.ImportText();
+            }));
+}
+
+TEST_F(Cli, ImportIntoABaseMatchesTheEditor) {
+  ASSERT_EQ(Run("new --rate 44100 -o '" + Path("base.MCM") + "'").exit, 0);
+  ASSERT_EQ(Run("add '" + Path("base.MCM") + "' --frequency 200 --level 2 --phase 10 -o '" +
+                Path("base.MCM") + "'")
+                .exit,
+            0);
+  WriteText("in.KCD", kImportText);
+  ASSERT_EQ(Run("import-text '" + Path("in.KCD") + "' --into '" + Path("base.MCM") + "' -o '" +
+                Path("out.MCM") + "'")
+                .exit,
+            0);
+  EXPECT_EQ(ReadWholeFile(Path("out.MCM")), Library([&](EditorFixture& f) {
+              LoadInto(f, Path("base.MCM"));
+              f.host.files.push_back(Path("in.KCD"));
+              f.editor.ImportText();
+            }));
+}
+
+TEST_F(Cli, ExportAddAndRemoveMatchTheEditor) {
+  WriteText("in.KCD", kImportText);
+  ASSERT_EQ(Run("import-text '" + Path("in.KCD") + "' -o '" + Path("m.MCM") + "'").exit, 0);
+
+  ASSERT_EQ(Run("export '" + Path("m.MCM") + "' -o '" + Path("m.KMC") + "'").exit, 0);
+  EXPECT_EQ(
+      ReadWholeFile(Path("m.KMC")),
+      Library([&](EditorFixture& f) { LoadInto(f, Path("m.MCM")); }, &Editor::ExportMicCorrection));
+
+  ASSERT_EQ(Run("add '" + Path("m.MCM") + "' --frequency 2,000 --level -1.5 --phase 30 -o '" +
+                Path("added.MCM") + "'")
+                .exit,
+            0);
+  EXPECT_EQ(ReadWholeFile(Path("added.MCM")), Library([&](EditorFixture& f) {
+              LoadInto(f, Path("m.MCM"));
+              f.host[Field::Edit3] = "2,000";
+              f.host[Field::Edit4] = "-1.5";
+              f.host[Field::Edit5] = "30";
+              f.editor.Add();
+            }));
+
+  ASSERT_EQ(
+      Run("remove '" + Path("added.MCM") + "' --index 2 -o '" + Path("removed.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("removed.MCM")), Library([&](EditorFixture& f) {
+              LoadInto(f, Path("added.MCM"));
+              f.state().Connections.Current = 2;
+              f.editor.Remove();
+            }));
+}
+
+TEST_F(Cli, RefusalsExitOneAndLeaveNoOutput) {
+  ASSERT_EQ(Run("new -o '" + Path("m.MCM") + "'").exit, 0);
+  WriteText("bad.KCD", "96000\r\n");
+  struct Case {
+    std::string arguments, message;
+  };
+  for (const Case& c : {
+           Case{"remove '" + Path("m.MCM") + "' --index 1",
+                "Point 1 is an end point or not in the list"},
+           Case{"remove '" + Path("m.MCM") + "' --index 3",
+                "Point 3 is an end point or not in the list"},
+           Case{"add '" + Path("m.MCM") + "' --frequency 24000 --level 0 --phase 0",
+                "Frequency to high, must be < Samplerate / 2"},
+           Case{"add '" + Path("m.MCM") + "' --frequency 1000 --level 31 --phase 0",
+                "Valid range for Amplitude is -30dB to 30dB"},
+           Case{"import-text '" + Path("bad.KCD") + "'", "96000is not a vaild Samplerate"},
+           Case{"export '" + Path("missing.MCM") + "'", "No such file or directory"},
+       }) {
+    const Result result = Run(c.arguments + " -o '" + Path("out.MCM") + "'");
+    EXPECT_EQ(result.exit, 1) << c.arguments;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.arguments << ": " << result.err;
+    EXPECT_FALSE(fs::exists(Path("out.MCM"))) << c.arguments;
+  }
+}
+
+TEST_F(Cli, RefusedLoadLeavesAnExistingOutputAlone) {
+  WriteText("out.MCM", "previous");
+  WriteText("short.MCM", std::string(30, '\0'));
+  EXPECT_EQ(Run("export '" + Path("short.MCM") + "' -o '" + Path("out.MCM") + "'").exit, 1);
+  EXPECT_EQ(Slurp(Path("out.MCM")), "previous");
+}
+
+TEST_F(Cli, UsageErrorsExitTwo) {
+  for (const char* arguments :
+       {"", "frobnicate", "new", "new --rate 96000 -o x", "export", "add a.MCM -o b.MCM",
+        "dump a b", "new -o x --bogus 1", "new -o x --decimal ab"}) {
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exit, 2) << arguments;
+    EXPECT_NE(result.err.find("usage: trimscribe-cli"), std::string::npos) << arguments;
+  }
+  EXPECT_EQ(Run("--help").exit, 0);
+  const Result version = Run("--version");
+  EXPECT_EQ(version.exit, 0);
+  EXPECT_EQ(version.out.rfind("trimscribe-cli ", 0), 0u);
+}
+
+TEST_F(Cli, DumpPrintsShortestRoundTripValues) {
+  ASSERT_EQ(Run("new -o '" + Path("m.MCM") + "'").exit, 0);
+  const Result result = Run("dump '" + Path("m.MCM") + "'");
+  ASSERT_EQ(result.exit, 0);
+  std::istringstream lines(result.out);
+  std::string line;
+  std::vector<std::string> all;
+  while (std::getline(lines, line))
+    all.push_back(line);
+  ASSERT_EQ(all.size(), 316u);
+  EXPECT_EQ(all[0], "16.11328125 48000 2");
+  EXPECT_EQ(all[1], "-10 1 0");
+  EXPECT_EQ(all[311], "48000 0 0");
+  EXPECT_EQ(all[315], "23625 1 0");
+  WriteText("odd.bin", std::string(25, '\0'));
+  EXPECT_EQ(Run("dump '" + Path("odd.bin") + "'").exit, 1);
+}
+
+TEST_F(Cli, SeparatorsFromOptionsAndLocale) {
+  ASSERT_EQ(Run("new -o '" + Path("m.MCM") + "'").exit, 0);
+  const std::string add = "add '" + Path("m.MCM") + "' --frequency 1.000,5 --level -1,5 --phase 0";
+  EXPECT_EQ(Run(add + " -o '" + Path("english.MCM") + "'").exit, 1);
+  ASSERT_EQ(Run(add + " --decimal , --thousands . -o '" + Path("german.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("german.MCM")), Library([&](EditorFixture& f) {
+              LoadInto(f, Path("m.MCM"));
+              f.host[Field::Edit3] = "1000.5";
+              f.host[Field::Edit4] = "-1.5";
+              f.host[Field::Edit5] = "0";
+              f.editor.Add();
+            }));
+  if (std::system("locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'") != 0) {
+    GTEST_SKIP() << "no German locale installed";
+  }
+  ASSERT_EQ(Run(add + " -o '" + Path("locale.MCM") + "'", "LC_ALL=de_DE.UTF-8").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("locale.MCM")), ReadWholeFile(Path("german.MCM")));
+}
+
+}  // namespace
+}  // namespace trimscribe
