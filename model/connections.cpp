@@ -1,0 +1,136 @@
+// Connection editing and the log-frequency interpolation between points.
+// Intermediates are long double; levels and slopes are rounded to double as
+// soon as they are computed, so results do not depend on how long a value
+// happens to stay in a register.
+#include "model/connections.h"
+
+#include <cmath>
+
+#include "model/grid.h"
+#include "model/units.h"
+
+namespace trimscribe {
+
+PlaceResult PlaceConnection(EditorState& state, double frequency, double level, double phase) {
+  ConnectionList& list = state.Connections;
+  int match = 0;
+  for (int k = 1; k <= list.Count; ++k) {
+    if (std::fabs(static_cast<long double>(frequency) - list[k].Frequency) < 1.0L)
+      match = k;
+  }
+  if (match != 0) {
+    list.Current = match;
+    list[match].Magnitude = MagnitudeFromDb(level);
+    list[match].Phase = RadiansFromDegrees(phase);
+    return PlaceResult::Updated;
+  }
+  if (list.Count >= kMaxConnections)
+    return PlaceResult::Full;
+
+  int insertAt = list.Count + 1;
+  for (int k = 1; k <= list.Count; ++k) {
+    if (list[k].Frequency >= frequency) {
+      insertAt = k;
+      break;
+    }
+  }
+  for (int k = list.Count; k >= insertAt; --k)
+    list[k + 1] = list[k];
+  ++list.Count;
+  list[insertAt] = {frequency, MagnitudeFromDb(level), RadiansFromDegrees(phase)};
+  list.Current = insertAt;
+  return PlaceResult::Inserted;
+}
+
+namespace {
+
+double Rounded(long double value) {
+  return static_cast<double>(value);
+}
+
+// ln(a / b) with the quotient kept in extended precision.
+long double LnRatio(double a, double b) {
+  return std::log(static_cast<long double>(a) / b);
+}
+
+}  // namespace
+
+void InterpolateAround(EditorState& state, double frequency, double level, double phase) {
+  state.Dirty = true;
+  CorrectionGraph& graph = *state.Graph;
+  const ConnectionList& list = state.Connections;
+  const double f = frequency;
+  const double phi = RadiansFromDegrees(phase);
+
+  // One pass; strict comparisons keep the starting candidate, then the
+  // lowest index, among points of equal frequency.
+  int lower = 1;
+  int upper = list.Count;
+  for (int k = 1; k <= list.Count; ++k) {
+    const double fk = list[k].Frequency;
+    if (fk < f && fk > list[lower].Frequency)
+      lower = k;
+    if (fk > f && fk < list[upper].Frequency)
+      upper = k;
+  }
+  const GraphPoint low = list[lower];
+  const GraphPoint high = list[upper];
+
+  const int end = EndMarker(graph, state.SampleRate);
+  int slot = 0;
+  while (slot < end && graph[slot].Frequency < low.Frequency)
+    ++slot;
+
+  if (f > low.Frequency) {
+    const double levelL = DbFromMagnitude(low.Magnitude);
+    const long double span = LnRatio(low.Frequency, f);
+    const double slope = Rounded((static_cast<long double>(levelL) - level) / span);
+    const double phaseSlope = Rounded((static_cast<long double>(low.Phase) - phi) / span);
+    for (; slot < end && graph[slot].Frequency < f; ++slot) {
+      const long double x = LnRatio(graph[slot].Frequency, low.Frequency);
+      const double pointLevel = Rounded(slope * x + levelL);
+      graph[slot].Magnitude = MagnitudeFromDb(pointLevel);
+      graph[slot].Phase = Rounded(phaseSlope * x + low.Phase);
+    }
+  }
+
+  // Above every grid frequency this is the end marker itself.
+  if (slot >= kGraphSlots)
+    return;
+  graph[slot].Magnitude = MagnitudeFromDb(level);
+  graph[slot].Phase = phi;
+  ++slot;
+
+  if (f < high.Frequency) {
+    const double levelU = DbFromMagnitude(high.Magnitude);
+    const long double span = LnRatio(high.Frequency, f);
+    const double slope = Rounded((static_cast<long double>(levelU) - level) / span);
+    const double phaseSlope = Rounded((static_cast<long double>(high.Phase) - phi) / span);
+    for (; slot < end && graph[slot].Frequency < high.Frequency; ++slot) {
+      const long double x = LnRatio(graph[slot].Frequency, f);
+      const double pointLevel = Rounded(slope * x + level);
+      graph[slot].Magnitude = MagnitudeFromDb(pointLevel);
+      graph[slot].Phase = Rounded(phaseSlope * x + phi);
+    }
+  }
+}
+
+void RemoveConnection(EditorState& state) {
+  ConnectionList& list = state.Connections;
+  const int current = list.Current;
+  if (current <= 1 || current >= list.Count)
+    return;
+  for (int k = current; k < list.Count; ++k)
+    list[k] = list[k + 1];
+  --list.Count;
+  const GraphPoint next = list[current];
+  InterpolateAround(state, next.Frequency, DbFromMagnitude(next.Magnitude),
+                    DegreesFromRadians(next.Phase));
+  list.Current = current - 1;
+}
+
+bool IsEndpoint(const ConnectionList& list, int index) {
+  return index == 1 || index == list.Count;
+}
+
+}  // namespace trimscribe
