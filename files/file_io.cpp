@@ -15,8 +15,9 @@ namespace trimscribe {
 
 namespace {
 
+// The system's own text, e.g. "No such file or directory".
 [[noreturn]] void ThrowSystemError(int error) {
-  throw CommandError(SystemErrorText(error));
+  throw CommandError(std::strerror(error));
 }
 
 // Closes on every path that does not close explicitly.
@@ -88,10 +89,6 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-std::string SystemErrorText(int error) {
-  return std::strerror(error);
-}
 
 Bytes ReadWholeFile(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

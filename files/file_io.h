@@ -9,9 +9,6 @@
 
 namespace trimscribe {
 
-// The system's text for an errno value, e.g. "No such file or directory".
-std::string SystemErrorText(int error);
-
 Bytes ReadWholeFile(const std::string& path);
 
 // Replaces the file at `path` with `bytes` so that it is either the old file
