@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,10 @@ struct PlaceRow {
   int index;
   std::vector<double> frequencies;  // the list afterwards
 };
+
+void PrintTo(const PlaceRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class PlaceTable : public ::testing::TestWithParam<PlaceRow> {};
 
@@ -301,6 +306,10 @@ struct NeighbourRow {
   int upperSlot;
   double upperDb;
 };
+
+void PrintTo(const NeighbourRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class NeighbourTable : public ::testing::TestWithParam<NeighbourRow> {};
 

@@ -1,0 +1,839 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/connections.h"
+#include "tests/support/fake_host.h"
+
+namespace trimscribe {
+namespace {
+
+using testing::EditorFixture;
+using Texts = std::vector<std::pair<Field, std::string>>;
+
+void SetTexts(EditorFixture& f, const Texts& texts) {
+  for (const auto& [field, text] : texts)
+    f.host[field] = text;
+}
+
+// Ruler values of a chart from 20 Hz to 20 kHz over 100 mm and from -10 dB
+// to +10 dB over 50 mm, with readings for 632.5 Hz, +2 dB and 180 degrees.
+const Texts kRuler = {{Field::Edit10, "20"}, {Field::Edit9, "20000"}, {Field::Edit13, "100"},
+                      {Field::Edit11, "10"}, {Field::Edit12, "-10"},  {Field::Edit14, "50"},
+                      {Field::Edit6, "50"},  {Field::Edit7, "5"},     {Field::Edit8, "25"}};
+const Texts kPanels = {{Field::Edit1, "3"},
+                       {Field::Edit2, "45"},
+                       {Field::Edit3, "1000"},
+                       {Field::Edit4, "6"},
+                       {Field::Edit5, "90"}};
+
+// Everything a refused command must leave as it was.
+struct Snapshot {
+  explicit Snapshot(EditorFixture& f)
+      : graph(f.graph()),
+        list(f.state().Connections),
+        cursor(f.state().Cursor),
+        dirty(f.state().Dirty),
+        texts(f.host.texts),
+        editable(f.host.connectionEditable) {}
+
+  void ExpectSame(EditorFixture& f) const {
+    EXPECT_EQ(std::memcmp(&graph, &f.graph(), sizeof graph), 0) << "graph changed";
+    EXPECT_EQ(std::memcmp(&list, &f.state().Connections, sizeof list), 0) << "list changed";
+    EXPECT_EQ(f.state().Cursor, cursor);
+    EXPECT_EQ(f.state().Dirty, dirty);
+    for (int i = 0; i < kFieldCount; ++i)
+      EXPECT_EQ(f.host.texts[i], texts[i]) << "field " << i;
+    EXPECT_EQ(f.host.connectionEditable, editable);
+  }
+
+  CorrectionGraph graph;
+  ConnectionList list;
+  int cursor;
+  bool dirty;
+  std::array<std::string, kFieldCount> texts;
+  bool editable;
+};
+
+enum class Command { Assign, Add, Check, AddConnection };
+
+void RunCommand(EditorFixture& f, Command command) {
+  switch (command) {
+    case Command::Assign:
+      f.editor.Assign();
+      break;
+    case Command::Add:
+      f.editor.Add();
+      break;
+    case Command::Check:
+      f.editor.Check();
+      break;
+    case Command::AddConnection:
+      f.editor.AddConnection();
+      break;
+  }
+}
+
+struct RefusalRow {
+  const char* name;
+  Command command;
+  Texts texts;
+  std::string message;
+  Field focus;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class Refusal : public ::testing::TestWithParam<RefusalRow> {};
+
+TEST_P(Refusal, ShowsItsMessageFocusesTheFieldAndChangesNothing) {
+  const RefusalRow& row = GetParam();
+  EditorFixture f;
+  SetTexts(f, kPanels);
+  SetTexts(f, kRuler);
+  SetTexts(f, row.texts);
+  const RulerScale ruler{1, 2, 3, 4};
+  f.state().Ruler = ruler;
+  const Snapshot before(f);
+  const int repaints = f.host.repaints;
+
+  RunCommand(f, row.command);
+
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{row.message});
+  EXPECT_EQ(f.host.focus, row.focus);
+  EXPECT_EQ(f.host.repaints, repaints);
+  before.ExpectSame(f);
+  // A value the ruler refuses leaves the scale as it was as well.
+  if (row.message.ends_with(" is not a valid value")) {
+    EXPECT_EQ(std::memcmp(&f.state().Ruler, &ruler, sizeof ruler), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Refusal,
+    ::testing::Values(
+        RefusalRow{"AssignLevelNotANumber",
+                   Command::Assign,
+                   {{Field::Edit1, "abc"}},
+                   "Invalid Number for Amplitude",
+                   Field::Edit1},
+        RefusalRow{"AssignLevelGrouped",
+                   Command::Assign,
+                   {{Field::Edit1, "1,000"}},
+                   "Invalid Number for Amplitude",
+                   Field::Edit1},
+        RefusalRow{"AssignLevelAbove",
+                   Command::Assign,
+                   {{Field::Edit1, "30.01"}},
+                   "Valid range for Amplitude: -30dB to 30dB",
+                   Field::Edit1},
+        RefusalRow{"AssignLevelBelow",
+                   Command::Assign,
+                   {{Field::Edit1, "-31"}},
+                   "Valid range for Amplitude: -30dB to 30dB",
+                   Field::Edit1},
+        RefusalRow{"AssignLevelCheckedBeforePhase",
+                   Command::Assign,
+                   {{Field::Edit1, "40"}, {Field::Edit2, "x"}},
+                   "Valid range for Amplitude: -30dB to 30dB",
+                   Field::Edit1},
+        RefusalRow{"AssignPhaseNotANumber",
+                   Command::Assign,
+                   {{Field::Edit2, ""}},
+                   "Invalid Number for Phase",
+                   Field::Edit2},
+        RefusalRow{"AssignPhaseAbove",
+                   Command::Assign,
+                   {{Field::Edit2, "180.5"}},
+                   "Valid range for Phase: -180\u00B0 to 180\u00B0",
+                   Field::Edit2},
+        RefusalRow{"AssignPhaseBelow",
+                   Command::Assign,
+                   {{Field::Edit2, "-181"}},
+                   "Valid range for Phase: -180\u00B0 to 180\u00B0",
+                   Field::Edit2},
+        RefusalRow{"AddFrequencyEmpty",
+                   Command::Add,
+                   {{Field::Edit3, ""}},
+                   "Wrong Value for Frequency",
+                   Field::Edit3},
+        RefusalRow{"AddFrequencyBelow1",
+                   Command::Add,
+                   {{Field::Edit3, "0.5"}},
+                   "Wrong Value for Frequency",
+                   Field::Edit3},
+        RefusalRow{"AddFrequencyUnreadable",
+                   Command::Add,
+                   {{Field::Edit3, "1,0,0"}},
+                   "Wrong Value for Frequency",
+                   Field::Edit3},
+        RefusalRow{"AddFrequencyAtHalfTheRate",
+                   Command::Add,
+                   {{Field::Edit3, "24000"}},
+                   "Frequency to high, must be < Samplerate / 2",
+                   Field::Edit3},
+        RefusalRow{"AddFrequencyAboveTheGrid",
+                   Command::Add,
+                   {{Field::Edit3, "23,700.0"}},
+                   "Frequency to high, must be < Samplerate / 2",
+                   Field::Edit3},
+        RefusalRow{"AddLevelNotANumber",
+                   Command::Add,
+                   {{Field::Edit4, "6 dB"}},
+                   "Unable to resolve Amplitude",
+                   Field::Edit4},
+        RefusalRow{"AddLevelAbove",
+                   Command::Add,
+                   {{Field::Edit4, "30.01"}},
+                   "Valid range for Amplitude is -30dB to 30dB",
+                   Field::Edit4},
+        RefusalRow{"AddLevelBelow",
+                   Command::Add,
+                   {{Field::Edit4, "-30.01"}},
+                   "Valid range for Amplitude is -30dB to 30dB",
+                   Field::Edit4},
+        RefusalRow{"AddPhaseNotANumber",
+                   Command::Add,
+                   {{Field::Edit5, "ninety"}},
+                   "Unable to resolve Phase",
+                   Field::Edit5},
+        RefusalRow{"AddPhaseAbove",
+                   Command::Add,
+                   {{Field::Edit5, "180.5"}},
+                   "Valid range for Phase is -180\u00B0 to 180\u00B0",
+                   Field::Edit5},
+        RefusalRow{"AddPhaseBelow",
+                   Command::Add,
+                   {{Field::Edit5, "-180.5"}},
+                   "Valid range for Phase is -180\u00B0 to 180\u00B0",
+                   Field::Edit5},
+        RefusalRow{"AddChecksFrequencyFirst",
+                   Command::Add,
+                   {{Field::Edit3, "0"}, {Field::Edit4, "x"}, {Field::Edit5, "x"}},
+                   "Wrong Value for Frequency",
+                   Field::Edit3},
+        // Ruler values, in the order they are read.
+        RefusalRow{"RulerMinFrequency",
+                   Command::Check,
+                   {{Field::Edit10, "abc"}},
+                   "abc is not a valid value",
+                   Field::Edit10},
+        RefusalRow{"RulerMaxFrequency",
+                   Command::Check,
+                   {{Field::Edit9, "2e"}},
+                   "2e is not a valid value",
+                   Field::Edit9},
+        RefusalRow{"RulerFrequencyDelta",
+                   Command::Check,
+                   {{Field::Edit13, ""}},
+                   " is not a valid value",
+                   Field::Edit13},
+        RefusalRow{"RulerMaxLevel",
+                   Command::Check,
+                   {{Field::Edit11, "ten"}},
+                   "ten is not a valid value",
+                   Field::Edit11},
+        RefusalRow{"RulerMinLevel",
+                   Command::Check,
+                   {{Field::Edit12, "--10"}},
+                   "--10 is not a valid value",
+                   Field::Edit12},
+        RefusalRow{"RulerLevelDelta",
+                   Command::Check,
+                   {{Field::Edit14, "5 0"}},
+                   "5 0 is not a valid value",
+                   Field::Edit14},
+        RefusalRow{"RulerGroupedTwiceIsUnreadable",
+                   Command::Check,
+                   {{Field::Edit9, "20,00,0"}},
+                   "20,00,0 is not a valid value",
+                   Field::Edit9},
+        RefusalRow{"RulerFirstBadFieldWins",
+                   Command::Check,
+                   {{Field::Edit11, "x"}, {Field::Edit13, "y"}},
+                   "y is not a valid value",
+                   Field::Edit13},
+        // Degenerate ruler values, refused before a scale is computed.
+        RefusalRow{"RulerZeroFrequency",
+                   Command::Check,
+                   {{Field::Edit10, "0"}},
+                   "0 is not a valid value",
+                   Field::Edit10},
+        RefusalRow{"RulerNegativeFrequency",
+                   Command::Check,
+                   {{Field::Edit9, "-20"}},
+                   "-20 is not a valid value",
+                   Field::Edit9},
+        RefusalRow{"RulerEqualFrequencies",
+                   Command::Check,
+                   {{Field::Edit10, "1000"}, {Field::Edit9, "1,000"}},
+                   "1,000 is not a valid value",
+                   Field::Edit9},
+        RefusalRow{"RulerZeroFrequencyDelta",
+                   Command::Check,
+                   {{Field::Edit13, "0"}},
+                   "0 is not a valid value",
+                   Field::Edit13},
+        RefusalRow{"RulerEqualLevels",
+                   Command::Check,
+                   {{Field::Edit11, "5"}, {Field::Edit12, "5.0"}},
+                   "5.0 is not a valid value",
+                   Field::Edit12},
+        RefusalRow{"RulerZeroLevelDelta",
+                   Command::Check,
+                   {{Field::Edit14, "-0"}},
+                   "-0 is not a valid value",
+                   Field::Edit14},
+        RefusalRow{
+            "RulerFrequencyScaleOverflows",
+            Command::Check,
+            {{Field::Edit10, "1"}, {Field::Edit9, "1.0000000000000002"}, {Field::Edit13, "1e308"}},
+            "1e308 is not a valid value",
+            Field::Edit13},
+        RefusalRow{"RulerLevelScaleUnderflows",
+                   Command::Check,
+                   {{Field::Edit11, "1e308"}, {Field::Edit12, "-1e308"}, {Field::Edit14, "1e-300"}},
+                   "1e-300 is not a valid value",
+                   Field::Edit14},
+        // Readings.
+        RefusalRow{"CheckFrequencyNegative",
+                   Command::Check,
+                   {{Field::Edit6, "-1"}},
+                   "-1 is not a valid frequency value.",
+                   Field::Edit6},
+        RefusalRow{"CheckFrequencyUnreadable",
+                   Command::Check,
+                   {{Field::Edit6, "abc"}},
+                   "abc is not a valid frequency value.",
+                   Field::Edit6},
+        RefusalRow{"CheckLevel",
+                   Command::Check,
+                   {{Field::Edit7, "5mm"}},
+                   "5mm is not a valid amplitude value.",
+                   Field::Edit7},
+        RefusalRow{"CheckPhase",
+                   Command::Check,
+                   {{Field::Edit8, "1,5"}},
+                   "1,5 is not a valid phase value.",
+                   Field::Edit8},
+        RefusalRow{"CheckLevelOverflows",
+                   Command::Check,
+                   {{Field::Edit14, "1e-300"}, {Field::Edit7, "1e300"}},
+                   "1e300 is not a valid amplitude value.",
+                   Field::Edit7},
+        // Add connection runs no ADD after a refused Check: one message only.
+        RefusalRow{"AddConnectionAfterBadRuler",
+                   Command::AddConnection,
+                   {{Field::Edit14, "0"}},
+                   "0 is not a valid value",
+                   Field::Edit14},
+        RefusalRow{"AddConnectionAfterBadReading",
+                   Command::AddConnection,
+                   {{Field::Edit8, "?"}},
+                   "? is not a valid phase value.",
+                   Field::Edit8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Add, AcceptsTheBoundsOfLevelAndPhase) {
+  for (const auto& [level, phase] : {std::pair{"-30", "-180"}, {"30", "180"}, {"-30.00", "180"}}) {
+    EditorFixture f;
+    SetTexts(f, {{Field::Edit3, "1000"}, {Field::Edit4, level}, {Field::Edit5, phase}});
+    f.editor.Add();
+    EXPECT_TRUE(f.host.messages.empty()) << level << " " << phase;
+    const ConnectionList& list = f.state().Connections;
+    ASSERT_EQ(list.Count, 3);
+    EXPECT_EQ(list[2].Magnitude, MagnitudeFromDb(std::stod(level)));
+    EXPECT_EQ(list[2].Phase, RadiansFromDegrees(std::stod(phase)));
+  }
+}
+
+TEST(Add, PlacesInterpolatesMovesTheCursorAndRepaints) {
+  EditorFixture f;
+  SetTexts(f, {{Field::Edit3, "1,000"}, {Field::Edit4, "6"}, {Field::Edit5, "90"}});
+  const int repaints = f.host.repaints;
+  f.editor.Add();
+
+  EXPECT_TRUE(f.host.messages.empty());
+  const ConnectionList& list = f.state().Connections;
+  ASSERT_EQ(list.Count, 3);
+  EXPECT_EQ(list.Current, 2);
+  EXPECT_EQ(list[2].Frequency, 1007.8125);  // the grid frequency nearest 1000 Hz
+  EXPECT_EQ(f.graph()[f.state().Cursor].Frequency, 1007.8125);
+  EXPECT_EQ(f.graph()[f.state().Cursor].Magnitude, MagnitudeFromDb(6));
+  EXPECT_NEAR(
+      DbFromMagnitude(f.graph()[100].Magnitude),
+      6 * std::log(f.graph()[100].Frequency / 16.11328125) / std::log(1007.8125 / 16.11328125),
+      1e-12);
+  EXPECT_TRUE(f.state().Dirty);
+  EXPECT_TRUE(f.host.connectionEditable);
+  EXPECT_EQ(f.host.repaints, repaints + 1);
+  EXPECT_EQ(f.host[Field::Edit3], "1,007.8");
+  EXPECT_EQ(f.host[Field::Edit4], "6.00");
+  EXPECT_EQ(f.host[Field::Edit5], "90");
+}
+
+TEST(Add, WithinOneHzUpdatesThePointAndAddsNone) {
+  EditorFixture f;
+  SetTexts(f, {{Field::Edit3, "1000"}, {Field::Edit4, "6"}, {Field::Edit5, "90"}});
+  f.editor.Add();
+  SetTexts(f, {{Field::Edit3, "1,008.5"}, {Field::Edit4, "-3"}, {Field::Edit5, "-20"}});
+  f.editor.Add();
+
+  const ConnectionList& list = f.state().Connections;
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(list.Count, 3);
+  EXPECT_EQ(list.Current, 2);
+  EXPECT_EQ(list[2].Frequency, 1007.8125);
+  EXPECT_EQ(list[2].Magnitude, MagnitudeFromDb(-3));
+  EXPECT_TRUE(f.host.connectionEditable);
+}
+
+TEST(Add, MatchAtAnotherGridFrequencyReinterpolatesAroundTheMatchedPoint) {
+  // At 24 kHz the lowest grid points lie 0.73 Hz apart, so a grid frequency
+  // can match a point on the neighbouring grid point.
+  EditorFixture f;
+  f.editor.SampleRateCommand(24000);
+  const CorrectionGraph& graph = f.graph();
+  SetTexts(f, {{Field::Edit3, "9.52"}, {Field::Edit4, "4"}, {Field::Edit5, "0"}});
+  f.editor.Add();
+  ASSERT_EQ(f.state().Connections.Count, 3);
+  ASSERT_EQ(f.state().Connections[2].Frequency, graph[2].Frequency);
+
+  SetTexts(f, {{Field::Edit3, "8.8"}, {Field::Edit4, "-6"}, {Field::Edit5, "30"}});
+  f.editor.Add();
+
+  const ConnectionList& list = f.state().Connections;
+  EXPECT_EQ(list.Count, 3);
+  EXPECT_EQ(list.Current, 2);  // 8.79 matches both 8.06 and 9.52; the higher index wins
+  EXPECT_EQ(list[2].Frequency, graph[2].Frequency);
+  // The curve runs through the point as it is in the list.
+  EXPECT_EQ(graph[2].Magnitude, MagnitudeFromDb(-6));
+  EXPECT_EQ(graph[2].Phase, RadiansFromDegrees(30));
+  EXPECT_GT(DbFromMagnitude(graph[1].Magnitude), -6);
+  EXPECT_LT(DbFromMagnitude(graph[1].Magnitude), 0);
+  EXPECT_EQ(f.state().Cursor, 2);
+}
+
+TEST(Add, UpperEndPointAfterNewIsAboveTheGrid) {
+  EditorFixture f;
+  f.editor.NewCommand();
+  f.editor.StepConnection(true);
+  ASSERT_EQ(f.state().Connections.Current, 2);
+  EXPECT_EQ(f.host[Field::Edit3], "24,000.0");
+  const Snapshot before(f);
+  f.editor.Add();
+  EXPECT_EQ(f.host.messages,
+            std::vector<std::string>{"Frequency to high, must be < Samplerate / 2"});
+  EXPECT_EQ(f.host.focus, Field::Edit3);
+  before.ExpectSame(f);
+}
+
+TEST(Add, FirstPointCurrentDisablesEditingAndAddUpdatesLevelAndPhaseOnly) {
+  EditorFixture f;
+  f.editor.NewCommand();
+  ASSERT_EQ(f.state().Connections.Current, 1);
+  EXPECT_FALSE(f.host.connectionEditable);
+  EXPECT_EQ(f.host[Field::Edit3], "16.1");
+  SetTexts(f, {{Field::Edit4, "2.5"}, {Field::Edit5, "-45"}});
+  f.editor.Add();
+
+  const ConnectionList& list = f.state().Connections;
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(list.Count, 2);
+  EXPECT_EQ(list.Current, 1);
+  EXPECT_EQ(list[1], (GraphPoint{16.11328125, MagnitudeFromDb(2.5), RadiansFromDegrees(-45)}));
+  EXPECT_EQ(f.graph()[0].Magnitude, MagnitudeFromDb(2.5));
+  EXPECT_FALSE(f.host.connectionEditable);
+  EXPECT_EQ(f.state().Cursor, 0);
+}
+
+TEST(Add, FullListIsRefused) {
+  EditorFixture f;
+  ConnectionList& list = f.state().Connections;
+  list.Count = kMaxConnections;
+  for (int k = 1; k <= kMaxConnections; ++k)
+    list[k] = {5.0 + 70.0 * k, 1.0, 0.0};
+  list.Current = 1;
+  SetTexts(f, kPanels);
+  const Snapshot before(f);
+
+  f.editor.Add();
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{"Connection list is full (320 points)"});
+  EXPECT_EQ(f.host.focus, Field::Edit3);
+  before.ExpectSame(f);
+
+  // A point that is already in the list can still be changed.
+  f.host[Field::Edit3] = "985";
+  f.editor.Add();
+  EXPECT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(list.Current, 14);
+  EXPECT_EQ(list[14].Magnitude, MagnitudeFromDb(6));
+}
+
+TEST(Edit3Change, EditableExactlyBetweenTheEndPoints) {
+  EditorFixture f;
+  ConnectionList& list = f.state().Connections;
+  list.Count = kMaxConnections;
+  for (int current : {1, 2, 160, 319, 320, 321}) {
+    list.Current = current;
+    f.editor.Edit3Change();
+    EXPECT_EQ(f.host.connectionEditable, current > 1 && current < kMaxConnections) << current;
+  }
+}
+
+struct RemoveFixture : EditorFixture {
+  RemoveFixture() {
+    SetTexts(*this, {{Field::Edit3, "1000"}, {Field::Edit4, "6"}, {Field::Edit5, "90"}});
+    editor.Add();
+    state().Dirty = false;
+  }
+};
+
+TEST(Remove, NoChangesNothing) {
+  RemoveFixture f;
+  ASSERT_EQ(f.state().Connections.Current, 2);
+  const Snapshot before(f);
+  f.host.answers = {false};
+  f.editor.Remove();
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0].caption, "Trimscribe for Kalvoro");
+  EXPECT_EQ(f.host.questions[0].text, "Sure to remove current connection point?");
+  before.ExpectSame(f);
+}
+
+TEST(Remove, YesOnTheSecondOfThreeLeavesTwoWithTheFirstCurrent) {
+  RemoveFixture f;
+  f.host.answers = {true};
+  f.editor.Remove();
+  const ConnectionList& list = f.state().Connections;
+  EXPECT_EQ(list.Count, 2);
+  EXPECT_EQ(list.Current, 1);
+  EXPECT_FALSE(f.host.connectionEditable);
+  EXPECT_TRUE(f.state().Dirty);
+  EXPECT_EQ(f.host[Field::Edit3], "16.1");
+  for (int slot = 0; slot < kGridPoints; ++slot)
+    EXPECT_NEAR(DbFromMagnitude(f.graph()[slot].Magnitude), 0.0, 1e-12) << slot;
+}
+
+TEST(Remove, EndPointsAreNotOfferedForRemoval) {
+  RemoveFixture f;
+  for (int current : {1, 3}) {
+    f.state().Connections.Current = current;
+    const Snapshot before(f);
+    f.editor.Remove();
+    EXPECT_TRUE(f.host.questions.empty());
+    before.ExpectSame(f);
+  }
+}
+
+struct AssignRow {
+  const char* name;
+  int autoStep;
+  int cursor;
+  int expectCursor;
+};
+
+void PrintTo(const AssignRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class AssignSteps : public ::testing::TestWithParam<AssignRow> {};
+
+TEST_P(AssignSteps, SetsTheCursorPointThenStepsAndRepaints) {
+  const AssignRow& row = GetParam();
+  EditorFixture f;
+  f.state().Cursor = row.cursor;
+  f.host.autoStep = row.autoStep;
+  SetTexts(f, {{Field::Edit1, "-30"}, {Field::Edit2, "180"}});
+  const ConnectionList list = f.state().Connections;
+  const double frequency = f.graph()[row.cursor].Frequency;
+  const int repaints = f.host.repaints;
+
+  f.editor.Assign();
+
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(f.graph()[row.cursor],
+            (GraphPoint{frequency, MagnitudeFromDb(-30), RadiansFromDegrees(180)}));
+  EXPECT_EQ(f.state().Cursor, row.expectCursor);
+  EXPECT_EQ(f.host.repaints, repaints + 1);
+  EXPECT_TRUE(f.state().Dirty);
+  EXPECT_EQ(std::memcmp(&list, &f.state().Connections, sizeof list), 0);
+  // Only the one grid point changed.
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    if (slot != row.cursor) {
+      EXPECT_EQ(f.graph()[slot].Magnitude, 1.0) << slot;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AssignSteps,
+                         ::testing::Values(AssignRow{"None", 0, 150, 150},
+                                           AssignRow{"AutoInc", 1, 150, 151},
+                                           AssignRow{"AutoDec", 2, 150, 149},
+                                           AssignRow{"AutoIncAtTheTop", 1, 308, 308},
+                                           AssignRow{"AutoDecAtTheBottom", 2, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AsPoint, CopiesTheCursorPointAndAddPlacesIt) {
+  EditorFixture f;
+  f.state().Cursor = 184;  // 1,640.625 Hz: shown with a thousands separator
+  f.graph()[184].Magnitude = MagnitudeFromDb(-2.3456);
+  f.graph()[184].Phase = RadiansFromDegrees(33.4);
+  const int repaints = f.host.repaints;
+
+  f.editor.AsPoint();
+  EXPECT_EQ(f.host[Field::Edit3], "1,640.6");
+  EXPECT_EQ(f.host[Field::Edit4], "-2.35");
+  EXPECT_EQ(f.host[Field::Edit5], "33");
+  EXPECT_EQ(f.host.repaints, repaints);
+  EXPECT_FALSE(f.state().Dirty);
+  EXPECT_FALSE(f.host.connectionEditable);  // Edit3's change ran the endpoint rule
+
+  f.editor.Add();
+  const ConnectionList& list = f.state().Connections;
+  EXPECT_TRUE(f.host.messages.empty());
+  ASSERT_EQ(list.Count, 3);
+  EXPECT_EQ(list[2], (GraphPoint{1640.625, MagnitudeFromDb(-2.35), RadiansFromDegrees(33)}));
+  EXPECT_EQ(f.state().Cursor, 184);
+}
+
+TEST(AsPoint, NoLevelForANonPositiveMagnitude) {
+  EditorFixture f;
+  f.graph()[150].Magnitude = 0;
+  f.editor.AsPoint();
+  EXPECT_EQ(f.host[Field::Edit4], "");
+  f.editor.Add();
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{"Unable to resolve Amplitude"});
+}
+
+struct RulerRow {
+  const char* name;
+  Texts texts;
+  std::string frequency, level, phase;  // Edit3, Edit4, Edit5 afterwards
+  Texts expectTexts;                    // ruler fields afterwards
+};
+
+void PrintTo(const RulerRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class RulerCheck : public ::testing::TestWithParam<RulerRow> {};
+
+TEST_P(RulerCheck, ConvertsReadingsIntoTheConnectionFields) {
+  const RulerRow& row = GetParam();
+  EditorFixture f;
+  SetTexts(f, kRuler);
+  SetTexts(f, row.texts);
+  const Snapshot before(f);
+
+  EXPECT_TRUE(f.editor.Check());
+
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(f.host[Field::Edit3], row.frequency);
+  EXPECT_EQ(f.host[Field::Edit4], row.level);
+  EXPECT_EQ(f.host[Field::Edit5], row.phase);
+  for (const auto& [field, text] : row.expectTexts)
+    EXPECT_EQ(f.host[field], text);
+  EXPECT_EQ(std::memcmp(&before.graph, &f.graph(), sizeof before.graph), 0);
+  EXPECT_EQ(std::memcmp(&before.list, &f.state().Connections, sizeof before.list), 0);
+  EXPECT_FALSE(f.state().Dirty);
+  EXPECT_EQ(f.state().Ruler.LowFrequency, 20);
+  EXPECT_EQ(f.state().Ruler.MmPerDb, 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, RulerCheck,
+    ::testing::Values(
+        // 20 * 1000^0.5 = 632.5 Hz snaps to the grid point 632.8125 Hz.
+        RulerRow{"InOrder", {}, "632.8", "2.00", "180", {{Field::Edit10, "20"}}},
+        RulerRow{"FrequenciesExchanged",
+                 {{Field::Edit10, "20000"}, {Field::Edit9, "20"}},
+                 "632.8",
+                 "2.00",
+                 "180",
+                 {{Field::Edit10, "20"}, {Field::Edit9, "20000"}}},
+        RulerRow{"LevelsExchanged",
+                 {{Field::Edit11, "-10"}, {Field::Edit12, "10"}},
+                 "632.8",
+                 "2.00",
+                 "180",
+                 {{Field::Edit11, "10"}, {Field::Edit12, "-10"}}},
+        RulerRow{"NegativeLevel", {{Field::Edit7, "-12.5"}}, "632.8", "-5.00", "180", {}},
+        RulerRow{"GroupedRulerValue",
+                 {{Field::Edit9, "20,000"}},
+                 "632.8",
+                 "2.00",
+                 "180",
+                 {{Field::Edit9, "20,000"}}},
+        RulerRow{"GroupedReading", {{Field::Edit6, "1,0"}}, "39.6", "2.00", "180", {}},
+        RulerRow{"LowestFrequency", {{Field::Edit6, "0"}}, "20.5", "2.00", "180", {}},
+        RulerRow{"BeyondTheGrid", {{Field::Edit6, "200"}}, "-10.0", "2.00", "180", {}},
+        RulerRow{"FarBeyondTheGrid", {{Field::Edit6, "1e300"}}, "-10.0", "2.00", "180", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RulerCheck, GermanSeparators) {
+  EditorFixture f(NumberSeparators{",", "."});
+  SetTexts(f, kRuler);
+  SetTexts(f, {{Field::Edit9, "20.000"}, {Field::Edit7, "-12,5"}});
+  EXPECT_TRUE(f.editor.Check());
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(f.host[Field::Edit3], "632,8");
+  EXPECT_EQ(f.host[Field::Edit4], "-5,00");
+}
+
+TEST(AddConnection, ChecksThenAdds) {
+  EditorFixture f;
+  SetTexts(f, kRuler);
+  f.editor.AddConnection();
+  EXPECT_TRUE(f.host.messages.empty());
+  const ConnectionList& list = f.state().Connections;
+  ASSERT_EQ(list.Count, 3);
+  EXPECT_EQ(list[2], (GraphPoint{632.8125, MagnitudeFromDb(2), RadiansFromDegrees(180)}));
+  EXPECT_TRUE(f.state().Dirty);
+}
+
+TEST(AddConnection, BeyondTheGridWritesMinus10AndAddRefusesIt) {
+  EditorFixture f;
+  SetTexts(f, kRuler);
+  f.host[Field::Edit6] = "200";
+  const ConnectionList list = f.state().Connections;
+  f.editor.AddConnection();
+  EXPECT_EQ(f.host[Field::Edit3], "-10.0");
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{"Wrong Value for Frequency"});
+  EXPECT_EQ(f.host.focus, Field::Edit3);
+  EXPECT_EQ(std::memcmp(&list, &f.state().Connections, sizeof list), 0);
+}
+
+struct RulerFromPointRow {
+  const char* name;
+  Texts texts;
+  bool result;
+};
+
+void PrintTo(const RulerFromPointRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class RulerFromPointTable : public ::testing::TestWithParam<RulerFromPointRow> {};
+
+TEST_P(RulerFromPointTable, GivesNoResultForMissingOrDegenerateValues) {
+  const RulerFromPointRow& row = GetParam();
+  EditorFixture f;
+  SetTexts(f, kRuler);
+  SetTexts(f, row.texts);
+  const auto distances =
+      f.editor.RulerFromPoint({632.8125, MagnitudeFromDb(2), RadiansFromDegrees(180)});
+  ASSERT_EQ(distances.has_value(), row.result);
+  if (distances) {
+    EXPECT_NEAR(distances->Frequency, 100 * std::log(632.8125 / 20) / std::log(1000), 1e-12);
+    EXPECT_NEAR(distances->Level, 5, 1e-12);
+    EXPECT_NEAR(distances->Phase, 25, 1e-12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RulerFromPointTable,
+    ::testing::Values(RulerFromPointRow{"Complete", {}, true},
+                      RulerFromPointRow{"Grouped", {{Field::Edit9, "20,000"}}, true},
+                      RulerFromPointRow{"NotANumber", {{Field::Edit12, "abc"}}, false},
+                      RulerFromPointRow{"GroupedTwice", {{Field::Edit9, "20,00,0"}}, false},
+                      RulerFromPointRow{"Zero", {{Field::Edit14, "0"}}, false},
+                      RulerFromPointRow{"EqualFrequencies", {{Field::Edit9, "20"}}, false},
+                      RulerFromPointRow{"NegativeFrequency", {{Field::Edit10, "-20"}}, false},
+                      RulerFromPointRow{"EqualLevels", {{Field::Edit12, "10"}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RulerFromPoint, NoResultForANonPositiveMagnitude) {
+  EditorFixture f;
+  SetTexts(f, kRuler);
+  EXPECT_FALSE(f.editor.RulerFromPoint({1000, 0, 0}).has_value());
+}
+
+// A list of three: the two end points and 632.8125 Hz at +2 dB and 180
+// degrees, whose ruler distances are 50 mm, 5 mm and 25 mm.
+struct SteppingFixture : EditorFixture {
+  SteppingFixture() {
+    SetTexts(*this, kRuler);
+    editor.AddConnection();
+    state().Dirty = false;
+  }
+};
+
+TEST(StepConnection, DownAndUpFormatDifferently) {
+  SteppingFixture f;
+  f.state().Connections.Current = 3;
+  f.editor.StepConnection(false);
+  EXPECT_EQ(f.state().Connections.Current, 2);
+  EXPECT_EQ(f.host[Field::Edit6], "50.0");
+  EXPECT_EQ(f.host[Field::Edit7], "5.00");
+  EXPECT_EQ(f.host[Field::Edit8], "25");
+
+  f.state().Connections.Current = 1;
+  f.editor.StepConnection(true);
+  EXPECT_EQ(f.state().Connections.Current, 2);
+  EXPECT_EQ(f.host[Field::Edit6], "50.0");
+  EXPECT_EQ(f.host[Field::Edit7], "5.0");
+  EXPECT_EQ(f.host[Field::Edit8], "25.0");
+  EXPECT_EQ(f.graph()[f.state().Cursor].Frequency, 632.8125);
+  EXPECT_EQ(f.host[Field::Edit3], "632.8");
+  EXPECT_TRUE(f.host.connectionEditable);
+  EXPECT_FALSE(f.state().Dirty);
+}
+
+TEST(StepConnection, StaysAtBothEndsAndStillShowsThePoint) {
+  SteppingFixture f;
+  f.state().Connections.Current = 3;
+  f.state().Cursor = 100;
+  const int repaints = f.host.repaints;
+  f.editor.StepConnection(true);
+  EXPECT_EQ(f.state().Connections.Current, 3);
+  EXPECT_EQ(f.state().Cursor, 308);
+  // 23625 Hz at 0 dB: 100 * ln(23625 / 20) / ln(1000) = 102.4 mm.
+  EXPECT_EQ(f.host[Field::Edit6], "102.0");
+  EXPECT_EQ(f.host[Field::Edit7], "0.0");
+  EXPECT_EQ(f.host.repaints, repaints + 1);
+  EXPECT_FALSE(f.host.connectionEditable);
+
+  f.state().Connections.Current = 1;
+  f.editor.StepConnection(false);
+  EXPECT_EQ(f.state().Connections.Current, 1);
+  EXPECT_EQ(f.state().Cursor, 0);
+  EXPECT_EQ(f.host[Field::Edit6], "-3.1");  // 16.1 Hz lies below the 20 Hz line
+  EXPECT_EQ(f.host[Field::Edit7], "0.00");
+  EXPECT_EQ(f.host[Field::Edit3], "16.1");
+  EXPECT_FALSE(f.host.connectionEditable);
+}
+
+TEST(StepConnection, ClearsTheReadingsWithoutARulerResult) {
+  for (bool up : {true, false}) {
+    SteppingFixture f;
+    f.host[Field::Edit13] = "0";
+    f.state().Connections.Current = up ? 1 : 3;
+    f.editor.StepConnection(up);
+    EXPECT_EQ(f.state().Connections.Current, 2);
+    EXPECT_EQ(f.host[Field::Edit6], "");
+    EXPECT_EQ(f.host[Field::Edit7], "");
+    EXPECT_EQ(f.host[Field::Edit8], "");
+    EXPECT_TRUE(f.host.messages.empty());
+    EXPECT_EQ(f.graph()[f.state().Cursor].Frequency, 632.8125);
+  }
+}
+
+TEST(StepConnection, UpperEndPointAfterNewPutsTheCursorOnTheLastGridPoint) {
+  EditorFixture f;
+  f.editor.NewCommand();
+  f.state().Cursor = 10;
+  f.editor.StepConnection(true);
+  EXPECT_EQ(f.state().Connections.Current, 2);
+  EXPECT_EQ(f.state().Cursor, 308);
+}
+
+}  // namespace
+}  // namespace trimscribe
