@@ -417,6 +417,7 @@ struct CurrentCase {
   int current;  // before the load
   int points;   // connection records in the file
   int expected;
+  bool editable;  // the endpoint rule for the new Current
 };
 
 class LoadCurrent : public FileCommands, public ::testing::WithParamInterface<CurrentCase> {};
@@ -432,12 +433,13 @@ TEST_P(LoadCurrent, StaysInsideTheLoadedList) {
   LoadFile(Path("list.MCM"));
   EXPECT_EQ(f.state().Connections.Count, c.points);
   EXPECT_EQ(f.state().Connections.Current, c.expected);
+  EXPECT_EQ(f.host.connectionEditable, c.editable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadCurrent,
-                         ::testing::Values(CurrentCase{"KeptInside", 2, 4, 2},
-                                           CurrentCase{"AboveTheNewCount", 5, 3, 3},
-                                           CurrentCase{"EmptyTail", 2, 0, 1}),
+                         ::testing::Values(CurrentCase{"KeptInside", 2, 4, 2, true},
+                                           CurrentCase{"AboveTheNewCount", 5, 3, 3, false},
+                                           CurrentCase{"EmptyTail", 2, 0, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ShortCase {
@@ -561,6 +563,7 @@ TEST_F(FileCommands, ImportUpdatingTheEndPointsAfterStartUp) {
   const ConnectionList& list = f.state().Connections;
   EXPECT_EQ(list.Count, 2);
   EXPECT_EQ(list.Current, 2);
+  EXPECT_FALSE(f.host.connectionEditable);    // REMOVE is off for an end point
   EXPECT_EQ(list[1].Frequency, 16.11328125);  // updated within 1 Hz, not moved
   EXPECT_NEAR(DbFromMagnitude(list[1].Magnitude), 3, 1e-12);
   EXPECT_EQ(f.state().FileName, "");
@@ -574,6 +577,7 @@ TEST_F(FileCommands, ImportInsertsThenUpdatesWithoutReinterpolating) {
   ASSERT_EQ(list.Count, 3);
   EXPECT_EQ(list.Current, 2);
   EXPECT_EQ(list[2].Frequency, 1000);
+  EXPECT_TRUE(f.host.connectionEditable);
   EXPECT_FALSE(f.state().Dirty);
   const std::vector<GraphPoint> interpolated = GraphOf(f);
   EXPECT_NEAR(DbFromMagnitude(f.graph()[100].Magnitude),
