@@ -123,7 +123,9 @@ void SaveWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
 
   // A hidden name beside the target, so the rename stays on one file system.
   const std::string folder = FolderOf(target);
-  const std::string base = target.substr(target.rfind('/') + 1);
+  // Cut so that a target name near the system's limit still leaves room for
+  // the suffix.
+  const std::string base = target.substr(target.rfind('/') + 1).substr(0, 200);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {

@@ -87,6 +87,14 @@ TEST(SaveWholeFile, CreatesAndReplacesWithoutLeavingATemporaryFile) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"curve.MCM"});
 }
 
+TEST(SaveWholeFile, NameAtTheSystemsLengthLimit) {
+  TempFolder folder;
+  const std::string path = folder / (std::string(251, 'n') + ".MCM");
+  SaveWholeFile(path, Pattern(10, 4));
+  EXPECT_EQ(ReadBytes(path), Pattern(10, 4));
+  EXPECT_EQ(folder.Names().size(), 1u);
+}
+
 TEST(SaveWholeFile, KeepsTheTargetsPermissionBits) {
   TempFolder folder;
   const std::string path = folder / "curve.MCM";
