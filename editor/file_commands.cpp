@@ -1,11 +1,178 @@
-// Save as, Load, the analyzer export and the connection text import.
+// Save as, Load, the analyzer export and the connection text import: each
+// asks, shows its dialog, reads or builds the whole file through files/, and
+// only then applies the result, so a refused or unreadable file changes
+// nothing beyond the steps the command has taken before reading it.
+#include <array>
+#include <string>
+#include <variant>
+
 #include "editor/editor.h"
+#include "files/analyzer_export.h"
+#include "files/command_error.h"
+#include "files/connection_text.h"
+#include "files/file_io.h"
+#include "files/metafile.h"
+#include "model/connections.h"
 
 namespace trimscribe {
 
-void Editor::SaveAs() {}
-void Editor::Load() {}
-void Editor::ExportMicCorrection() {}
-void Editor::ImportText() {}
+namespace {
+
+// The ruler fields in the order of the metafile and of the text file.
+constexpr std::array<Field, 6> kRulerFields = {Field::Edit10, Field::Edit9,  Field::Edit13,
+                                               Field::Edit11, Field::Edit12, Field::Edit14};
+
+}  // namespace
+
+void Editor::SaveAs() {
+  if (!ready())
+    return;
+  FileDialogSettings dialog;
+  dialog.Dialog = FileDialog::Save;
+  dialog.Title = "Save Metafile as:";
+  dialog.Filter = "Miccorrection Meta File|*.MCM";
+  dialog.FilterIndex = 1;
+  dialog.DefaultExtension = "MCM";
+  dialog.InitialName = state_.FileName;
+  const auto path = host_.ChooseFile(dialog);
+  if (!path)
+    return;
+  state_.FileName = *path;
+  host_.SetStatusPanel(2, *path);
+
+  // Loaded ruler values are shown grouped ("20,000"), so they are read back
+  // with one thousands separator allowed.
+  RulerValues ruler{};
+  for (std::size_t i = 0; i < kRulerFields.size(); ++i) {
+    const std::string text = host_.Text(kRulerFields[i]);
+    const auto value = ParseGroupedFloat(text, separators_);
+    if (!value)
+      throw CommandError(ConversionErrorText(text));
+    ruler[i] = *value;
+  }
+  SaveWholeFile(*path, BuildMetafile(state_, ruler));
+  state_.Dirty = false;
+}
+
+void Editor::Load() {
+  if (!ready() || !ConfirmDiscard())
+    return;
+  FileDialogSettings dialog;
+  dialog.Dialog = FileDialog::Load;
+  dialog.Title = "Load Miccorrection Metafile";
+  dialog.Filter = "Miccorrection Metafile|*.MCM|Smooth FFT Response|*.KMR";
+  dialog.FilterIndex = 1;
+  dialog.DefaultExtension = "MCM";
+  const auto path = host_.ChooseFile(dialog);
+  if (!path)
+    return;
+  state_.FileName = *path;
+  host_.SetStatusPanel(2, *path);
+
+  const Bytes bytes = ReadWholeFile(*path);
+  const auto rate = ReadMetafileRate(bytes);
+  if (const auto* refusal = std::get_if<Refusal>(&rate)) {
+    host_.ShowMessage(refusal->Message);
+    return;
+  }
+  // As if the menu item were chosen: it asks its own question, and on No the
+  // file is read at the rate in force.
+  SampleRateCommand(std::get<std::int32_t>(rate));
+
+  // Everything is read and formatted before the first slot or field changes.
+  const auto parsed = ParseMetafile(bytes, state_.SampleRate);
+  if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
+    host_.ShowMessage(refusal->Message);
+    return;
+  }
+  const MetafileContent& content = std::get<MetafileContent>(parsed);
+  std::array<std::string, 6> rulerTexts;
+  if (content.Tail) {
+    for (std::size_t i = 0; i < rulerTexts.size(); ++i)
+      rulerTexts[i] = Format(content.Tail->Ruler[i], 5, 0);
+  }
+
+  CorrectionGraph& graph = *state_.Graph;
+  for (std::size_t slot = 0; slot < content.Graph.size(); ++slot)
+    graph[static_cast<int>(slot)] = content.Graph[slot];
+  if (content.Tail) {
+    for (std::size_t i = 0; i < rulerTexts.size(); ++i)
+      host_.SetText(kRulerFields[i], rulerTexts[i]);
+    ConnectionList& list = state_.Connections;
+    list.Count = static_cast<std::int32_t>(content.Tail->Connections.size());
+    for (int index = 1; index <= list.Count; ++index)
+      list[index] = content.Tail->Connections[static_cast<std::size_t>(index - 1)];
+    // A shorter list must not leave Current pointing past its end.
+    if (list.Current < 1 || list.Current > list.Count)
+      list.Current = list.Count > 0 ? list.Count : 1;
+  }
+  state_.Dirty = false;
+  host_.RepaintChart();
+  Edit3Change();
+}
+
+void Editor::ExportMicCorrection() {
+  if (!ready())
+    return;
+  FileDialogSettings dialog;
+  dialog.Dialog = FileDialog::Save;
+  dialog.Title = "Export Kalvoro Miccorrection";
+  dialog.Filter = "Kalvoro Miccorrection|*.KMC";
+  dialog.FilterIndex = 1;
+  dialog.DefaultExtension = "KMC";
+  const auto path = host_.ChooseFile(dialog);
+  if (!path)
+    return;
+  SaveWholeFile(*path, BuildAnalyzerExport(state_));
+}
+
+void Editor::ImportText() {
+  if (!ready() || !ConfirmDiscard())
+    return;
+  FileDialogSettings dialog;
+  dialog.Dialog = FileDialog::Load;
+  dialog.Title = "Load Connection List";
+  dialog.Filter = "Connection Data|*.KCD|Text Data|*.TXT";
+  dialog.FilterIndex = 1;
+  dialog.DefaultExtension = "TXT";
+  const auto path = host_.ChooseFile(dialog);
+  if (!path)
+    return;
+
+  const Bytes bytes = ReadWholeFile(*path);
+  const ConnectionText text = ParseConnectionText(AsText(bytes), separators_);
+  if (!text.Rate) {
+    host_.ShowMessage(*text.Stop);
+    return;
+  }
+  SampleRateCommand(*text.Rate);
+  for (std::size_t i = 0; i < text.RulerTexts.size(); ++i)
+    host_.SetText(kRulerFields[i], text.RulerTexts[i]);
+
+  int notPlaced = 0;
+  for (const ConnectionLine& point : text.Points) {
+    switch (PlaceConnection(state_, point.Frequency, point.Level, point.Phase)) {
+      case PlaceResult::Inserted:
+        InterpolateAround(state_, point.Frequency, point.Level, point.Phase);
+        state_.Dirty = false;
+        break;
+      case PlaceResult::Updated:
+        break;
+      case PlaceResult::Full:
+        ++notPlaced;
+        break;
+    }
+  }
+  if (text.Stop)
+    host_.ShowMessage(*text.Stop);
+  if (notPlaced > 0) {
+    host_.ShowMessage(
+        std::to_string(notPlaced) + (notPlaced == 1 ? " connection point" : " connection points") +
+        " not placed: the list holds at most " + std::to_string(kMaxConnections) + ".");
+  }
+  // Also after a stop: the points placed before it stay and are shown.
+  host_.RepaintChart();
+  Edit3Change();
+}
 
 }  // namespace trimscribe

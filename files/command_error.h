@@ -12,6 +12,9 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The text of a read that finds fewer bytes than a whole record.
+inline constexpr const char* kEndOfFileText = "Read beyond end of file";
+
 // The toolkit's text for a number field that does not hold a number.
 inline std::string ConversionErrorText(const std::string& text) {
   return "'" + text + "' is not a valid floating point value";

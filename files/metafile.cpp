@@ -1,0 +1,119 @@
+// Metafile writer and two-step reader.
+#include "files/metafile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "files/command_error.h"
+#include "model/grid.h"
+
+namespace trimscribe {
+
+namespace {
+
+// Reads records in order and fails with the end-of-file text when fewer than
+// 24 bytes are left, as a record read from the file would.
+class RecordReader {
+ public:
+  RecordReader(std::span<const std::uint8_t> bytes, std::size_t record)
+      : bytes_(bytes), offset_(record * kRecordSize) {}
+
+  bool AtEnd() const { return offset_ >= bytes_.size(); }
+
+  GraphPoint Next() {
+    if (bytes_.size() - std::min(offset_, bytes_.size()) < kRecordSize)
+      throw CommandError(kEndOfFileText);
+    const GraphPoint record = DecodeRecord(bytes_, offset_);
+    offset_ += kRecordSize;
+    return record;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t offset_;
+};
+
+// The rounded rate in decimal digits, also for values no integer type holds.
+std::string RateText(double rate) {
+  if (std::isfinite(rate) && rate < 1e18)
+    return std::to_string(static_cast<long long>(rate));
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", rate);
+  return buffer;
+}
+
+int LastGraphSlot(const EditorState& state) {
+  return std::min(EndMarker(*state.Graph, state.SampleRate), kGraphSlots - 1);
+}
+
+}  // namespace
+
+Bytes BuildMetafile(const EditorState& state, const RulerValues& ruler) {
+  const CorrectionGraph& graph = *state.Graph;
+  const ConnectionList& list = state.Connections;
+  const int last = LastGraphSlot(state);
+  const int count = std::clamp(list.Count, 0, kMaxConnections);
+  Bytes bytes;
+  bytes.reserve(kRecordSize * static_cast<std::size_t>(last + 5 + count));
+  AppendRecord(bytes, {graph[0].Frequency, static_cast<double>(state.SampleRate), 2.0});
+  AppendRecord(bytes, {-10.0, 1.0, 0.0});
+  for (int slot = 0; slot <= last; ++slot)
+    AppendRecord(bytes, graph[slot]);
+  AppendRecord(bytes, {ruler[0], ruler[1], ruler[2]});
+  AppendRecord(bytes, {ruler[3], ruler[4], ruler[5]});
+  for (int index = 1; index <= count; ++index)
+    AppendRecord(bytes, list[index]);
+  return bytes;
+}
+
+std::variant<std::int32_t, Refusal> ReadMetafileRate(std::span<const std::uint8_t> bytes) {
+  RecordReader reader(bytes, 0);
+  const double rate = std::fabs(std::nearbyint(reader.Next().Magnitude));
+  for (const std::int32_t valid : {24000, 44100, 48000}) {
+    if (rate == valid)
+      return valid;
+  }
+  return Refusal{RateText(rate) + " is not a valid samplerate"};
+}
+
+std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_t> bytes,
+                                                     std::int32_t sampleRate) {
+  RecordReader reader(bytes, 1);
+  const GraphPoint layout = reader.Next();
+  // NaN fails both tests too: the mark must be negative, the reference above 0.
+  if (!(layout.Frequency < 0))
+    return Refusal{kOldLayoutText};
+  const double reference = layout.Magnitude;
+  if (!(reference > 0))
+    return Refusal{kBadReferenceText};
+
+  // The graph ends at the first record at or above half the rate, tested the
+  // way every scan of the graph finds its end marker, so the marker read here
+  // is the one the rest of the editor finds.
+  const double half = sampleRate / 2.0;
+  MetafileContent content;
+  for (;;) {
+    if (static_cast<int>(content.Graph.size()) == kGraphSlots)
+      return Refusal{kOldLayoutText};
+    GraphPoint point = reader.Next();
+    point.Magnitude /= reference;
+    content.Graph.push_back(point);
+    if (point.Frequency >= half)
+      break;
+  }
+  if (reader.AtEnd())
+    return content;
+
+  MetafileTail tail;
+  const GraphPoint first = reader.Next();
+  const GraphPoint second = reader.Next();
+  tail.Ruler = {first.Frequency,  first.Magnitude,  first.Phase,
+                second.Frequency, second.Magnitude, second.Phase};
+  while (!reader.AtEnd() && static_cast<int>(tail.Connections.size()) < kMaxConnections)
+    tail.Connections.push_back(reader.Next());
+  content.Tail = std::move(tail);
+  return content;
+}
+
+}  // namespace trimscribe

@@ -1,0 +1,200 @@
+#include "files/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "files/command_error.h"
+#include "tests/files/temp_folder.h"
+
+namespace trimscribe {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::RunInChild;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+template <typename Action>
+std::string ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const CommandError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+TEST(ReadWholeFile, ReadsEveryByte) {
+  TempFolder folder;
+  const Bytes bytes = Pattern(200000, 3);  // more than one read's worth
+  WriteBytes(folder / "a.MCM", bytes);
+  EXPECT_EQ(ReadWholeFile(folder / "a.MCM"), bytes);
+  WriteBytes(folder / "empty", {});
+  EXPECT_TRUE(ReadWholeFile(folder / "empty").empty());
+}
+
+TEST(ReadWholeFile, FailuresCarryTheSystemText) {
+  TempFolder folder;
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder / "missing.MCM"); }), "No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder.path().string()); }), "Is a directory");
+}
+
+TEST(ReadWholeFile, UnreadableFileIsPermissionDenied) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root reads every file";
+  TempFolder folder;
+  WriteBytes(folder / "locked", {1, 2, 3});
+  fs::permissions(folder / "locked", fs::perms::none);
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder / "locked"); }), "Permission denied");
+}
+
+TEST(SaveWholeFile, CreatesAndReplacesWithoutLeavingATemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder / "curve.MCM";
+  SaveWholeFile(path, Pattern(7584, 1));
+  EXPECT_EQ(ReadBytes(path), Pattern(7584, 1));
+  EXPECT_EQ(ModeOf(path), 0666 & ~CurrentUmask());
+  SaveWholeFile(path, Pattern(24, 9));
+  EXPECT_EQ(ReadBytes(path), Pattern(24, 9));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"curve.MCM"});
+}
+
+TEST(SaveWholeFile, NameAtTheSystemsLengthLimit) {
+  TempFolder folder;
+  const std::string path = folder / (std::string(251, 'n') + ".MCM");
+  SaveWholeFile(path, Pattern(10, 4));
+  EXPECT_EQ(ReadBytes(path), Pattern(10, 4));
+  EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+TEST(SaveWholeFile, KeepsTheTargetsPermissionBits) {
+  TempFolder folder;
+  const std::string path = folder / "curve.MCM";
+  for (const mode_t mode : {0640, 0604, 0700}) {
+    WriteBytes(path, {1});
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    SaveWholeFile(path, Pattern(100, 2));
+    EXPECT_EQ(ModeOf(path), mode);
+  }
+}
+
+TEST(SaveWholeFile, WritesThroughSymbolicLinks) {
+  TempFolder folder;
+  fs::create_directory(folder.path() / "real");
+  const std::string target = folder / "real/curve.MCM";
+  WriteBytes(target, {1, 2, 3});
+  fs::create_symlink(target, folder.path() / "absolute");
+  fs::create_symlink("real/curve.MCM", folder.path() / "relative");
+  fs::create_symlink("relative", folder.path() / "chained");
+  fs::create_symlink("real/new.MCM", folder.path() / "dangling");
+
+  for (const char* link : {"absolute", "relative", "chained"}) {
+    const Bytes bytes = Pattern(50, static_cast<std::uint8_t>(link[0]));
+    SaveWholeFile(folder / link, bytes);
+    EXPECT_TRUE(fs::is_symlink(folder.path() / link)) << link;
+    EXPECT_EQ(ReadBytes(target), bytes) << link;
+  }
+  SaveWholeFile(folder / "dangling", Bytes{7});
+  EXPECT_EQ(ReadBytes(folder / "real/new.MCM"), Bytes{7});
+  EXPECT_EQ(folder.Names(),
+            (std::vector<std::string>{"absolute", "chained", "dangling", "real", "relative"}));
+  EXPECT_EQ(TempFolder::NamesIn(folder.path() / "real"),
+            (std::vector<std::string>{"curve.MCM", "new.MCM"}));
+}
+
+TEST(SaveWholeFile, RefusalsLeaveEverythingAsItWas) {
+  TempFolder folder;
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(folder / "no/such/folder.MCM", Bytes{1}); }),
+            "No such file or directory");
+  fs::create_directory(folder.path() / "taken");
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(folder / "taken", Bytes{1}); }), "Is a directory");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"taken"});
+}
+
+TEST(SaveWholeFile, ReadOnlyTargetAndFolderArePermissionDenied) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root writes every file";
+  TempFolder folder;
+  const std::string path = folder / "curve.MCM";
+  WriteBytes(path, {1, 2, 3});
+  fs::permissions(path, fs::perms::owner_read);
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(path, Bytes{9}); }), "Permission denied");
+  EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));
+
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(path, Bytes{9}); }), "Permission denied");
+  EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));
+}
+
+TEST(SaveWholeFile, WriteRefusedPartWayLeavesThePreviousFileWhole) {
+  TempFolder folder;
+  const std::string path = folder / "curve.MCM";
+  const Bytes previous = Pattern(3000, 5);
+  WriteBytes(path, previous);
+  const std::string error = RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      return std::string("(no limit)");
+    return ErrorOf([&] { SaveWholeFile(path, Pattern(7584, 1)); });
+  });
+  EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(ReadBytes(path), previous);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"curve.MCM"});
+}
+
+TEST(SaveWholeFile, FullFileSystemLeavesThePreviousFileWhole) {
+  TempFolder folder;
+  // A 16 KiB file system of its own, in a mount namespace of the child only.
+  const std::string result = RunInChild([&]() -> std::string {
+    const std::string dir = folder.path().string();
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") != 0)
+      return "skip";
+    const std::string path = dir + "/curve.MCM";
+    const Bytes previous = Pattern(4000, 5);
+    WriteBytes(path, previous);
+    const std::string error = ErrorOf([&] { SaveWholeFile(path, Pattern(40000, 1)); });
+    if (ReadBytes(path) != previous)
+      return "previous file changed";
+    if (TempFolder::NamesIn(dir) != std::vector<std::string>{"curve.MCM"})
+      return "temporary file left";
+    return error;
+  });
+  if (result == "skip")
+    GTEST_SKIP() << "needs root to mount a small file system";
+  EXPECT_EQ(result, "No space left on device");
+}
+
+}  // namespace
+}  // namespace trimscribe
