@@ -40,7 +40,7 @@ TEST(Screenshot, ChartGridOnScreen) {
     EXPECT_EQ(at(column, 30), grid) << column;
   }
   EXPECT_EQ(at(40, 30), 0x000000u);  // background between lines
-  EXPECT_EQ(at(300, 107), grid);     // centre line
+  EXPECT_EQ(at(300, 129), grid);     // the -1 dB line
 }
 
 }  // namespace
