@@ -100,10 +100,21 @@ char DigitAt(const DecimalDigits& digits, int i) {
              : '0';
 }
 
+// NaN and the infinities have no digits; they are named instead.
+std::optional<std::string> NonFiniteText(double value) {
+  if (std::isnan(value))
+    return "NAN";
+  if (std::isinf(value))
+    return value < 0 ? "-INF" : "INF";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string FormatGrouped(double value, int significant, int decimals,
                           const NumberSeparators& separators) {
+  if (const auto text = NonFiniteText(value))
+    return *text;
   const DecimalDigits digits = RoundDecimal(value, significant, decimals);
   const int integerDigits = digits.Digits.empty() ? 0 : std::max(0, digits.PointPosition);
   if (integerDigits > significant) {
@@ -128,6 +139,8 @@ std::string FormatGrouped(double value, int significant, int decimals,
 }
 
 std::string FormatGeneral(double value, const NumberSeparators& separators) {
+  if (const auto text = NonFiniteText(value))
+    return *text;
   const DecimalDigits digits = RoundDecimal(value, 15, 400);
   if (digits.Digits.empty())
     return "0";

@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatRow{0.0456, 3, 2, "0.05"}, FormatRow{-10, 5, 1, "-10.0"},
                       FormatRow{1234567, 7, 0, "1,234,567"}));
 
+TEST(Grouped, NonFiniteValuesAreNamed) {
+  EXPECT_EQ(FormatGrouped(std::nan(""), 5, 1), "NAN");
+  EXPECT_EQ(FormatGrouped(INFINITY, 3, 2), "INF");
+  EXPECT_EQ(FormatGrouped(-INFINITY, 3, 0), "-INF");
+  EXPECT_EQ(FormatGeneral(-INFINITY), "-INF");
+}
+
 TEST(Grouped, TooManyIntegerDigitsUseTheExponentForm) {
   EXPECT_EQ(FormatGrouped(100000, 5, 1, kEnglish), "1E5");
   EXPECT_EQ(FormatGrouped(99999.96, 5, 1, kEnglish), "9.999996E4");
