@@ -11,8 +11,8 @@
 
 namespace trimscribe {
 
-Editor::Editor(EditorHost& host, NumberSeparators separators)
-    : host_(host), separators_(std::move(separators)) {}
+Editor::Editor(EditorHost& host, NumberSeparators separators, BlockAllocator allocate)
+    : host_(host), separators_(std::move(separators)), allocate_(allocate) {}
 
 Editor::~Editor() = default;
 
@@ -21,7 +21,7 @@ bool Editor::Create(const DisplayColors& colors) {
   state_.GridStepDb = 1;
   state_.Colors = colors;
   std::string message;
-  if (!AllocateBlock(sizeof(CorrectionGraph), block_, message)) {
+  if (!allocate_(sizeof(CorrectionGraph), block_, message)) {
     host_.ShowMessage(message);
     return false;
   }

@@ -22,9 +22,12 @@ struct RulerDistances {
   double Phase = 0;
 };
 
+// How the graph block is obtained; replaceable so a refusal can be tested.
+using BlockAllocator = bool (*)(std::size_t size, MemoryBlock& block, std::string& message);
+
 class Editor {
  public:
-  Editor(EditorHost& host, NumberSeparators separators);
+  Editor(EditorHost& host, NumberSeparators separators, BlockAllocator allocate = &AllocateBlock);
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
   ~Editor();
@@ -89,6 +92,7 @@ class Editor {
 
   EditorHost& host_;
   NumberSeparators separators_;
+  BlockAllocator allocate_;
   MemoryBlock block_;
   EditorState state_;
 };

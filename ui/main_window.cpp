@@ -52,8 +52,10 @@ QString Q(const std::string& text) {
 }  // namespace
 
 TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
-             NumberSeparators separators, QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::move(dialogs)), editor_(*this, std::move(separators)) {
+             NumberSeparators separators, BlockAllocator allocate, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(std::move(dialogs)),
+      editor_(*this, std::move(separators), allocate) {
   setObjectName("TMain");
   // The window's fonts, as this system names them.
   QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");

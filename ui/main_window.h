@@ -35,7 +35,7 @@ class TMain : public QMainWindow, private EditorHost {
   // `colors` are the chart colours read at start; `separators` the user's
   // number separators.
   TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors, NumberSeparators separators,
-        QWidget* parent = nullptr);
+        BlockAllocator allocate = &AllocateBlock, QWidget* parent = nullptr);
   ~TMain() override;
 
   Editor& editor() { return editor_; }

@@ -162,3 +162,42 @@ TEST(Readouts, PhaseInDegrees) {
 
 }  // namespace
 }  // namespace trimscribe
+
+namespace trimscribe {
+namespace {
+
+bool RefuseBlock(std::size_t, MemoryBlock&, std::string& message) {
+  message = "Memory Allocation Failure: Cannot allocate memory";
+  return false;
+}
+
+TEST(Creation, RefusedBlockShowsTheMessageAndCommandsDoNothing) {
+  testing::FakeHost host;
+  Editor editor(host, {}, &RefuseBlock);
+  host.editor = &editor;
+  EXPECT_FALSE(editor.Create(kDefaultColors));
+  EXPECT_EQ(host.messages,
+            std::vector<std::string>{"Memory Allocation Failure: Cannot allocate memory"});
+  EXPECT_FALSE(editor.ready());
+  EXPECT_EQ(editor.state().Graph, nullptr);
+  host.files.push_back("/nonexistent/never-written.MCM");
+  for (void (Editor::*command)() :
+       {&Editor::NewCommand, &Editor::Assign, &Editor::AsPoint, &Editor::Add, &Editor::Remove,
+        &Editor::Edit3Change, &Editor::AddConnection, &Editor::SaveAs, &Editor::Load,
+        &Editor::ExportMicCorrection, &Editor::ImportText, &Editor::WriteReadouts}) {
+    (editor.*command)();
+  }
+  editor.SampleRateCommand(44100);
+  editor.ChartPressed(10);
+  editor.StepCursorCommand(CursorStep::Up);
+  editor.StepConnection(true);
+  EXPECT_FALSE(editor.Check());
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.dialogs.empty());
+  EXPECT_EQ(host[Field::Fq], "Fq");
+  EXPECT_TRUE(editor.CloseQuery());
+  editor.Destroy();
+}
+
+}  // namespace
+}  // namespace trimscribe
