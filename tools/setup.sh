@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang-format
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation xvfb xauth
+  fonts-liberation xvfb xauth desktop-file-utils
 )
 
 missing=()

@@ -1,0 +1,34 @@
+# cmake -P script: install the build into PREFIX, check the installed files,
+# validate the desktop entry and run the installed batch tool.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+foreach(file
+    bin/trimscribe
+    bin/trimscribe-cli
+    share/applications/trimscribe.desktop
+    share/mime/packages/trimscribe.xml
+    share/icons/hicolor/scalable/apps/trimscribe.svg
+    share/icons/hicolor/48x48/apps/trimscribe.png
+    share/trimscribe/help/index.html)
+  if(NOT EXISTS "${PREFIX}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/trimscribe.desktop"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate: ${output}")
+endif()
+
+execute_process(COMMAND "${PREFIX}/bin/trimscribe-cli" --version
+                RESULT_VARIABLE result OUTPUT_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output MATCHES "^trimscribe-cli ")
+  message(FATAL_ERROR "installed trimscribe-cli does not run: ${result} ${output}")
+endif()
+message(STATUS "installed and validated in ${PREFIX}")
