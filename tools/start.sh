@@ -3,10 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/build.sh"
-if [ ! -x "$root/build/app/trimscribe" ]; then
-  echo "The editor is not part of this build yet; the libraries and tests are built." >&2
-  exit 0
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. Start Trimscribe from a desktop session, or under a virtual one:" >&2
   echo "  xvfb-run -s '-screen 0 1280x1024x24' $root/build/app/trimscribe" >&2
