@@ -21,8 +21,11 @@ namespace trimscribe {
 namespace {
 
 using testing::EditorFixture;
+using testing::ErrorOf;
 using testing::ModelFixture;
 using testing::ReadBytes;
+using testing::RecordAt;
+using testing::SetRecord;
 using testing::TempFolder;
 using testing::WriteBytes;
 using testing::WriteText;
@@ -30,17 +33,6 @@ using testing::WriteText;
 constexpr const char* kDiscardQuestion = "Current informations will be deletet. Continue?";
 constexpr std::array<Field, 6> kRulerFields = {Field::Edit10, Field::Edit9,  Field::Edit13,
                                                Field::Edit11, Field::Edit12, Field::Edit14};
-
-GraphPoint RecordAt(const Bytes& bytes, std::size_t record) {
-  return DecodeRecord(bytes, record * kRecordSize);
-}
-
-void SetRecord(Bytes& bytes, std::size_t record, const GraphPoint& value) {
-  Bytes encoded;
-  AppendRecord(encoded, value);
-  std::copy(encoded.begin(), encoded.end(),
-            bytes.begin() + static_cast<long>(record * kRecordSize));
-}
 
 // A metafile for a fresh graph at the rate, with one raised grid point, a
 // middle connection point and the given ruler values.
@@ -64,16 +56,6 @@ std::vector<std::string> RulerTexts(EditorFixture& f) {
   for (Field field : kRulerFields)
     texts.push_back(f.host[field]);
   return texts;
-}
-
-template <typename Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CommandError& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 struct FileCommands : ::testing::Test {

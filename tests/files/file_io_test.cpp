@@ -18,6 +18,7 @@ namespace trimscribe {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorOf;
 using testing::ReadBytes;
 using testing::RunInChild;
 using testing::TempFolder;
@@ -28,16 +29,6 @@ Bytes Pattern(std::size_t size, std::uint8_t seed) {
   for (std::size_t i = 0; i < size; ++i)
     bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
   return bytes;
-}
-
-template <typename Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CommandError& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 mode_t ModeOf(const std::string& path) {

@@ -16,20 +16,11 @@ namespace trimscribe {
 namespace {
 
 using testing::ModelFixture;
+using testing::RecordAt;
 using testing::Records;
+using testing::SetRecord;
 
 constexpr RulerValues kZeroRuler{};
-
-GraphPoint RecordAt(const Bytes& bytes, std::size_t record) {
-  return DecodeRecord(bytes, record * kRecordSize);
-}
-
-void SetRecord(Bytes& bytes, std::size_t record, const GraphPoint& value) {
-  Bytes encoded;
-  AppendRecord(encoded, value);
-  std::copy(encoded.begin(), encoded.end(),
-            bytes.begin() + static_cast<long>(record * kRecordSize));
-}
 
 Bytes StartupFile(std::int32_t rate = 48000) {
   ModelFixture f(rate);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/command_error.h"
 #include "files/record_codec.h"
 
 namespace trimscribe::testing {
@@ -77,6 +78,28 @@ inline Bytes Records(std::initializer_list<GraphPoint> records) {
   for (const GraphPoint& record : records)
     AppendRecord(bytes, record);
   return bytes;
+}
+
+inline GraphPoint RecordAt(const Bytes& bytes, std::size_t record) {
+  return DecodeRecord(bytes, record * kRecordSize);
+}
+
+inline void SetRecord(Bytes& bytes, std::size_t record, const GraphPoint& value) {
+  Bytes encoded;
+  AppendRecord(encoded, value);
+  std::copy(encoded.begin(), encoded.end(),
+            bytes.begin() + static_cast<long>(record * kRecordSize));
+}
+
+// The text of the CommandError that `action` ends with.
+template <typename Action>
+std::string ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const CommandError& e) {
+    return e.what();
+  }
+  return "(no error)";
 }
 
 // Runs `body` in a forked child and returns the text it produced, for
