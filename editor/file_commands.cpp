@@ -18,9 +18,7 @@ namespace trimscribe {
 
 namespace {
 
-// The ruler fields in the order of the metafile and of the text file.
-constexpr std::array<Field, 6> kRulerFields = {Field::Edit10, Field::Edit9,  Field::Edit13,
-                                               Field::Edit11, Field::Edit12, Field::Edit14};
+constexpr const std::array<Field, 6>& kRulerFields = kRulerFieldOrder;
 
 }  // namespace
 
@@ -52,11 +50,13 @@ void Editor::SaveAs() {
   }
   SaveWholeFile(*path, BuildMetafile(state_, ruler));
   state_.Dirty = false;
+  history_.MarkAllDirty();
 }
 
 void Editor::Load() {
   if (!ready() || !ConfirmDiscard())
     return;
+  UndoStep step(*this);
   FileDialogSettings dialog;
   dialog.Dialog = FileDialog::Load;
   dialog.Title = "Load Miccorrection Metafile";
@@ -67,6 +67,7 @@ void Editor::Load() {
   if (!path)
     return;
   state_.FileName = *path;
+  fileReplaced_ = true;
   host_.SetStatusPanel(2, *path);
 
   const Bytes bytes = ReadWholeFile(*path);
@@ -129,6 +130,7 @@ void Editor::ExportMicCorrection() {
 void Editor::ImportText() {
   if (!ready() || !ConfirmDiscard())
     return;
+  UndoStep step(*this);
   FileDialogSettings dialog;
   dialog.Dialog = FileDialog::Load;
   dialog.Title = "Load Connection List";
