@@ -16,12 +16,6 @@
 
 namespace trimscribe {
 
-namespace {
-
-constexpr const std::array<Field, 6>& kRulerFields = kRulerFieldOrder;
-
-}  // namespace
-
 void Editor::SaveAs() {
   if (!ready())
     return;
@@ -41,8 +35,8 @@ void Editor::SaveAs() {
   // Loaded ruler values are shown grouped ("20,000"), so they are read back
   // with one thousands separator allowed.
   RulerValues ruler{};
-  for (std::size_t i = 0; i < kRulerFields.size(); ++i) {
-    const std::string text = host_.Text(kRulerFields[i]);
+  for (std::size_t i = 0; i < kRulerFieldOrder.size(); ++i) {
+    const std::string text = host_.Text(kRulerFieldOrder[i]);
     const auto value = ParseGroupedFloat(text, separators_);
     if (!value)
       throw CommandError(ConversionErrorText(text));
@@ -98,7 +92,7 @@ void Editor::Load() {
     graph[static_cast<int>(slot)] = content.Graph[slot];
   if (content.Tail) {
     for (std::size_t i = 0; i < rulerTexts.size(); ++i)
-      host_.SetText(kRulerFields[i], rulerTexts[i]);
+      host_.SetText(kRulerFieldOrder[i], rulerTexts[i]);
     ConnectionList& list = state_.Connections;
     list.Count = static_cast<std::int32_t>(content.Tail->Connections.size());
     for (int index = 1; index <= list.Count; ++index)
@@ -149,7 +143,7 @@ void Editor::ImportText() {
   }
   SampleRateCommand(*text.Rate);
   for (std::size_t i = 0; i < text.RulerTexts.size(); ++i)
-    host_.SetText(kRulerFields[i], text.RulerTexts[i]);
+    host_.SetText(kRulerFieldOrder[i], text.RulerTexts[i]);
 
   int notPlaced = 0;
   for (const ConnectionLine& point : text.Points) {
