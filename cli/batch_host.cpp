@@ -1,3 +1,4 @@
+// The batch tool's host.
 #include "cli/batch_host.h"
 
 namespace trimscribe {
@@ -13,6 +14,11 @@ std::string BatchHost::Text(Field field) const {
 
 void BatchHost::SetText(Field field, const std::string& text) {
   texts_[static_cast<std::size_t>(field)] = text;
+}
+
+bool BatchHost::Ask(const std::string&, const std::string& text) {
+  const auto answer = answers_.find(text);
+  return answer == answers_.end() || answer->second;
 }
 
 // Paths from the command line are taken exactly as given.

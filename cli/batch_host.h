@@ -1,10 +1,12 @@
 // The editor's host for the batch tool: fields kept in memory, every question
-// answered Yes, each file dialog answered with the next path given on the
-// command line, and every message collected for standard error.
+// answered Yes unless a command-line option says otherwise, each file dialog
+// answered with the next path given on the command line, and every message
+// collected for the tool to print.
 #pragma once
 
 #include <array>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ class BatchHost : public EditorHost {
   BatchHost();
 
   void QueueFile(std::string path) { files_.push_back(std::move(path)); }
+  // The answer to the question with this text, in place of Yes.
+  void SetAnswer(std::string question, bool answer) { answers_[std::move(question)] = answer; }
   const std::vector<std::string>& messages() const { return messages_; }
 
   std::string Text(Field field) const override;
@@ -29,7 +33,7 @@ class BatchHost : public EditorHost {
   void SetScalingMark(int) override {}
   void SetStatusPanel(int, const std::string&) override {}
   void ShowMessage(const std::string& text) override { messages_.push_back(text); }
-  bool Ask(const std::string&, const std::string&) override { return true; }
+  bool Ask(const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
   void ResizeChart() override {}
   void RepaintChart() override {}
@@ -37,6 +41,7 @@ class BatchHost : public EditorHost {
  private:
   std::array<std::string, kFieldCount> texts_;
   std::deque<std::string> files_;
+  std::map<std::string, bool> answers_;
   std::vector<std::string> messages_;
 };
 

@@ -1,6 +1,7 @@
 // trimscribe-cli: the editor's file commands for scripts and machines without
 // a screen. Each subcommand runs the same editor commands the window runs,
-// with every question answered Yes.
+// with every question answered Yes, except that the calibration import's
+// invert question is answered by --invert.
 #include <charconv>
 #include <iostream>
 #include <map>
@@ -26,6 +27,10 @@ constexpr const char* kUsage =
     "                                            connection points from a text file\n"
     "  export IN -o OUT.KMC                      analyzer correction from a metafile or\n"
     "                                            smooth response\n"
+    "  import-cal IN [--rate R] [--invert] -o OUT.MCM\n"
+    "                                            curve from a microphone calibration file\n"
+    "                                            (--invert: the file holds the correction)\n"
+    "  export-text IN.MCM -o OUT.TXT             the curve as text for other tools\n"
     "  add IN.MCM --frequency F --level A --phase P -o OUT.MCM\n"
     "                                            add or update a connection point\n"
     "  remove IN.MCM --index N -o OUT.MCM        remove connection point N\n"
@@ -63,7 +68,7 @@ Arguments Parse(int argc, char* argv[]) {
       if (arguments.options.count(word) != 0)
         throw UsageError{word + " given twice"};
       arguments.options[word] = argv[++i];
-    } else if (word == "--help" || word == "--version") {
+    } else if (word == "--help" || word == "--version" || word == "--invert") {
       arguments.options[word] = "";
     } else if (word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789.", 1) != 1) {
       throw UsageError{"unknown option " + word};
@@ -118,6 +123,17 @@ NumberSeparators Separators(const Arguments& arguments) {
     throw UsageError{"the decimal and thousands separators must differ"};
   }
   return separators;
+}
+
+// The --rate option, 48000 when it is not given.
+std::int32_t Rate(const Arguments& arguments) {
+  const auto it = arguments.options.find("--rate");
+  if (it == arguments.options.end())
+    return 48000;
+  const std::string& text = it->second;
+  if (text != "24000" && text != "44100" && text != "48000")
+    throw UsageError{"--rate must be 24000, 44100 or 48000"};
+  return std::stoi(text);
 }
 
 std::string ShortestText(double value) {
@@ -181,19 +197,35 @@ int Run(const Arguments& arguments) {
 
   if (command == "new") {
     Expect(arguments, 0, {"-o"}, {"--rate"});
-    std::int32_t rate = 48000;
-    if (arguments.options.count("--rate") != 0) {
-      const std::string text = option("--rate");
-      if (text != "24000" && text != "44100" && text != "48000") {
-        throw UsageError{"--rate must be 24000, 44100 or 48000"};
-      }
-      rate = std::stoi(text);
-    }
+    const std::int32_t rate = Rate(arguments);
     if (!editor.Create(kDefaultColors))
       return refused();
     if (rate != 48000)
       editor.SampleRateCommand(rate);
     return saveAs();
+  }
+  if (command == "import-cal") {
+    Expect(arguments, 1, {"-o"}, {"--rate", "--invert"});
+    const std::int32_t rate = Rate(arguments);
+    if (!editor.Create(kDefaultColors))
+      return refused();
+    if (rate != 48000)
+      editor.SampleRateCommand(rate);
+    host.SetAnswer(kInvertQuestion, arguments.options.count("--invert") != 0);
+    host.QueueFile(arguments.positional[0]);
+    if (!editor.ImportCalibration())
+      return refused();
+    // The import's summary is its result, not a refusal.
+    for (const std::string& message : host.messages())
+      std::cout << message << '\n';
+    return saveAs();
+  }
+  if (command == "export-text") {
+    Expect(arguments, 1, {"-o"});
+    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
+      return refused();
+    host.QueueFile(option("-o"));
+    return Step(editor, host, &Editor::ExportText) ? 0 : refused();
   }
   if (command == "import-text") {
     Expect(arguments, 1, {"-o"}, {"--into"});

@@ -30,6 +30,9 @@ bool Editor::Create(const DisplayColors& colors) {
   state_.Cursor = kStartCursorSlot;
   SampleRateCommand(48000);
   state_.FileName.clear();
+  // Building the first grid is no step the user could take back.
+  history_.Clear();
+  ReportUndoState();
   return true;
 }
 
@@ -50,6 +53,7 @@ bool Editor::ConfirmDiscard() {
 void Editor::NewCommand() {
   if (!ready() || !ConfirmDiscard())
     return;
+  UndoStep step(*this);
   NewGraph(state_);
   host_.RepaintChart();
 }
@@ -57,15 +61,20 @@ void Editor::NewCommand() {
 void Editor::SampleRateCommand(std::int32_t rate) {
   if (!ready() || !ConfirmDiscard())
     return;
+  UndoStep step(*this);
   state_.Dirty = false;
   host_.SetRateMark(rate);
   const std::int32_t oldRate = state_.SampleRate;
-  host_.SetStatusPanel(0, "SR: " + Format(rate / 1000.0, 3, 1) + "k Samples");
+  host_.SetStatusPanel(0, RateStatusText(rate));
   SetSampleRate(state_, rate);
   if (rate != oldRate) {
     host_.ResizeChart();
     host_.RepaintChart();
   }
+}
+
+std::string Editor::RateStatusText(std::int32_t rate) const {
+  return "SR: " + Format(rate / 1000.0, 3, 1) + "k Samples";
 }
 
 void Editor::VerticalScalingCommand(std::int32_t rangeDb) {

@@ -3,17 +3,30 @@
 // batch tool share it. The editor owns the editing state and the graph block.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
 #include "chart/canvas.h"
 #include "editor/editor_host.h"
+#include "editor/undo_history.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
 #include "model/units.h"
 #include "platform/memory_block.h"
 
 namespace trimscribe {
+
+// The ruler fields in the order of the metafile and of the text files: "Min FQ
+// (Hz)", "Max FQ (Hz)", the frequency pair's "Delta (mm)", "Max Amp (dB)",
+// "Min Amp (dB)", the level pair's "Delta (mm)".
+inline constexpr std::array<Field, 6> kRulerFieldOrder = {
+    Field::Edit10, Field::Edit9, Field::Edit13, Field::Edit11, Field::Edit12, Field::Edit14};
+
+// The calibration import's question; Yes negates the file's level and phase.
+inline constexpr const char* kCalibrationCaption = "Import Calibration File";
+inline constexpr const char* kInvertQuestion =
+    "Invert (file holds the correction, not the response)?";
 
 // Ruler distances of one point, in mm.
 struct RulerDistances {
@@ -84,8 +97,41 @@ class Editor {
   void Load();
   void ExportMicCorrection();
   void ImportText();
+  // Reads a vendor or measurement-tool calibration file onto the grid at the
+  // rate in force. True when the curve was replaced.
+  bool ImportCalibration();
+  void ExportText();
+
+  // Edit menu. Every command that changes the graph, the connection list, the
+  // rate or the ruler fields is one step that Undo takes back and Redo does
+  // again.
+  void InvertCurve();
+  void Undo();
+  void Redo();
+  bool CanUndo() const { return history_.CanUndo(); }
+  bool CanRedo() const { return history_.CanRedo(); }
 
  private:
+  // Held for the length of a command: records one undo step when the command
+  // changed something. Commands run inside another command (a load choosing
+  // the rate) are part of the outer step.
+  class UndoStep {
+   public:
+    explicit UndoStep(Editor& editor);
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
+    ~UndoStep();
+
+   private:
+    Editor& editor_;
+    std::optional<EditSnapshot> before_;
+  };
+
+  EditSnapshot Capture() const;
+  void Restore(const EditSnapshot& snapshot);
+  void ReportUndoState();
+  std::string RateStatusText(std::int32_t rate) const;
+
   std::string Format(double value, int significant, int decimals) const {
     return FormatGrouped(value, significant, decimals, separators_);
   }
@@ -95,6 +141,11 @@ class Editor {
   BlockAllocator allocate_;
   MemoryBlock block_;
   EditorState state_;
+  UndoHistory history_;
+  int stepDepth_ = 0;
+  // Set by a command that names another file as the work's own: every state
+  // in the history then differs from that file.
+  bool fileReplaced_ = false;
 };
 
 }  // namespace trimscribe

@@ -81,6 +81,8 @@ class EditorHost {
   virtual void ResizeChart() = 0;
   // Draws the chart and writes the readouts (through Editor::WriteReadouts).
   virtual void RepaintChart() = 0;
+  // Enables or disables Undo and Redo; hosts without those commands ignore it.
+  virtual void SetUndoState(bool /*canUndo*/, bool /*canRedo*/) {}
 };
 
 }  // namespace trimscribe

@@ -16,14 +16,6 @@
 
 namespace trimscribe {
 
-namespace {
-
-// The ruler fields in the order of the metafile and of the text file.
-constexpr std::array<Field, 6> kRulerFields = {Field::Edit10, Field::Edit9,  Field::Edit13,
-                                               Field::Edit11, Field::Edit12, Field::Edit14};
-
-}  // namespace
-
 void Editor::SaveAs() {
   if (!ready())
     return;
@@ -43,8 +35,8 @@ void Editor::SaveAs() {
   // Loaded ruler values are shown grouped ("20,000"), so they are read back
   // with one thousands separator allowed.
   RulerValues ruler{};
-  for (std::size_t i = 0; i < kRulerFields.size(); ++i) {
-    const std::string text = host_.Text(kRulerFields[i]);
+  for (std::size_t i = 0; i < kRulerFieldOrder.size(); ++i) {
+    const std::string text = host_.Text(kRulerFieldOrder[i]);
     const auto value = ParseGroupedFloat(text, separators_);
     if (!value)
       throw CommandError(ConversionErrorText(text));
@@ -52,11 +44,13 @@ void Editor::SaveAs() {
   }
   SaveWholeFile(*path, BuildMetafile(state_, ruler));
   state_.Dirty = false;
+  history_.MarkAllDirty();
 }
 
 void Editor::Load() {
   if (!ready() || !ConfirmDiscard())
     return;
+  UndoStep step(*this);
   FileDialogSettings dialog;
   dialog.Dialog = FileDialog::Load;
   dialog.Title = "Load Miccorrection Metafile";
@@ -67,6 +61,7 @@ void Editor::Load() {
   if (!path)
     return;
   state_.FileName = *path;
+  fileReplaced_ = true;
   host_.SetStatusPanel(2, *path);
 
   const Bytes bytes = ReadWholeFile(*path);
@@ -97,7 +92,7 @@ void Editor::Load() {
     graph[static_cast<int>(slot)] = content.Graph[slot];
   if (content.Tail) {
     for (std::size_t i = 0; i < rulerTexts.size(); ++i)
-      host_.SetText(kRulerFields[i], rulerTexts[i]);
+      host_.SetText(kRulerFieldOrder[i], rulerTexts[i]);
     ConnectionList& list = state_.Connections;
     list.Count = static_cast<std::int32_t>(content.Tail->Connections.size());
     for (int index = 1; index <= list.Count; ++index)
@@ -129,6 +124,7 @@ void Editor::ExportMicCorrection() {
 void Editor::ImportText() {
   if (!ready() || !ConfirmDiscard())
     return;
+  UndoStep step(*this);
   FileDialogSettings dialog;
   dialog.Dialog = FileDialog::Load;
   dialog.Title = "Load Connection List";
@@ -147,7 +143,7 @@ void Editor::ImportText() {
   }
   SampleRateCommand(*text.Rate);
   for (std::size_t i = 0; i < text.RulerTexts.size(); ++i)
-    host_.SetText(kRulerFields[i], text.RulerTexts[i]);
+    host_.SetText(kRulerFieldOrder[i], text.RulerTexts[i]);
 
   int notPlaced = 0;
   for (const ConnectionLine& point : text.Points) {

@@ -32,6 +32,7 @@ bool UsableScale(double scale) {
 void Editor::Assign() {
   if (!ready())
     return;
+  UndoStep step(*this);
   const auto fail = [this](const char* message, Field field) {
     host_.ShowMessage(message);
     host_.Focus(field);
@@ -80,6 +81,7 @@ void Editor::AsPoint() {
 void Editor::Add() {
   if (!ready())
     return;
+  UndoStep step(*this);
   const auto fail = [this](const char* message, Field field) {
     host_.ShowMessage(message);
     host_.Focus(field);
@@ -121,6 +123,7 @@ void Editor::Remove() {
     return;
   if (!host_.Ask("Trimscribe for Kalvoro", "Sure to remove current connection point?"))
     return;
+  UndoStep step(*this);
   RemoveConnection(state_);
   Edit3Change();
   host_.RepaintChart();
@@ -202,7 +205,11 @@ bool Editor::ReadRulerScale() {
 }
 
 bool Editor::Check() {
-  if (!ready() || !ReadRulerScale())
+  if (!ready())
+    return false;
+  // Putting a reversed pair of ruler values in order changes the ruler fields.
+  UndoStep step(*this);
+  if (!ReadRulerScale())
     return false;
   const auto refuse = [this](Field field, const char* what) {
     host_.ShowMessage(host_.Text(field) + what);
@@ -238,6 +245,7 @@ bool Editor::Check() {
 void Editor::AddConnection() {
   if (!ready())
     return;
+  UndoStep step(*this);
   // After a refused reading the connection fields hold older values: placing
   // a point from them would not be what the user measured.
   if (!Check())

@@ -119,13 +119,34 @@ void TMain::CreateMenus() {
   Bind(item(File1, "ExportasMicCorrection1", "Export as Mic Correction", QKeySequence("Ctrl+E"),
             "Export for use with Kalvoro "),
        &QAction::triggered, &Editor::ExportMicCorrection);
+  Bind(item(File1, "ExportasText1", "Export as Text...", QKeySequence("Ctrl+T"),
+            "Write the curve as a text file for other tools."),
+       &QAction::triggered, &Editor::ExportText);
   File1->addSeparator()->setObjectName("N3");
   Bind(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
             QKeySequence("Ctrl+A"), "Read connection points from text file."),
        &QAction::triggered, &Editor::ImportText);
+  connect(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
+               "Read the curve from a microphone calibration file."),
+          &QAction::triggered, this,
+          [this] { RunCommand([this] { editor_.ImportCalibration(); }); });
   File1->addSeparator()->setObjectName("N1");
   connect(item(File1, "Exit1", "Exit", QKeySequence("Ctrl+X"), "Exits trimscribe."),
           &QAction::triggered, this, [this] { RunCommand([this] { close(); }); });
+
+  // Named EditMenu1, not Edit1: that is the cursor level field.
+  QMenu* EditMenu1 = menuBar()->addMenu("Edit");
+  EditMenu1->setObjectName("EditMenu1");
+  Undo1 = item(EditMenu1, "Undo1", "Undo", QKeySequence("Ctrl+Z"), "Take back the last change.");
+  Bind(Undo1, &QAction::triggered, &Editor::Undo);
+  Redo1 = item(EditMenu1, "Redo1", "Redo", QKeySequence("Ctrl+Y"), "Do the undone change again.");
+  Bind(Redo1, &QAction::triggered, &Editor::Redo);
+  // Until the editor says otherwise there is nothing to undo.
+  SetUndoState(false, false);
+  EditMenu1->addSeparator()->setObjectName("N5");
+  Bind(item(EditMenu1, "InvertCurve1", "Invert Curve", QKeySequence(),
+            "Negate level and phase of the curve and the connection points."),
+       &QAction::triggered, &Editor::InvertCurve);
 
   QMenu* Samplingrate1 = menuBar()->addMenu("Samplingrate");
   Samplingrate1->setObjectName("Samplingrate1");
@@ -462,6 +483,11 @@ std::optional<std::string> TMain::ChooseFile(const FileDialogSettings& settings)
 
 void TMain::ResizeChart() {
   FormResize();
+}
+
+void TMain::SetUndoState(bool canUndo, bool canRedo) {
+  Undo1->setEnabled(canUndo);
+  Redo1->setEnabled(canRedo);
 }
 
 }  // namespace trimscribe

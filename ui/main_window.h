@@ -71,6 +71,7 @@ class TMain : public QMainWindow, private EditorHost {
   bool Ask(const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
   void ResizeChart() override;
+  void SetUndoState(bool canUndo, bool canRedo) override;
 
   void CreateMenus();
   void CreatePanels();
@@ -106,6 +107,8 @@ class TMain : public QMainWindow, private EditorHost {
   SpinButton* SpinButton1 = nullptr;
   SpinButton* SpinButton2 = nullptr;
   std::array<QRadioButton*, 3> autoFq_{};
+  QAction* Undo1 = nullptr;
+  QAction* Redo1 = nullptr;
   QActionGroup* rateGroup_ = nullptr;
   QActionGroup* scalingGroup_ = nullptr;
 };

@@ -149,6 +149,87 @@ TEST_F(Cli, ExportAddAndRemoveMatchTheEditor) {
             }));
 }
 
+const char* const kCalibration =
+    "\"Sens Factor =-.790dB, AGain =18dB, SERNO: 7033921\"\r\n20\t-1.5\t10\r\n1000\t0\t0\r\n"
+    "20000\t2.5\t-45\r\n";
+
+TEST_F(Cli, ImportCalMatchesTheEditorAtEachRateWithAndWithoutInvert) {
+  WriteText("cal.txt", kCalibration);
+  for (const char* rate : {"", "24000", "44100", "48000"}) {
+    for (const bool invert : {false, true}) {
+      const std::string where = std::string(rate) + (invert ? " inverted" : "");
+      const Result result = Run("import-cal '" + Path("cal.txt") + "'" +
+                                (*rate != '\0' ? std::string(" --rate ") + rate : "") +
+                                (invert ? " --invert" : "") + " -o '" + Path("out.MCM") + "'");
+      ASSERT_EQ(result.exit, 0) << where << ": " << result.err;
+      EXPECT_EQ(result.out,
+                std::string("Calibration file read: 3 points, 0 lines skipped.\n"
+                            "Frequency range: 20 Hz to 20000 Hz.\nSensitivity: -0.79 dB.\n") +
+                    (invert ? "Level and phase inverted.\n" : ""))
+          << where;
+      EXPECT_EQ(ReadWholeFile(Path("out.MCM")), Library([&](EditorFixture& f) {
+                  if (*rate != '\0')
+                    f.editor.SampleRateCommand(std::stoi(rate));
+                  f.host.files.push_back(Path("cal.txt"));
+                  f.host.answers = {invert};
+                  f.editor.ImportCalibration();
+                }))
+          << where;
+    }
+  }
+}
+
+TEST_F(Cli, ExportTextMatchesTheEditorAndReadsBack) {
+  WriteText("in.KCD", kImportText);
+  ASSERT_EQ(Run("import-text '" + Path("in.KCD") + "' -o '" + Path("m.MCM") + "'").exit, 0);
+  const Result result = Run("export-text '" + Path("m.MCM") + "' -o '" + Path("m.TXT") + "'");
+  ASSERT_EQ(result.exit, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  // Everything but the date line, which tells when each was written.
+  const auto withoutDate = [](const Bytes& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    const std::size_t date = text.find("* Date: ");
+    return date == std::string::npos ? text : text.erase(date, text.find('\n', date) - date);
+  };
+  EXPECT_EQ(withoutDate(ReadWholeFile(Path("m.TXT"))),
+            withoutDate(Library([&](EditorFixture& f) { LoadInto(f, Path("m.MCM")); },
+                                &Editor::ExportText)));
+  EXPECT_NE(Slurp(Path("m.TXT")).find("* Sample rate: 44100 Hz\r\n"), std::string::npos);
+
+  ASSERT_EQ(
+      Run("import-cal '" + Path("m.TXT") + "' --rate 44100 -o '" + Path("back.MCM") + "'").exit, 0);
+  EditorFixture original, back;
+  LoadInto(original, Path("m.MCM"));
+  LoadInto(back, Path("back.MCM"));
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    EXPECT_NEAR(DbFromMagnitude(back.graph()[slot].Magnitude),
+                DbFromMagnitude(original.graph()[slot].Magnitude), 0.001)
+        << slot;
+    EXPECT_NEAR(back.graph()[slot].Phase, original.graph()[slot].Phase, RadiansFromDegrees(0.01))
+        << slot;
+  }
+}
+
+TEST_F(Cli, UsageNamesTheCalibrationCommands) {
+  const std::string usage = Run("--help").out;
+  EXPECT_NE(usage.find("  import-cal IN [--rate R] [--invert] -o OUT.MCM\n"), std::string::npos);
+  EXPECT_NE(usage.find("  export-text IN.MCM -o OUT.TXT "), std::string::npos);
+}
+
+TEST_F(Cli, RefusedCalibrationFilesExitOneAndLeaveNoOutput) {
+  WriteText("empty.txt", "");
+  WriteText("down.txt", "20 1\n10 2\n");
+  for (const auto& [file, message] :
+       {std::pair{"empty.txt", "The file is empty: it holds no calibration points."},
+        {"down.txt", "Line 2: the frequencies must ascend, but 10 Hz follows 20 Hz (line 1)"}}) {
+    const Result result =
+        Run("import-cal '" + Path(file) + "' --invert -o '" + Path("out.MCM") + "'");
+    EXPECT_EQ(result.exit, 1) << file;
+    EXPECT_EQ(result.err, std::string(message) + "\n") << file;
+    EXPECT_FALSE(fs::exists(Path("out.MCM"))) << file;
+  }
+}
+
 TEST_F(Cli, RefusalsExitOneAndLeaveNoOutput) {
   ASSERT_EQ(Run("new -o '" + Path("m.MCM") + "'").exit, 0);
   WriteText("bad.KCD", "96000\r\n");
@@ -184,7 +265,9 @@ TEST_F(Cli, RefusedLoadLeavesAnExistingOutputAlone) {
 TEST_F(Cli, UsageErrorsExitTwo) {
   for (const char* arguments :
        {"", "frobnicate", "new", "new --rate 96000 -o x", "export", "add a.MCM -o b.MCM",
-        "dump a b", "new -o x --bogus 1", "new -o x --decimal ab"}) {
+        "dump a b", "new -o x --bogus 1", "new -o x --decimal ab", "import-cal a",
+        "import-cal a --rate 96000 -o x", "new --invert -o x", "export-text a.MCM",
+        "export-text a.MCM --invert -o x"}) {
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit, 2) << arguments;
     EXPECT_NE(result.err.find("usage: trimscribe-cli"), std::string::npos) << arguments;

@@ -41,6 +41,8 @@ class FakeHost : public EditorHost {
   std::deque<std::optional<std::string>> files;  // empty: every dialog is cancelled
   int repaints = 0;
   int resizes = 0;
+  bool canUndo = false;
+  bool canRedo = false;
 
   std::string Text(Field field) const override { return texts[Index(field)]; }
   void SetText(Field field, const std::string& text) override {
@@ -76,6 +78,10 @@ class FakeHost : public EditorHost {
     return file;
   }
   void ResizeChart() override { ++resizes; }
+  void SetUndoState(bool undo, bool redo) override {
+    canUndo = undo;
+    canRedo = redo;
+  }
   void RepaintChart() override {
     ++repaints;
     if (editor != nullptr)

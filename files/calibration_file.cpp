@@ -1,0 +1,339 @@
+// Calibration file parser and the curve on the grid.
+#include "files/calibration_file.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "files/connection_text.h"
+#include "model/grid.h"
+
+namespace trimscribe {
+
+namespace {
+
+constexpr std::string_view kColumnSeparators = " \t,;";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view TrimLeft(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  return text;
+}
+
+std::string_view Trim(std::string_view text) {
+  text = TrimLeft(text);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size())
+    return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(text[i]) != lower(prefix[i]))
+      return false;
+  }
+  return true;
+}
+
+// The strings a number's decimal point may be written as.
+using DecimalPoints = std::vector<std::string_view>;
+
+struct ScannedNumber {
+  double Value = 0;
+  std::size_t Length = 0;  // characters of the text it took
+};
+
+// The longest number at the start of `text`: an optional sign, digits with at
+// most one decimal point (digits may be missing on one side of it, as in
+// "-.790"), an optional exponent. Out-of-range values read as no number.
+std::optional<ScannedNumber> ScanNumber(std::string_view text, const DecimalPoints& decimals) {
+  std::string plain;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-')
+      plain += '-';
+    ++i;
+  }
+  int digits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++digits)
+    plain += text[i];
+  for (std::string_view decimal : decimals) {
+    if (!decimal.empty() && text.substr(i).starts_with(decimal)) {
+      plain += '.';
+      i += decimal.size();
+      for (; i < text.size() && IsDigit(text[i]); ++i, ++digits)
+        plain += text[i];
+      break;
+    }
+  }
+  if (digits == 0)
+    return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+      exponent += text[j++];
+    const std::size_t firstDigit = j;
+    for (; j < text.size() && IsDigit(text[j]); ++j)
+      exponent += text[j];
+    if (j > firstDigit) {
+      plain += exponent;
+      i = j;
+    }
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
+    return std::nullopt;
+  return ScannedNumber{value, i};
+}
+
+std::optional<double> ReadNumber(std::string_view text, const DecimalPoints& decimals) {
+  const auto number = ScanNumber(text, decimals);
+  if (!number || number->Length != text.size())
+    return std::nullopt;
+  return number->Value;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line, std::string_view separators) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    start = line.find_first_not_of(separators, start);
+    if (start == std::string_view::npos)
+      break;
+    std::size_t end = line.find_first_of(separators, start);
+    if (end == std::string_view::npos)
+      end = line.size();
+    fields.push_back(line.substr(start, end - start));
+    start = end;
+  }
+  return fields;
+}
+
+struct LineValues {
+  double Frequency = 0;
+  double Level = 0;
+  double Phase = 0;
+};
+
+// How numbers are read from the lines of one file, given the user's decimal
+// separator.
+class NumberReader {
+ public:
+  explicit NumberReader(const NumberSeparators& separators) {
+    const std::string_view local = separators.Decimal;
+    plainDecimals_ = {"."};
+    if (!local.empty() && local != ".") {
+      if (local.size() == 1 && kColumnSeparators.find(local[0]) != std::string_view::npos) {
+        // Only a comma or semicolon makes sense here; a blank or tab cannot
+        // be told from the space between columns at all.
+        if (!IsBlank(local[0])) {
+          localSeparatorDecimals_ = {".", local};
+          for (char c : kColumnSeparators) {
+            if (c != local[0])
+              separatorsWithoutLocal_ += c;
+          }
+        }
+      } else {
+        plainDecimals_.push_back(local);
+      }
+    }
+    sensitivityDecimals_ =
+        localSeparatorDecimals_.empty() ? plainDecimals_ : localSeparatorDecimals_;
+  }
+
+  // Frequency, level and phase of a point line; nothing for any other line.
+  // A third column that is not a number, and any column after it, is ignored.
+  std::optional<LineValues> Point(std::string_view line) const {
+    if (!localSeparatorDecimals_.empty()) {
+      if (auto values =
+              Columns(SplitFields(line, separatorsWithoutLocal_), localSeparatorDecimals_))
+        return values;
+    }
+    return Columns(SplitFields(line, kColumnSeparators), plainDecimals_);
+  }
+
+  const DecimalPoints& SensitivityDecimals() const { return sensitivityDecimals_; }
+
+ private:
+  static std::optional<LineValues> Columns(const std::vector<std::string_view>& fields,
+                                           const DecimalPoints& decimals) {
+    if (fields.size() < 2)
+      return std::nullopt;
+    const auto frequency = ReadNumber(fields[0], decimals);
+    const auto level = ReadNumber(fields[1], decimals);
+    if (!frequency || !level)
+      return std::nullopt;
+    const auto phase = fields.size() >= 3 ? ReadNumber(fields[2], decimals) : std::nullopt;
+    return LineValues{*frequency, *level, phase.value_or(0.0)};
+  }
+
+  DecimalPoints plainDecimals_;
+  DecimalPoints localSeparatorDecimals_;
+  DecimalPoints sensitivityDecimals_;
+  std::string separatorsWithoutLocal_;
+};
+
+// `"Sens Factor =-2.790dB, SERNO: 7033921"` (quotes optional, anything after
+// the value ignored) or `*1000Hz<TAB>-41.1`.
+std::optional<CalibrationSensitivity> ReadSensitivityLine(std::string_view line,
+                                                          const DecimalPoints& decimals) {
+  std::string_view text = Trim(line);
+  if (!text.empty() && text.front() == '"')
+    text = TrimLeft(text.substr(1));
+  if (StartsWithNoCase(text, "sens factor")) {
+    text = TrimLeft(text.substr(11));
+    if (text.empty() || text.front() != '=')
+      return std::nullopt;
+    const auto value = ScanNumber(TrimLeft(text.substr(1)), decimals);
+    if (!value)
+      return std::nullopt;
+    return CalibrationSensitivity{value->Value, std::nullopt};
+  }
+  if (!text.empty() && text.front() == '*') {
+    text = TrimLeft(text.substr(1));
+    const auto frequency = ScanNumber(text, decimals);
+    if (!frequency || frequency->Value <= 0)
+      return std::nullopt;
+    text = TrimLeft(text.substr(frequency->Length));
+    if (!StartsWithNoCase(text, "hz"))
+      return std::nullopt;
+    text = text.substr(2);
+    const std::size_t valueStart = text.find_first_not_of(kColumnSeparators);
+    if (valueStart == 0 || valueStart == std::string_view::npos)
+      return std::nullopt;
+    const auto value = ScanNumber(text.substr(valueStart), decimals);
+    if (!value)
+      return std::nullopt;
+    return CalibrationSensitivity{value->Value, frequency->Value};
+  }
+  return std::nullopt;
+}
+
+std::string LinePrefix(int line) {
+  return "Line " + std::to_string(line) + ": ";
+}
+
+double Rounded(long double value) {
+  return static_cast<double>(value);
+}
+
+}  // namespace
+
+std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
+    std::string_view text, const NumberSeparators& separators) {
+  if (text.starts_with(kByteOrderMark))
+    text.remove_prefix(kByteOrderMark.size());
+  const std::vector<std::string_view> lines = SplitTextLines(text);
+  const NumberReader reader(separators);
+  const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
+
+  CalibrationFile file;
+  bool anyText = false;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string_view line = lines[index];
+    const int lineNumber = static_cast<int>(index) + 1;
+    if (Trim(line).empty())
+      continue;
+    const bool firstText = !anyText;
+    anyText = true;
+    if (firstText) {
+      if (auto sensitivity = ReadSensitivityLine(line, reader.SensitivityDecimals())) {
+        file.Sensitivity = sensitivity;
+        continue;
+      }
+    }
+    const auto values = reader.Point(line);
+    if (!values) {
+      ++file.SkippedLines;
+      continue;
+    }
+    if (!(values->Frequency > 0)) {
+      return CalibrationRefusal{LinePrefix(lineNumber) + "the frequency " +
+                                    number(values->Frequency) + " Hz is not above 0 Hz",
+                                lineNumber};
+    }
+    const double magnitude = MagnitudeFromDb(values->Level);
+    if (!std::isfinite(magnitude) || !(magnitude > 0)) {
+      return CalibrationRefusal{
+          LinePrefix(lineNumber) + "the level " + number(values->Level) + " dB is out of range",
+          lineNumber};
+    }
+    if (!file.Points.empty() && !(values->Frequency > file.Points.back().Frequency)) {
+      const CalibrationPoint& previous = file.Points.back();
+      return CalibrationRefusal{LinePrefix(lineNumber) + "the frequencies must ascend, but " +
+                                    number(values->Frequency) + " Hz follows " +
+                                    number(previous.Frequency) + " Hz (line " +
+                                    std::to_string(previous.Line) + ")",
+                                lineNumber};
+    }
+    file.Points.push_back({lineNumber, values->Frequency, values->Level, values->Phase});
+  }
+  if (!anyText)
+    return CalibrationRefusal{"The file is empty: it holds no calibration points.", 0};
+  if (file.Points.empty()) {
+    return CalibrationRefusal{
+        "The file holds no calibration points: no line reads as a frequency and a level.", 0};
+  }
+  return file;
+}
+
+std::vector<GraphPoint> CalibrationGrid(const std::vector<CalibrationPoint>& points,
+                                        std::int32_t sampleRate, bool invert) {
+  std::vector<GraphPoint> grid;
+  if (points.empty())
+    return grid;
+  const double half = sampleRate / 2.0;
+  const long double sign = invert ? -1.0L : 1.0L;
+  const CalibrationPoint& first = points.front();
+  const CalibrationPoint& last = points.back();
+  std::size_t below = 0;  // points[below] is the last point at or below the grid frequency
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const double frequency = GridFrequency(slot, sampleRate);
+    if (frequency >= half)
+      break;
+    double level = 0;
+    double phase = 0;
+    if (frequency <= first.Frequency) {
+      level = first.Level;
+      phase = RadiansFromDegrees(first.Phase);
+    } else if (frequency >= last.Frequency) {
+      level = last.Level;
+      phase = RadiansFromDegrees(last.Phase);
+    } else {
+      while (points[below + 1].Frequency <= frequency)
+        ++below;
+      const CalibrationPoint& low = points[below];
+      const CalibrationPoint& high = points[below + 1];
+      // The same steps as the editor's own interpolation: slopes per ln(Hz)
+      // rounded to double, distances from the lower point in long double.
+      const long double span = std::log(static_cast<long double>(high.Frequency) / low.Frequency);
+      const long double x = std::log(static_cast<long double>(frequency) / low.Frequency);
+      const double lowPhase = RadiansFromDegrees(low.Phase);
+      const double levelSlope = Rounded((static_cast<long double>(high.Level) - low.Level) / span);
+      const double phaseSlope =
+          Rounded((static_cast<long double>(RadiansFromDegrees(high.Phase)) - lowPhase) / span);
+      level = Rounded(levelSlope * x + low.Level);
+      phase = Rounded(phaseSlope * x + lowPhase);
+    }
+    // Adding 0.0 turns a negative zero into zero, so an inverted flat curve
+    // has the same bytes as a flat one.
+    grid.push_back(
+        {frequency, MagnitudeFromDb(Rounded(sign * level) + 0.0), Rounded(sign * phase) + 0.0});
+  }
+  return grid;
+}
+
+}  // namespace trimscribe

@@ -1,0 +1,69 @@
+// Microphone calibration files as vendors and measurement tools ship them:
+// plain text, one "frequency level [phase]" line per point, recognised by
+// content rather than by name. The parser reads the whole text and returns
+// what it found or why it refuses the file; CalibrationGrid then lays the
+// points onto the editor's frequency grid. Neither touches the editor state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "model/editor_state.h"
+#include "model/units.h"
+
+namespace trimscribe {
+
+struct CalibrationPoint {
+  int Line = 0;          // 1-based, counting every line of the text
+  double Frequency = 0;  // Hz, above 0
+  double Level = 0;      // dB
+  double Phase = 0;      // degrees; 0 where the line has none
+};
+
+// The sensitivity a first line such as "Sens Factor =-2.790dB, SERNO: ..." or
+// "*1000Hz<TAB>-41.1" states. It is shown to the user, never applied.
+struct CalibrationSensitivity {
+  double Level = 0;                 // dB
+  std::optional<double> Frequency;  // Hz, when the line names one
+};
+
+struct CalibrationFile {
+  // Ascending by frequency, at least one.
+  std::vector<CalibrationPoint> Points;
+  // Lines that are neither blank, nor points, nor the sensitivity line:
+  // comments, headers and anything else that does not read as numbers.
+  int SkippedLines = 0;
+  std::optional<CalibrationSensitivity> Sensitivity;
+};
+
+// A file the import will not take, with the plain message to show and the line
+// it names (0 when it names none).
+struct CalibrationRefusal {
+  std::string Message;
+  int Line = 0;
+};
+
+// Columns are separated by blanks, tabs, commas or semicolons. The decimal
+// point is always "."; the user's decimal separator is read too, and where it
+// is itself a column separator (a comma) a line is first read with it as the
+// decimal point and only then, if that does not give two numbers, with it as a
+// separator. Lines end at LF, CR LF or CR; a UTF-8 byte order mark is ignored.
+// Points must ascend strictly in frequency; a level so large that it has no
+// magnitude, or a frequency of 0 Hz or below, is refused with its line.
+std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
+    std::string_view text, const NumberSeparators& separators);
+
+// The curve through the points on the grid slots below half the sample rate:
+// level (dB) and phase run in straight lines over ln(frequency) between
+// neighbouring points, as the editor interpolates between connection points;
+// grid points below the first point or above the last take that point's
+// values. `invert` negates level and phase, for files that hold the correction
+// rather than the response.
+std::vector<GraphPoint> CalibrationGrid(const std::vector<CalibrationPoint>& points,
+                                        std::int32_t sampleRate, bool invert);
+
+}  // namespace trimscribe

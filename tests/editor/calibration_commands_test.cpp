@@ -1,0 +1,338 @@
+// The calibration import, the text export and Invert Curve driven through the
+// editor with scripted dialogs and real files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/command_error.h"
+#include "tests/files/temp_folder.h"
+#include "tests/support/calibration_shapes.h"
+#include "tests/support/fake_host.h"
+
+namespace trimscribe {
+namespace {
+
+using testing::CalibrationShape;
+using testing::EditorFixture;
+using testing::ExpectedPoint;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteText;
+
+// The straight line over ln(f) through the points, flat beyond the ends.
+ExpectedPoint Formula(const std::vector<ExpectedPoint>& points, double f) {
+  if (f <= points.front().Frequency)
+    return points.front();
+  if (f >= points.back().Frequency)
+    return points.back();
+  std::size_t i = 0;
+  while (points[i + 1].Frequency <= f)
+    ++i;
+  const ExpectedPoint& a = points[i];
+  const ExpectedPoint& b = points[i + 1];
+  const double t = std::log(f / a.Frequency) / std::log(b.Frequency / a.Frequency);
+  return {f, a.Level + t * (b.Level - a.Level), a.Phase + t * (b.Phase - a.Phase)};
+}
+
+double LevelOf(const GraphPoint& point) {
+  return DbFromMagnitude(point.Magnitude);
+}
+
+double DegreesOf(const GraphPoint& point) {
+  return DegreesFromRadians(point.Phase);
+}
+
+// Writes `text` as a file and imports it, answering the invert question.
+bool ImportFile(EditorFixture& f, const TempFolder& folder, const std::string& text,
+                bool invert = false) {
+  const std::string path = folder / "calibration.txt";
+  WriteText(path, text);
+  f.host.files.push_back(path);
+  f.host.answers.push_back(invert);
+  return f.editor.ImportCalibration();
+}
+
+// What a refused or declined import must leave as it was.
+struct Unchanged {
+  explicit Unchanged(EditorFixture& f)
+      : graph(f.graph()),
+        list(f.state().Connections),
+        dirty(f.state().Dirty),
+        texts(f.host.texts),
+        canUndo(f.editor.CanUndo()) {}
+  void Expect(EditorFixture& f) const {
+    EXPECT_EQ(std::memcmp(&graph, &f.graph(), sizeof graph), 0) << "graph changed";
+    EXPECT_EQ(std::memcmp(&list, &f.state().Connections, sizeof list), 0) << "list changed";
+    EXPECT_EQ(f.state().Dirty, dirty);
+    EXPECT_EQ(f.host.texts, texts);
+    EXPECT_EQ(f.editor.CanUndo(), canUndo);
+  }
+  CorrectionGraph graph;
+  ConnectionList list;
+  bool dirty;
+  std::array<std::string, kFieldCount> texts;
+  bool canUndo;
+};
+
+class CalibrationShapes : public ::testing::TestWithParam<CalibrationShape> {};
+
+TEST_P(CalibrationShapes, ImportOntoThe48kGridAlongTheStraightLines) {
+  const CalibrationShape& shape = GetParam();
+  EditorFixture f(shape.separators);
+  TempFolder folder;
+  ASSERT_TRUE(ImportFile(f, folder, shape.text)) << f.host.messages.back();
+
+  const CorrectionGraph& graph = f.graph();
+  EXPECT_EQ(f.state().SampleRate, 48000);
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const ExpectedPoint expected = Formula(shape.points, graph[slot].Frequency);
+    EXPECT_EQ(graph[slot].Frequency, GridFrequency(slot, 48000)) << slot;
+    EXPECT_NEAR(LevelOf(graph[slot]), expected.Level, 1e-9) << slot;
+    EXPECT_NEAR(DegreesOf(graph[slot]), expected.Phase, 1e-9) << slot;
+  }
+  EXPECT_EQ(graph[kGridPoints].Frequency, 48000);
+
+  const ConnectionList& list = f.state().Connections;
+  EXPECT_EQ(list.Count, 2);
+  EXPECT_EQ(list.Current, 1);
+  EXPECT_EQ(list[1], graph[0]);
+  EXPECT_EQ(list[2], graph[kLastGridSlot]);
+  EXPECT_TRUE(f.state().Dirty);
+  EXPECT_FALSE(f.host.connectionEditable);
+  // The readouts show the imported curve.
+  EXPECT_EQ(f.host[Field::Edit4], FormatGrouped(-1.5, 3, 2, shape.separators));
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0].caption, "Import Calibration File");
+  EXPECT_EQ(f.host.questions[0].text, "Invert (file holds the correction, not the response)?");
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0].rfind("Calibration file read: 5 points, ", 0), 0u)
+      << f.host.messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CalibrationShapes,
+                         ::testing::ValuesIn(testing::CalibrationShapes()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CalibrationCommands : ::testing::Test {
+  EditorFixture f;
+  TempFolder folder;
+
+  bool Import(const std::string& text, bool invert = false) {
+    return ImportFile(f, folder, text, invert);
+  }
+};
+
+TEST_F(CalibrationCommands, DialogAndSummary) {
+  ASSERT_TRUE(Import(testing::CalibrationShapes()[0].text));
+  ASSERT_EQ(f.host.dialogs.size(), 1u);
+  const FileDialogSettings& dialog = f.host.dialogs[0];
+  EXPECT_EQ(dialog.Dialog, FileDialog::Load);
+  EXPECT_EQ(dialog.Title, "Import Calibration File");
+  EXPECT_EQ(dialog.Filter,
+            "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*");
+  EXPECT_EQ(dialog.FilterIndex, 1);
+  EXPECT_EQ(dialog.DefaultExtension, "TXT");
+  EXPECT_EQ(f.host.messages.back(),
+            "Calibration file read: 5 points, 0 lines skipped.\n"
+            "Frequency range: 20 Hz to 20000 Hz.\n"
+            "Sensitivity: -2.79 dB.");
+
+  f.host.messages.clear();
+  ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n", /*invert=*/true));
+  EXPECT_EQ(f.host.messages.back(),
+            "Calibration file read: 1 point, 1 line skipped.\n"
+            "Frequency range: 1000.5 Hz to 1000.5 Hz.\n"
+            "Sensitivity: -41.1 dB at 1000 Hz.\n"
+            "Level and phase inverted.");
+}
+
+TEST_F(CalibrationCommands, InvertAnswerNegatesLevelAndPhase) {
+  const std::string text = "20 -1.5 10\n1000 0 0\n20000 2.5 -45\n";
+  ASSERT_TRUE(Import(text, false));
+  const CorrectionGraph plain = f.graph();
+  ASSERT_TRUE(Import(text, true));
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    EXPECT_NEAR(LevelOf(f.graph()[slot]), -LevelOf(plain[slot]), 1e-12) << slot;
+    EXPECT_EQ(f.graph()[slot].Phase, -plain[slot].Phase) << slot;
+  }
+  EXPECT_EQ(f.state().Connections[2], f.graph()[kLastGridSlot]);
+}
+
+TEST_F(CalibrationCommands, ImportsAtTheRateInForce) {
+  f.editor.SampleRateCommand(24000);
+  ASSERT_TRUE(Import("20 -1.5 10\n1000 0 0\n20000 2.5 -45\n"));
+  EXPECT_EQ(f.state().SampleRate, 24000);
+  EXPECT_EQ(f.graph()[kLastGridSlot].Frequency, 11812.5);
+  // 11812.5 Hz lies between 1000 and 20000 Hz: no end value there.
+  EXPECT_NEAR(LevelOf(f.graph()[kLastGridSlot]),
+              2.5 * std::log(11812.5 / 1000) / std::log(20000.0 / 1000), 1e-9);
+  EXPECT_EQ(f.state().Connections[2].Frequency, 11812.5);
+}
+
+TEST_F(CalibrationCommands, AsksBeforeDiscardingUnsavedWork) {
+  f.state().Dirty = true;
+  f.host.answers = {false};
+  const Unchanged before(f);
+  EXPECT_FALSE(f.editor.ImportCalibration());
+  EXPECT_TRUE(f.host.dialogs.empty());
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0].caption, "Current Work not saved");
+  before.Expect(f);
+
+  EXPECT_FALSE(f.editor.ImportCalibration());  // Yes, then the dialog is cancelled
+  EXPECT_EQ(f.host.dialogs.size(), 1u);
+  before.Expect(f);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string text;
+  std::string message;
+};
+
+class RefusedCalibration : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedCalibration, ShowsWhyAndChangesNothing) {
+  EditorFixture f;
+  TempFolder folder;
+  f.host[Field::Edit10] = "20";
+  f.state().Dirty = true;  // unsaved work, answered Yes below
+  const Unchanged before(f);
+  const int repaints = f.host.repaints;
+  f.host.answers = {true};
+  EXPECT_FALSE(ImportFile(f, folder, GetParam().text));
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0], GetParam().message);
+  // Only the unsaved-work question: no invert question for a refused file.
+  EXPECT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.repaints, repaints);
+  before.Expect(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCalibration,
+    ::testing::Values(
+        RefusedCase{"Empty", "", "The file is empty: it holds no calibration points."},
+        RefusedCase{"AllComments", "* one\r\n; two\r\n# three\r\n\"four\"\r\n",
+                    "The file holds no calibration points: no line reads as a frequency and a "
+                    "level."},
+        RefusedCase{"Descending", "\"Sens Factor =-2.790dB\"\n20 1\n200 2\n100 3\n",
+                    "Line 4: the frequencies must ascend, but 100 Hz follows 200 Hz (line 3)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalibrationCommands, MissingFileEndsTheCommandWithTheSystemText) {
+  f.host.files.push_back(folder / "missing.txt");
+  const Unchanged before(f);
+  try {
+    f.editor.ImportCalibration();
+    FAIL() << "no failure";
+  } catch (const CommandError& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos);
+  }
+  before.Expect(f);
+}
+
+// A curve with bends and phases from connection points and single points.
+void ShapeACurve(EditorFixture& f) {
+  for (auto [frequency, level, phase] :
+       {std::tuple{"50", "-4.321", "123.45"}, {"400", "2.5", "-170"}, {"3000", "-0.123", "33.3"}}) {
+    f.host[Field::Edit3] = frequency;
+    f.host[Field::Edit4] = level;
+    f.host[Field::Edit5] = phase;
+    f.editor.Add();
+  }
+  f.state().Cursor = 250;
+  f.host[Field::Edit1] = "7.777";
+  f.host[Field::Edit2] = "-99.99";
+  f.editor.Assign();
+}
+
+TEST_F(CalibrationCommands, ExportWritesTheGridCurveAndChangesNothing) {
+  ShapeACurve(f);
+  const Unchanged before(f);
+  const std::string path = folder / "curve.txt";
+  f.host.files.push_back(path);
+  f.editor.ExportText();
+  ASSERT_EQ(f.host.dialogs.size(), 1u);
+  const FileDialogSettings& dialog = f.host.dialogs[0];
+  EXPECT_EQ(dialog.Dialog, FileDialog::Save);
+  EXPECT_EQ(dialog.Title, "Export as Text");
+  EXPECT_EQ(dialog.Filter, "Text File|*.TXT|Frequency Response|*.FRD");
+  EXPECT_EQ(dialog.DefaultExtension, "TXT");
+  EXPECT_FALSE(dialog.InitialName);
+
+  const Bytes bytes = ReadBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.rfind("* Trimscribe correction curve\r\n* Sample rate: 48000 Hz\r\n* Date: ", 0),
+            0u);
+  EXPECT_NE(text.find("\r\n* Freq(Hz) SPL(dB) Phase(degrees)\r\n16.11328125 "), std::string::npos);
+  EXPECT_NE(text.find("\r\n6937.5 7.7770 -99.9900\r\n"), std::string::npos);
+  EXPECT_TRUE(f.host.messages.empty());
+  before.Expect(f);
+}
+
+TEST_F(CalibrationCommands, CancelledExportWritesNothing) {
+  f.editor.ExportText();
+  EXPECT_EQ(f.host.dialogs.size(), 1u);
+  EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST(CalibrationRoundTrip, ExportThenImportGivesTheSameCurveAtEveryRate) {
+  for (std::int32_t rate : {24000, 44100, 48000}) {
+    TempFolder folder;
+    EditorFixture f;
+    f.editor.SampleRateCommand(rate);
+    ShapeACurve(f);
+    const CorrectionGraph exported = f.graph();
+    const std::string path = folder / "curve.txt";
+    f.host.files.push_back(path);
+    f.editor.ExportText();
+
+    EditorFixture g;
+    g.editor.SampleRateCommand(rate);
+    g.host.files.push_back(path);
+    g.host.answers = {false};
+    ASSERT_TRUE(g.editor.ImportCalibration()) << rate;
+    for (int slot = 0; slot < kGridPoints; ++slot) {
+      EXPECT_EQ(g.graph()[slot].Frequency, exported[slot].Frequency) << rate << " " << slot;
+      EXPECT_NEAR(LevelOf(g.graph()[slot]), LevelOf(exported[slot]), 0.001) << rate << " " << slot;
+      EXPECT_NEAR(DegreesOf(g.graph()[slot]), DegreesOf(exported[slot]), 0.01)
+          << rate << " " << slot;
+    }
+    EXPECT_EQ(
+        g.host.messages.back().rfind("Calibration file read: 309 points, 4 lines skipped.", 0), 0u);
+  }
+}
+
+TEST_F(CalibrationCommands, InvertCurveNegatesGraphAndConnectionPoints) {
+  ShapeACurve(f);
+  f.state().Dirty = false;
+  const CorrectionGraph graph = f.graph();
+  const ConnectionList list = f.state().Connections;
+  f.editor.InvertCurve();
+  EXPECT_TRUE(f.state().Dirty);
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    EXPECT_NEAR(LevelOf(f.graph()[slot]), -LevelOf(graph[slot]), 1e-12) << slot;
+    EXPECT_EQ(f.graph()[slot].Phase, 0.0 - graph[slot].Phase) << slot;
+    EXPECT_FALSE(std::signbit(f.graph()[slot].Phase) && f.graph()[slot].Phase == 0) << slot;
+  }
+  EXPECT_EQ(f.graph()[kGridPoints], graph[kGridPoints]);  // the end marker is no curve point
+  ASSERT_EQ(f.state().Connections.Count, list.Count);
+  for (int index = 1; index <= list.Count; ++index) {
+    EXPECT_NEAR(LevelOf(f.state().Connections[index]), -LevelOf(list[index]), 1e-12) << index;
+    EXPECT_EQ(f.state().Connections[index].Phase, -list[index].Phase) << index;
+  }
+  EXPECT_EQ(f.host[Field::Edit1], "-7.78");  // repainted: the cursor readout follows
+}
+
+TEST_F(CalibrationCommands, InvertingAFlatCurveChangesNothing) {
+  const Unchanged before(f);
+  f.editor.InvertCurve();
+  before.Expect(f);
+}
+
+}  // namespace
+}  // namespace trimscribe
