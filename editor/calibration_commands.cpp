@@ -32,14 +32,12 @@ std::string LocalDateTime() {
 bool Editor::ImportCalibration() {
   if (!ready() || !ConfirmDiscard())
     return false;
-  FileDialogSettings dialog;
-  dialog.Dialog = FileDialog::Load;
-  dialog.Title = "Import Calibration File";
-  dialog.Filter =
-      "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*";
-  dialog.FilterIndex = 1;
-  dialog.DefaultExtension = "TXT";
-  const auto path = host_.ChooseFile(dialog);
+  const auto path = host_.ChooseFile(
+      {.Dialog = FileDialog::Load,
+       .Title = "Import Calibration File",
+       .Filter =
+           "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*",
+       .DefaultExtension = "TXT"});
   if (!path)
     return false;
 
@@ -92,13 +90,10 @@ bool Editor::ImportCalibration() {
 void Editor::ExportText() {
   if (!ready())
     return;
-  FileDialogSettings dialog;
-  dialog.Dialog = FileDialog::Save;
-  dialog.Title = "Export as Text";
-  dialog.Filter = "Text File|*.TXT|Frequency Response|*.FRD";
-  dialog.FilterIndex = 1;
-  dialog.DefaultExtension = "TXT";
-  const auto path = host_.ChooseFile(dialog);
+  const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
+                                      .Title = "Export as Text",
+                                      .Filter = "Text File|*.TXT|Frequency Response|*.FRD",
+                                      .DefaultExtension = "TXT"});
   if (!path)
     return;
   SaveWholeFile(*path, BuildTextExport(*state_.Graph, state_.SampleRate, LocalDateTime()));

@@ -49,7 +49,7 @@ struct FileDialogSettings {
   int FilterIndex = 1;  // 1-based
   std::string DefaultExtension;
   // Unset: the dialog offers the name last chosen in it.
-  std::optional<std::string> InitialName;
+  std::optional<std::string> InitialName = std::nullopt;
 };
 
 class EditorHost {

@@ -19,14 +19,11 @@ namespace trimscribe {
 void Editor::SaveAs() {
   if (!ready())
     return;
-  FileDialogSettings dialog;
-  dialog.Dialog = FileDialog::Save;
-  dialog.Title = "Save Metafile as:";
-  dialog.Filter = "Miccorrection Meta File|*.MCM";
-  dialog.FilterIndex = 1;
-  dialog.DefaultExtension = "MCM";
-  dialog.InitialName = state_.FileName;
-  const auto path = host_.ChooseFile(dialog);
+  const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
+                                      .Title = "Save Metafile as:",
+                                      .Filter = "Miccorrection Meta File|*.MCM",
+                                      .DefaultExtension = "MCM",
+                                      .InitialName = state_.FileName});
   if (!path)
     return;
   state_.FileName = *path;
@@ -51,13 +48,11 @@ void Editor::Load() {
   if (!ready() || !ConfirmDiscard())
     return;
   UndoStep step(*this);
-  FileDialogSettings dialog;
-  dialog.Dialog = FileDialog::Load;
-  dialog.Title = "Load Miccorrection Metafile";
-  dialog.Filter = "Miccorrection Metafile|*.MCM|Smooth FFT Response|*.KMR";
-  dialog.FilterIndex = 1;
-  dialog.DefaultExtension = "MCM";
-  const auto path = host_.ChooseFile(dialog);
+  const auto path =
+      host_.ChooseFile({.Dialog = FileDialog::Load,
+                        .Title = "Load Miccorrection Metafile",
+                        .Filter = "Miccorrection Metafile|*.MCM|Smooth FFT Response|*.KMR",
+                        .DefaultExtension = "MCM"});
   if (!path)
     return;
   state_.FileName = *path;
@@ -109,13 +104,10 @@ void Editor::Load() {
 void Editor::ExportMicCorrection() {
   if (!ready())
     return;
-  FileDialogSettings dialog;
-  dialog.Dialog = FileDialog::Save;
-  dialog.Title = "Export Kalvoro Miccorrection";
-  dialog.Filter = "Kalvoro Miccorrection|*.KMC";
-  dialog.FilterIndex = 1;
-  dialog.DefaultExtension = "KMC";
-  const auto path = host_.ChooseFile(dialog);
+  const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
+                                      .Title = "Export Kalvoro Miccorrection",
+                                      .Filter = "Kalvoro Miccorrection|*.KMC",
+                                      .DefaultExtension = "KMC"});
   if (!path)
     return;
   SaveWholeFile(*path, BuildAnalyzerExport(state_));
@@ -125,13 +117,10 @@ void Editor::ImportText() {
   if (!ready() || !ConfirmDiscard())
     return;
   UndoStep step(*this);
-  FileDialogSettings dialog;
-  dialog.Dialog = FileDialog::Load;
-  dialog.Title = "Load Connection List";
-  dialog.Filter = "Connection Data|*.KCD|Text Data|*.TXT";
-  dialog.FilterIndex = 1;
-  dialog.DefaultExtension = "TXT";
-  const auto path = host_.ChooseFile(dialog);
+  const auto path = host_.ChooseFile({.Dialog = FileDialog::Load,
+                                      .Title = "Load Connection List",
+                                      .Filter = "Connection Data|*.KCD|Text Data|*.TXT",
+                                      .DefaultExtension = "TXT"});
   if (!path)
     return;
 
