@@ -66,11 +66,12 @@ void CheckRefusal(const Refusal& refusal, const Records& records) {
     FUZZ_CHECK(refusal.Message == kOldLayoutText);
   } else if (!(layout.Magnitude > 0)) {
     FUZZ_CHECK(refusal.Message == kBadReferenceText);
+  } else if (std::isinf(layout.Magnitude)) {
+    FUZZ_CHECK(refusal.Message == kInfiniteReferenceText);
   } else {
     // Only a graph without an end marker in 330 records is left.
-    FUZZ_CHECK(refusal.Message == kOldLayoutText || refusal.Message == kBadReferenceText);
-    if (refusal.Message == kOldLayoutText)
-      FUZZ_CHECK(records.Count() >= 2 + static_cast<std::size_t>(kGraphSlots));
+    FUZZ_CHECK(refusal.Message == kOldLayoutText);
+    FUZZ_CHECK(records.Count() >= 2 + static_cast<std::size_t>(kGraphSlots));
   }
 }
 
@@ -80,7 +81,7 @@ void CheckContent(const MetafileContent& content, const Records& records, std::i
   FUZZ_CHECK(graphSize >= 1 && graphSize <= static_cast<std::size_t>(kGraphSlots));
   FUZZ_CHECK(records.Count() >= graphSize + 2);
   const double reference = records[1].Magnitude;
-  FUZZ_CHECK(records[1].Frequency < 0 && reference > 0);
+  FUZZ_CHECK(records[1].Frequency < 0 && reference > 0 && std::isfinite(reference));
   for (std::size_t slot = 0; slot < graphSize; ++slot) {
     const GraphPoint raw = records[2 + slot];
     const GraphPoint& read = content.Graph[slot];
