@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <variant>
@@ -278,3 +281,65 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+#ifdef TRIMSCRIBE_LIBFUZZER
+// Under libFuzzer, half the mutations work on whole records: a field set to a
+// value the reader has to decide on (a rate, half a rate, the layout mark,
+// 0, infinities, NaN), a record copied over another, inserted or removed.
+// Byte mutations alone rarely line such values up with a field.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t maxSize, unsigned int seed) {
+  using trimscribe::kRecordSize;
+  std::minstd_rand random(seed);
+  const std::size_t records = size / kRecordSize;
+  if (random() % 2 == 0 || records < 2)
+    return LLVMFuzzerMutate(data, size, maxSize);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  static const double kValues[] = {0.0,
+                                   -0.0,
+                                   1.0,
+                                   2.0,
+                                   0.5,
+                                   -1.0,
+                                   -10.0,
+                                   12000.0,
+                                   22050.0,
+                                   24000.0,
+                                   44100.0,
+                                   48000.0,
+                                   -48000.0,
+                                   47999.6,
+                                   23999.999999999996,
+                                   1e-300,
+                                   1e300,
+                                   std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::denorm_min(),
+                                   kInfinity,
+                                   -kInfinity,
+                                   std::numeric_limits<double>::quiet_NaN()};
+  const std::size_t target = random() % records;
+  const std::size_t source = random() % records;
+  switch (random() % 4) {
+    case 0: {
+      const double value = kValues[random() % std::size(kValues)];
+      std::memcpy(data + target * kRecordSize + 8 * (random() % 3), &value, sizeof value);
+      return size;
+    }
+    case 1:
+      std::memmove(data + target * kRecordSize, data + source * kRecordSize, kRecordSize);
+      return size;
+    case 2:
+      if (size + kRecordSize > maxSize)
+        return LLVMFuzzerMutate(data, size, maxSize);
+      std::memmove(data + (target + 1) * kRecordSize, data + target * kRecordSize,
+                   size - target * kRecordSize);
+      return size + kRecordSize;
+    default:
+      std::memmove(data + target * kRecordSize, data + (target + 1) * kRecordSize,
+                   size - (target + 1) * kRecordSize);
+      return size - kRecordSize;
+  }
+}
+#endif
