@@ -60,7 +60,8 @@ inline void FillList(Editor& editor, int count, CurveShape shape = CurveShape::M
 }
 
 // The connection text of the list FillList builds: the header and one line
-// per point, end points included.
+// per point, end points included (the upper one at half the rate, where New
+// puts it).
 inline std::string ConnectionText(int count) {
   std::string text =
       "48000\r\nFQ Low\r\n20\r\nFQ High\r\n20000\r\nMM FQ\r\n100\r\nDBMax\r\n10\r\nDBMIN\r\n"
@@ -70,7 +71,7 @@ inline std::string ConnectionText(int count) {
     text += FormatGeneral(InteriorFrequency(k, interior)) + " " + FormatGeneral(LevelAt(k)) + " " +
             FormatGeneral(PhaseAt(k)) + "\r\n";
   }
-  return text + "23625 0 0\r\n";
+  return text + "24000 0 0\r\n";
 }
 
 // A fresh folder under the system's temporary folder, removed at the end.

@@ -9,7 +9,6 @@
 #include "bench/bench_support.h"
 #include "files/file_io.h"
 #include "files/metafile.h"
-#include "model/grid.h"
 
 namespace trimscribe::bench {
 namespace {
@@ -60,7 +59,7 @@ void BM_MetafileParse(benchmark::State& state) {
 }
 BENCHMARK(BM_MetafileParse)->Unit(benchmark::kMicrosecond);
 
-// Each import starts from the two end points again (NewGraph, a few
+// Each import starts from the two end points of File > New again (a few
 // microseconds), so all 318 interior lines insert and interpolate.
 void BM_TextImport320(benchmark::State& state) {
   ScratchFolder folder;
@@ -68,7 +67,7 @@ void BM_TextImport320(benchmark::State& state) {
   WriteText(path, ConnectionText(kMaxConnections));
   testing::EditorFixture f;
   for (auto _ : state) {
-    NewGraph(f.state());
+    f.editor.NewCommand();
     f.host.files.push_back(path);
     f.editor.ImportText();
   }
