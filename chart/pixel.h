@@ -14,8 +14,11 @@ namespace trimscribe::chart_detail {
 inline std::optional<std::int32_t> RoundToPixel(long double position) {
   if (!std::isfinite(position))
     return std::nullopt;
-  // Relies on the default rounding mode (to nearest, ties to even).
-  const long double rounded = std::nearbyint(position);
+  // Relies on the default rounding mode (to nearest, ties to even). rint
+  // rounds as nearbyint does; it only may raise the inexact flag, which
+  // nothing reads, and spares the x87 control-word round trip that made
+  // nearbyint a third of a repaint.
+  const long double rounded = std::rint(position);
   if (rounded < std::numeric_limits<std::int32_t>::min() ||
       rounded > std::numeric_limits<std::int32_t>::max())
     return std::nullopt;

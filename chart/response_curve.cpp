@@ -1,8 +1,12 @@
 // The response curve plotter. Positions are computed in extended precision
-// and rounded half to even; vertices go into the module's fixed buffer.
+// and rounded half to even; vertices go into the module's fixed buffer, and
+// the positions that cost a logarithm are kept from one repaint to the next.
 #include "chart/response_curve.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <optional>
 
@@ -53,33 +57,101 @@ bool EndsWalk(const GraphPoint& point, double highest) {
   return point.Frequency >= highest;
 }
 
-void DrawPhaseCurve(Canvas& canvas, const CorrectionGraph& graph, double origin, double highest,
-                    const CurveAxes& axes) {
+// The column of every slot the curves walk, computed once for both curves:
+// the logarithm is most of the cost of a vertex.
+using SlotColumns = std::array<std::optional<std::int32_t>, kGraphSlots>;
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameAxes(const CurveAxes& a, const CurveAxes& b) {
+  return a.LnOrigin == b.LnOrigin && a.PixelsPerLnHz == b.PixelsPerLnHz && a.Centre == b.Centre &&
+         a.PixelsPerDb == b.PixelsPerDb;
+}
+
+// Columns and magnitude rows of the last repaint, slot by slot, with the
+// values they came from. Most repaints (a cursor step, an exposed window, a
+// typed field) show the same curve, and an edit changes a stretch of it, so
+// only slots whose frequency or magnitude changed, or all of them after the
+// axes changed, pay for their logarithm again. Static, like the vertex
+// buffer, so that plotting allocates nothing.
+struct VertexMemo {
+  CurveAxes Axes;
+  bool AxesValid = false;
+  std::array<double, kGraphSlots> Frequency{};
+  std::array<bool, kGraphSlots> ColumnValid{};
+  SlotColumns Column;
+  std::array<double, kGraphSlots> Magnitude{};
+  std::array<bool, kGraphSlots> RowValid{};
+  std::array<std::optional<std::int32_t>, kGraphSlots> Row;
+};
+
+VertexMemo& Memo(const CurveAxes& axes) {
+  static VertexMemo memo;
+  if (!memo.AxesValid || !SameAxes(memo.Axes, axes)) {
+    memo.Axes = axes;
+    memo.AxesValid = true;
+    memo.ColumnValid.fill(false);
+    memo.RowValid.fill(false);
+  }
+  return memo;
+}
+
+int FillColumns(SlotColumns& columns, const CorrectionGraph& graph, double highest,
+                VertexMemo& memo) {
+  int slot = 0;
+  for (; slot < kGraphSlots && !EndsWalk(graph[slot], highest); ++slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    const double frequency = graph[slot].Frequency;
+    if (!memo.ColumnValid[index] || !SameBits(memo.Frequency[index], frequency)) {
+      memo.Frequency[index] = frequency;
+      memo.Column[index] = frequency > 0 ? Column(memo.Axes, frequency) : std::nullopt;
+      memo.ColumnValid[index] = true;
+    }
+    columns[index] = memo.Column[index];
+  }
+  return slot;
+}
+
+// The row of a slot's level, for a magnitude above 0.
+std::optional<std::int32_t> MagnitudeRow(VertexMemo& memo, int slot, double magnitude) {
+  const auto index = static_cast<std::size_t>(slot);
+  if (!memo.RowValid[index] || !SameBits(memo.Magnitude[index], magnitude)) {
+    const long double lnTenOverTwenty = std::numbers::ln10_v<long double> / 20;
+    const long double level = std::log(static_cast<long double>(magnitude)) / lnTenOverTwenty;
+    memo.Magnitude[index] = magnitude;
+    memo.Row[index] = RoundToPixel(memo.Axes.Centre - level * memo.Axes.PixelsPerDb);
+    memo.RowValid[index] = true;
+  }
+  return memo.Row[index];
+}
+
+void DrawPhaseCurve(Canvas& canvas, const CorrectionGraph& graph, double origin, int end,
+                    const SlotColumns& columns, const CurveAxes& axes) {
   int slot = 0;
   while (slot < kGraphSlots && !(graph[slot].Frequency >= origin))
     ++slot;
   int count = 0;
-  for (; slot < kGraphSlots && !EndsWalk(graph[slot], highest); ++slot) {
+  for (; slot < end; ++slot) {
     const GraphPoint& point = graph[slot];
     if (!(point.Frequency > 0))
       continue;
-    AddVertex(count, Column(axes, point.Frequency),
+    AddVertex(count, columns[static_cast<std::size_t>(slot)],
               RoundToPixel(axes.Centre - point.Phase * axes.PixelsPerRadian));
   }
   DrawPolyline(canvas, count);
 }
 
-void DrawMagnitudeCurve(Canvas& canvas, const CorrectionGraph& graph, double highest,
-                        const CurveAxes& axes) {
-  const long double lnTenOverTwenty = std::numbers::ln10_v<long double> / 20;
+void DrawMagnitudeCurve(Canvas& canvas, const CorrectionGraph& graph, int end,
+                        const SlotColumns& columns, VertexMemo& memo) {
   int count = 0;
-  for (int slot = 0; slot < kGraphSlots && !EndsWalk(graph[slot], highest); ++slot) {
+  for (int slot = 0; slot < end; ++slot) {
     const GraphPoint& point = graph[slot];
     if (!(point.Frequency > 0) || !(point.Magnitude > 0))
       continue;
-    const long double level = std::log(static_cast<long double>(point.Magnitude)) / lnTenOverTwenty;
-    AddVertex(count, Column(axes, point.Frequency),
-              RoundToPixel(axes.Centre - level * axes.PixelsPerDb));
+    AddVertex(count, columns[static_cast<std::size_t>(slot)],
+              MagnitudeRow(memo, slot, point.Magnitude));
   }
   DrawPolyline(canvas, count);
 }
@@ -99,10 +171,13 @@ void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, 
   axes.PixelsPerRadian = axes.Centre / std::numbers::pi_v<long double>;
   axes.PixelsPerDb = pixelsPerDb;
 
+  VertexMemo& memo = Memo(axes);
+  SlotColumns columns;
+  const int end = FillColumns(columns, graph, highest, memo);
   canvas.SetPenColor(phaseColor);
-  DrawPhaseCurve(canvas, graph, origin, highest, axes);
+  DrawPhaseCurve(canvas, graph, origin, end, columns, axes);
   canvas.SetPenColor(magnitudeColor);
-  DrawMagnitudeCurve(canvas, graph, highest, axes);
+  DrawMagnitudeCurve(canvas, graph, end, columns, memo);
   canvas.SetPenWidth(1);
 }
 

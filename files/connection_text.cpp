@@ -2,6 +2,7 @@
 #include "files/connection_text.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace trimscribe {
 
@@ -16,6 +17,18 @@ bool StartsWithin(std::string_view line, char low, char high) {
 bool StartsAsRulerValue(std::string_view line, bool mayBeNegative) {
   return StartsWithin(line, '0', '9') || (mayBeNegative && !line.empty() && line.front() == '-');
 }
+
+// A level is stored as a linear magnitude: one that overflows to infinity or
+// underflows to 0 (beyond about +6165 and -6466 dB) cannot be kept, and the
+// interpolation around it would fill the curve with NaN.
+bool StorableLevel(double level) {
+  const double magnitude = MagnitudeFromDb(level);
+  return std::isfinite(magnitude) && magnitude > 0;
+}
+
+// Phases are divided by log-frequency spans as small as ln(24001/24000) when
+// the curve is interpolated; above this size the slope would overflow.
+constexpr double kLargestPhase = 1e300;
 
 std::string LinePrefix(int line) {
   return "Line " + std::to_string(line) + ": ";
@@ -109,12 +122,12 @@ ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators
             ? std::string_view()
             : line.substr(firstBlank + 1, secondBlank - firstBlank - 1);
     const auto level = ParseStrictFloat(levelText, separators);
-    if (!level)
+    if (!level || !StorableLevel(*level))
       return stop(number,
                   LinePrefix(number) + std::string(levelText) + " is not a valid Amplitude");
     const std::string_view phaseText = line.substr(secondBlank + 1);
     const auto phase = ParseStrictFloat(phaseText, separators);
-    if (!phase)
+    if (!phase || std::fabs(*phase) > kLargestPhase)
       return stop(number, LinePrefix(number) + std::string(phaseText) + " is not a valid Phase");
     result.Points.push_back({number, frequency, *level, *phase});
   }

@@ -87,6 +87,9 @@ std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_
   const double reference = layout.Magnitude;
   if (!(reference > 0))
     return Refusal{kBadReferenceText};
+  // Dividing by infinity would turn an infinite magnitude into NaN.
+  if (std::isinf(reference))
+    return Refusal{kInfiniteReferenceText};
 
   // The graph ends at the first record at or above half the rate, tested the
   // way every scan of the graph finds its end marker, so the marker read here

@@ -36,6 +36,8 @@ struct Refusal {
 inline constexpr const char* kOldLayoutText = "Invalid File (old KVO File?)";
 inline constexpr const char* kBadReferenceText =
     "Invalid File (magnitude reference must be above 0)";
+inline constexpr const char* kInfiniteReferenceText =
+    "Invalid File (magnitude reference must be finite)";
 
 // The whole file for the state's graph, ruler values and connection list.
 Bytes BuildMetafile(const EditorState& state, const RulerValues& ruler);

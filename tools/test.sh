@@ -1,9 +1,31 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. The format check comes first so the
-# run ends with CTest's summary.
+# Builds everything and runs every test: the format check, the whole suite
+# built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+# each fuzz target briefly (build-fuzz/, TRIMSCRIBE_FUZZ_SECONDS per target,
+# 20 by default), and last the suite of the main build, so the run ends with
+# CTest's summary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/build.sh"
 bash "$root/tools/check-format.sh"
+
+echo "== sanitizer build (build-asan) =="
+(
+  source "$root/tools/sanitizer-env.sh"
+  cmake -S "$root" -B "$root/build-asan" -G Ninja -DTRIMSCRIBE_SANITIZE=ON \
+    -DTRIMSCRIBE_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$root/build-asan"
+  cd "$root/build-asan"
+  # The screenshot test under Xvfb is left out here: libxkbcommon-x11, which
+  # Qt's xcb platform loads, reads past a heap buffer in strndup while it
+  # builds the keymap, before any code of ours runs. The same test binary's
+  # offscreen tests do run under the sanitizers.
+  ctest --output-on-failure --timeout 600 -E '^window_screenshot_xvfb$'
+)
+
+echo "== fuzz targets =="
+bash "$root/fuzz/run.sh" "${TRIMSCRIBE_FUZZ_SECONDS:-20}"
+
+echo "== main build =="
 cd "$root/build"
 ctest --output-on-failure --timeout 300

@@ -8,14 +8,22 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <string>
 
 #include "chart/canvas.h"
 
 namespace trimscribe {
 
+struct TextBoxImage;
+
 // Paints into the image for as long as it lives; the image must not be
 // painted on elsewhere meanwhile. Sets the image to 96 pixels per inch, so
 // 8 points give an 11-pixel character height.
+//
+// On 32-bit images the shapes the chart is made of are drawn straight into
+// the pixels (small rectangles, level and frequency lines, curves two pixels
+// wide) and texts are copied from boxes rendered once per text, font and
+// colours; QPainter draws the rest.
 class QtCanvas : public Canvas {
  public:
   static constexpr int kDotsPerInch = 96;
@@ -41,7 +49,12 @@ class QtCanvas : public Canvas {
   static QColor ToQColor(std::uint32_t color);
 
  private:
-  QFontMetrics Metrics() const;
+  // Fills the part of [left, right) x [top, bottom) inside the image.
+  void FillPixels(int left, int top, int right, int bottom, QRgb pixel);
+  // Copies the text on its box from the kept rendering, rendering it first
+  // when it is new; false when the text has to be painted instead.
+  bool CopyTextBox(int left, int top, std::string_view text);
+  TextBoxImage RenderTextBox(const QString& text) const;
 
   QImage& image_;
   QPainter painter_;
@@ -50,7 +63,16 @@ class QtCanvas : public Canvas {
   QColor brush_;
   QColor fontColor_;
   QFont font_;
+  QFontMetrics metrics_;
+  std::string fontKey_;
+  // Font and colours of the text boxes, as part of their cache key; empty
+  // until needed after a change.
+  std::string styleKey_;
+  std::string key_;  // kept to spare an allocation per lookup
   int characterHeight_ = 0;
+  // The image's pixels when they can be written directly (32 bits each).
+  QRgb* pixels_ = nullptr;
+  qsizetype pixelsPerLine_ = 0;
 };
 
 }  // namespace trimscribe
