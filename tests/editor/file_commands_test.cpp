@@ -31,8 +31,6 @@ using testing::WriteBytes;
 using testing::WriteText;
 
 constexpr const char* kDiscardQuestion = "Current informations will be deletet. Continue?";
-constexpr std::array<Field, 6> kRulerFields = {Field::Edit10, Field::Edit9,  Field::Edit13,
-                                               Field::Edit11, Field::Edit12, Field::Edit14};
 
 // A metafile for a fresh graph at the rate, with one raised grid point, a
 // middle connection point and the given ruler values.
@@ -53,7 +51,7 @@ std::vector<GraphPoint> GraphOf(EditorFixture& f) {
 
 std::vector<std::string> RulerTexts(EditorFixture& f) {
   std::vector<std::string> texts;
-  for (Field field : kRulerFields)
+  for (Field field : kRulerFieldOrder)
     texts.push_back(f.host[field]);
   return texts;
 }
@@ -132,7 +130,7 @@ TEST_F(FileCommands, CancelledSaveChangesNothing) {
 TEST_F(FileCommands, RulerFieldsInFileOrderAcceptingOneThousandsSeparator) {
   const std::vector<std::string> texts = {"20", "20,000", "87.6", " 10 ", "-10", "5e1"};
   for (std::size_t i = 0; i < texts.size(); ++i)
-    f.host[kRulerFields[i]] = texts[i];
+    f.host[kRulerFieldOrder[i]] = texts[i];
   const Bytes bytes = ReadBytes(Saved("ruler.MCM"));
   EXPECT_EQ(RecordAt(bytes, 312), (GraphPoint{20, 20000, 87.6}));
   EXPECT_EQ(RecordAt(bytes, 313), (GraphPoint{10, -10, 50}));

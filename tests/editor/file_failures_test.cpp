@@ -22,24 +22,12 @@ namespace trimscribe {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorOf;
 using testing::ReadBytes;
 using testing::RunInChild;
 using testing::TempFolder;
 using testing::WriteBytes;
 using testing::WriteText;
-
-constexpr std::array<Field, 6> kRulerFields = {Field::Edit10, Field::Edit9,  Field::Edit13,
-                                               Field::Edit11, Field::Edit12, Field::Edit14};
-
-template <typename Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CommandError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 // A FakeHost whose file dialogs delete the chosen file as they return it:
 // the file existed when the user picked it and is gone when it is opened.
@@ -67,8 +55,8 @@ struct EditedEditor {
     list[2] = {1000, 2.0, 0.25};
     list.Count = 3;
     list.Current = 2;
-    for (std::size_t i = 0; i < kRulerFields.size(); ++i)
-      host[kRulerFields[i]] = std::to_string(10 * (i + 1));
+    for (std::size_t i = 0; i < kRulerFieldOrder.size(); ++i)
+      host[kRulerFieldOrder[i]] = std::to_string(10 * (i + 1));
     editor.state().Dirty = true;
   }
 
