@@ -181,32 +181,33 @@ void FillWideSegment(QRgb* pixels, qsizetype pixelsPerLine, int width, int heigh
   // cross = ux dy - uy dx and dot = ux dx + uy dy are linear in x on a row.
   const std::int64_t ux0 = 1 - 2 * std::int64_t{p0.X};
   const std::int64_t uyTop = 2 * std::int64_t{top} + 1 - 2 * std::int64_t{p0.Y};
-  // Most of a curve's segments span a few pixels: testing each pixel of the
-  // box around one costs less than setting up the stepping.
-  const int left = std::max(0, std::min(p0.X, p1.X) - 2);
-  const int right = std::min(width - 1, std::max(p0.X, p1.X) + 1);
-  if (left > right)
-    return;
-  if ((bottom - top + 1) * (right - left + 1) <= 64) {
-    for (int y = top; y <= bottom; ++y) {
-      const std::int64_t uy = uyTop + 2 * std::int64_t{y - top};
-      QRgb* row = pixels + static_cast<qsizetype>(y) * pixelsPerLine;
-      for (int x = left; x <= right; ++x) {
-        const std::int64_t ux = ux0 + 2 * std::int64_t{x};
-        const std::int64_t cross = ux * dy - uy * dx;
-        const std::int64_t dot = ux * dx + uy * dy;
-        if (cross * cross < 4 * lengthSquared && dot >= 1 && dot <= 2 * lengthSquared)
-          row[x] = pixel;
-      }
-    }
-    return;
-  }
   // |cross| < 2 * length, as the largest integer whose square is below 4 L^2.
   auto band = static_cast<std::int64_t>(std::sqrt(static_cast<double>(4 * lengthSquared)));
   while (band * band >= 4 * lengthSquared)
     --band;
   while ((band + 1) * (band + 1) < 4 * lengthSquared)
     ++band;
+  // Most of a curve's segments span a few pixels: testing each pixel of the
+  // box around one costs less than setting up the stepping. Along a row
+  // cross grows by 2 dy and dot by 2 dx per pixel.
+  const int left = std::max(0, std::min(p0.X, p1.X) - 2);
+  const int right = std::min(width - 1, std::max(p0.X, p1.X) + 1);
+  if (left > right)
+    return;
+  if ((bottom - top + 1) * (right - left + 1) <= 64) {
+    const std::int64_t uxLeft = ux0 + 2 * std::int64_t{left};
+    for (int y = top; y <= bottom; ++y) {
+      const std::int64_t uy = uyTop + 2 * std::int64_t{y - top};
+      std::int64_t cross = uxLeft * dy - uy * dx;
+      std::int64_t dot = uxLeft * dx + uy * dy;
+      QRgb* row = pixels + static_cast<qsizetype>(y) * pixelsPerLine;
+      for (int x = left; x <= right; ++x, cross += 2 * dy, dot += 2 * dx) {
+        if (cross >= -band && cross <= band && dot >= 1 && dot <= 2 * lengthSquared)
+          row[x] = pixel;
+      }
+    }
+    return;
+  }
 
   RowBounds inBand(2 * dy, ux0 * dy - uyTop * dx, -2 * dx, -band, band);
   // A vertical segment's caps depend on the row only.
