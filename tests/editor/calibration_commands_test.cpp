@@ -18,24 +18,10 @@ namespace {
 using testing::CalibrationShape;
 using testing::EditorFixture;
 using testing::ExpectedPoint;
+using testing::Formula;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteText;
-
-// The straight line over ln(f) through the points, flat beyond the ends.
-ExpectedPoint Formula(const std::vector<ExpectedPoint>& points, double f) {
-  if (f <= points.front().Frequency)
-    return points.front();
-  if (f >= points.back().Frequency)
-    return points.back();
-  std::size_t i = 0;
-  while (points[i + 1].Frequency <= f)
-    ++i;
-  const ExpectedPoint& a = points[i];
-  const ExpectedPoint& b = points[i + 1];
-  const double t = std::log(f / a.Frequency) / std::log(b.Frequency / a.Frequency);
-  return {f, a.Level + t * (b.Level - a.Level), a.Phase + t * (b.Phase - a.Phase)};
-}
 
 double LevelOf(const GraphPoint& point) {
   return DbFromMagnitude(point.Magnitude);

@@ -17,6 +17,7 @@ namespace {
 
 using testing::CalibrationShape;
 using testing::ExpectedPoint;
+using testing::Formula;
 
 class Shapes : public ::testing::TestWithParam<CalibrationShape> {};
 
@@ -137,21 +138,6 @@ TEST(CalibrationFile, ALocaleDecimalThatIsNoColumnSeparatorIsReadBesideThePoint)
   EXPECT_EQ(file.Points[0].Frequency, 20.5);
   EXPECT_EQ(file.Points[0].Level, -1.25);
   EXPECT_EQ(file.Points[1].Frequency, 30.5);
-}
-
-// The straight line over ln(f) through the points, flat beyond the ends.
-ExpectedPoint Formula(const std::vector<ExpectedPoint>& points, double f) {
-  if (f <= points.front().Frequency)
-    return points.front();
-  if (f >= points.back().Frequency)
-    return points.back();
-  std::size_t i = 0;
-  while (points[i + 1].Frequency <= f)
-    ++i;
-  const ExpectedPoint& a = points[i];
-  const ExpectedPoint& b = points[i + 1];
-  const double t = std::log(f / a.Frequency) / std::log(b.Frequency / a.Frequency);
-  return {f, a.Level + t * (b.Level - a.Level), a.Phase + t * (b.Phase - a.Phase)};
 }
 
 std::vector<CalibrationPoint> Points(const std::vector<ExpectedPoint>& points) {

@@ -3,6 +3,7 @@
 // tests check the parse; the editor tests import each onto the grid.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -136,6 +137,21 @@ inline std::vector<CalibrationShape> CalibrationShapes() {
        std::nullopt,
        std::nullopt},
   };
+}
+
+// The straight line over ln(f) through the points, flat beyond the ends.
+inline ExpectedPoint Formula(const std::vector<ExpectedPoint>& points, double f) {
+  if (f <= points.front().Frequency)
+    return points.front();
+  if (f >= points.back().Frequency)
+    return points.back();
+  std::size_t i = 0;
+  while (points[i + 1].Frequency <= f)
+    ++i;
+  const ExpectedPoint& a = points[i];
+  const ExpectedPoint& b = points[i + 1];
+  const double t = std::log(f / a.Frequency) / std::log(b.Frequency / a.Frequency);
+  return {f, a.Level + t * (b.Level - a.Level), a.Phase + t * (b.Phase - a.Phase)};
 }
 
 }  // namespace trimscribe::testing
