@@ -1,8 +1,10 @@
 // trimscribe-cli: the editor's file commands for scripts and machines without
 // a screen. Each subcommand runs the same editor commands the window runs,
 // with every question answered Yes, except that the calibration import's
-// invert question is answered by --invert.
+// invert question is answered by --invert and its levels are normalised only
+// with --normalize.
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -27,9 +29,10 @@ constexpr const char* kUsage =
     "                                            connection points from a text file\n"
     "  export IN -o OUT.KMC                      analyzer correction from a metafile or\n"
     "                                            smooth response\n"
-    "  import-cal IN [--rate R] [--invert] -o OUT.MCM\n"
+    "  import-cal IN [--rate R] [--invert] [--normalize HZ] -o OUT.MCM\n"
     "                                            curve from a microphone calibration file\n"
-    "                                            (--invert: the file holds the correction)\n"
+    "                                            (--invert: the file holds the correction;\n"
+    "                                            --normalize: 0 dB at HZ)\n"
     "  export-text IN.MCM -o OUT.TXT             the curve as text for other tools\n"
     "  add IN.MCM --frequency F --level A --phase P -o OUT.MCM\n"
     "                                            add or update a connection point\n"
@@ -54,8 +57,9 @@ struct Arguments {
 };
 
 Arguments Parse(int argc, char* argv[]) {
-  static const char* const kValued[] = {"-o",      "--rate",  "--into",    "--frequency", "--level",
-                                        "--phase", "--index", "--decimal", "--thousands"};
+  static const char* const kValued[] = {"-o",          "--rate",     "--into",  "--frequency",
+                                        "--level",     "--phase",    "--index", "--decimal",
+                                        "--thousands", "--normalize"};
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -136,6 +140,20 @@ std::int32_t Rate(const Arguments& arguments) {
   return std::stoi(text);
 }
 
+// The --normalize option: a frequency above 0 Hz, "." as the decimal point.
+std::optional<double> NormalizeFrequency(const Arguments& arguments) {
+  const auto it = arguments.options.find("--normalize");
+  if (it == arguments.options.end())
+    return std::nullopt;
+  const std::string& text = it->second;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+      !(value > 0))
+    throw UsageError{"--normalize takes a frequency above 0 Hz"};
+  return value;
+}
+
 std::string ShortestText(double value) {
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -205,15 +223,17 @@ int Run(const Arguments& arguments) {
     return saveAs();
   }
   if (command == "import-cal") {
-    Expect(arguments, 1, {"-o"}, {"--rate", "--invert"});
+    Expect(arguments, 1, {"-o"}, {"--rate", "--invert", "--normalize"});
     const std::int32_t rate = Rate(arguments);
+    const CalibrationImport levels{.NormalizeAt = NormalizeFrequency(arguments),
+                                   .AskToNormalize = false};
     if (!editor.Create(kDefaultColors))
       return refused();
     if (rate != 48000)
       editor.SampleRateCommand(rate);
     host.SetAnswer(kInvertQuestion, arguments.options.count("--invert") != 0);
     host.QueueFile(arguments.positional[0]);
-    if (!editor.ImportCalibration())
+    if (!editor.ImportCalibration(levels))
       return refused();
     // The import's summary is its result, not a refusal.
     for (const std::string& message : host.messages())
