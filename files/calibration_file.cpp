@@ -1,6 +1,7 @@
 // Calibration file parser.
 #include "files/calibration_file.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -289,7 +290,10 @@ std::optional<CalibrationSensitivity> ReadSensitivityKeyword(std::string_view li
     return CalibrationSensitivity{level, AtFrequency(rest.substr(unit.Name.size()), decimals),
                                   std::string(text.substr(0, end))};
   }
-  if (StartsWithNoCase(rest, "db"))
+  // "dB" alone, not "dBFS" or "dBu", whose reference is no pascal.
+  const bool bareDb = StartsWithNoCase(rest, "db") &&
+                      (rest.size() == 2 || !std::isalpha(static_cast<unsigned char>(rest[2])));
+  if (bareDb)
     return CalibrationSensitivity{value->Value, AtFrequency(rest.substr(2), decimals), ""};
   return std::nullopt;
 }
@@ -350,8 +354,8 @@ std::vector<std::string> HeaderNames(std::string_view line) {
 
 // The columns a line names, or nothing when it is no column header: it must
 // name the level once, phase and frequency at most once (frequency only
-// first), and hold no more other words than known names, so that a sentence
-// in a comment is not taken for one. Without a frequency name the names start
+// first), and hold no numbers and no more other words than known names, so
+// that a sentence or a setting in a comment is not taken for one. Without a frequency name the names start
 // at the second column.
 std::optional<CalibrationColumns> ReadColumnHeader(std::string_view line) {
   const std::vector<std::string> names = HeaderNames(line);
@@ -360,6 +364,9 @@ std::optional<CalibrationColumns> ReadColumnHeader(std::string_view line) {
   int counts[4] = {};
   std::optional<int> level, phase;
   for (std::size_t i = 0; i < names.size(); ++i) {
+    // A number is a value, never a column's name.
+    if (ScanNumber(names[i], {"."}))
+      return std::nullopt;
     const ColumnRole role = RoleOf(names[i]);
     ++counts[static_cast<int>(role)];
     if (role == ColumnRole::Frequency && i != 0)

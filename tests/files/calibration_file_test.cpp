@@ -245,9 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalibrationFile, CommentsThatAreNoColumnHeadersLeaveThePlainRule) {
-  for (const char* comment : {"* Measured at 1 kHz, phase not calibrated", "* Level re 94 dB SPL",
-                              "* Trimscribe curve: level and phase per frequency",
-                              "# response of mic 1234", "* 20 Hz to 20 kHz"}) {
+  for (const char* comment :
+       {"* Measured at 1 kHz, phase not calibrated", "* Level re 94 dB SPL",
+        "* Trimscribe curve: level and phase per frequency", "# response of mic 1234",
+        "* 20 Hz to 20 kHz", "*  Target level: 75.0 dB", "* Start Frequency: 2.0 Hz",
+        "* Source: Umik-1  Gain: 18dB", "* Level: -38 dBFS"}) {
     const auto parsed = ParseCalibrationFile(std::string(comment) + "\n20 -1.5 10\n", {});
     const CalibrationFile& file = std::get<CalibrationFile>(parsed);
     EXPECT_FALSE(file.Columns) << comment;
@@ -307,9 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalibrationFile, SensitivityLinesThatDoNotReadAreComments) {
-  for (const char* text : {"sensitivity = 0 mV/Pa\n20 1\n", "sensitivity = -3 V/Pa\n20 1\n",
-                           "Sensitivity unknown\n20 1\n", "sensitivity = 12 mV\n20 1\n",
-                           "20 1\nsensitivity = 11.84 mV/Pa\n30 1\n"}) {
+  for (const char* text :
+       {"sensitivity = 0 mV/Pa\n20 1\n", "sensitivity = -3 V/Pa\n20 1\n",
+        "Sensitivity unknown\n20 1\n", "sensitivity = 12 mV\n20 1\n",
+        "* Sensitivity: -38 dBFS\n20 1\n", "20 1\nsensitivity = 11.84 mV/Pa\n30 1\n"}) {
     const auto parsed = ParseCalibrationFile(text, {});
     const CalibrationFile& file = std::get<CalibrationFile>(parsed);
     EXPECT_FALSE(file.Sensitivity) << text;
