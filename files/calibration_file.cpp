@@ -355,8 +355,8 @@ std::vector<std::string> HeaderNames(std::string_view line) {
 // The columns a line names, or nothing when it is no column header: it must
 // name the level once, phase and frequency at most once (frequency only
 // first), and hold no numbers and no more other words than known names, so
-// that a sentence or a setting in a comment is not taken for one. Without a frequency name the names start
-// at the second column.
+// that a sentence or a setting in a comment is not taken for one. Without a
+// frequency name the names start at the second column.
 std::optional<CalibrationColumns> ReadColumnHeader(std::string_view line) {
   const std::vector<std::string> names = HeaderNames(line);
   if (names.size() < 2)
