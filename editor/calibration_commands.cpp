@@ -53,9 +53,9 @@ std::string ColumnsText(const CalibrationColumns& columns) {
 
 }  // namespace
 
-bool Editor::ImportCalibration(const CalibrationImport& options) {
+Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   if (!ready() || !ConfirmDiscard())
-    return false;
+    return Outcome::Cancelled();
   const auto path = host_.ChooseFile(
       {.Dialog = FileDialog::Load,
        .Title = "Import Calibration File",
@@ -63,14 +63,12 @@ bool Editor::ImportCalibration(const CalibrationImport& options) {
            "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*",
        .DefaultExtension = "TXT"});
   if (!path)
-    return false;
+    return Outcome::Cancelled();
 
   const Bytes bytes = ReadWholeFile(*path);
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
-  if (const auto* refusal = std::get_if<CalibrationRefusal>(&parsed)) {
-    host_.ShowMessage(refusal->Message);
-    return false;
-  }
+  if (const auto* refusal = std::get_if<Refusal>(&parsed))
+    return Refuse(refusal->Message);
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   std::vector<LevelPoint> points = file.Curve();
   const auto number = [this](double value) { return FormatGeneral(value, separators_); };
@@ -143,20 +141,21 @@ bool Editor::ImportCalibration(const CalibrationImport& options) {
   if (invert)
     summary += "\nLevel and phase inverted.";
   host_.ShowMessage(summary);
-  return true;
+  return Outcome::Done(summary);
 }
 
-void Editor::ExportText() {
+Outcome Editor::ExportText() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
                                       .Title = "Export as Text",
                                       .Filter = "Text File|*.TXT|Frequency Response|*.FRD",
                                       .DefaultExtension = "TXT"});
   if (!path)
-    return;
+    return Outcome::Cancelled();
   SaveWholeFile(*path, BuildTextExport(*state_.Graph, state_.SampleRate, LocalDateTime(),
                                        state_.Sensitivity));
+  return Outcome::Done();
 }
 
 }  // namespace trimscribe

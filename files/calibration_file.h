@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "files/refusal.h"
 #include "model/interpolation.h"
 #include "model/units.h"
 
@@ -63,13 +64,6 @@ struct CalibrationFile {
   std::vector<LevelPoint> Curve() const;
 };
 
-// A file the import will not take, with the plain message to show and the line
-// it names (0 when it names none).
-struct CalibrationRefusal {
-  std::string Message;
-  int Line = 0;
-};
-
 // Columns are separated by blanks, tabs, commas or semicolons. The decimal
 // point is always "."; the user's decimal separator is read too, and where it
 // is itself a column separator (a comma) a line is first read with it as the
@@ -82,7 +76,7 @@ struct CalibrationRefusal {
 // Points must ascend strictly in frequency; a level so large that it has no
 // magnitude, or a frequency of 0 Hz or below after the first point, is refused
 // with its line.
-std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
-    std::string_view text, const NumberSeparators& separators);
+std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
+                                                            const NumberSeparators& separators);
 
 }  // namespace trimscribe

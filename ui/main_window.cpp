@@ -90,8 +90,8 @@ void TMain::RunCommand(const std::function<void()>& body) {
   }
 }
 
-template <typename Sender, typename Signal>
-void TMain::Bind(Sender* sender, Signal signal, void (Editor::*command)()) {
+template <typename Sender, typename Signal, typename Result>
+void TMain::Bind(Sender* sender, Signal signal, Result (Editor::*command)()) {
   connect(sender, signal, this, [this, command] { RunCommand([&] { (editor_.*command)(); }); });
 }
 
@@ -126,10 +126,9 @@ void TMain::CreateMenus() {
   Bind(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
             QKeySequence("Ctrl+A"), "Read connection points from text file."),
        &QAction::triggered, &Editor::ImportText);
-  connect(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
-               "Read the curve from a microphone calibration file."),
-          &QAction::triggered, this,
-          [this] { RunCommand([this] { editor_.ImportCalibration(); }); });
+  Bind(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
+            "Read the curve from a microphone calibration file."),
+       &QAction::triggered, &Editor::ImportCalibration);
   File1->addSeparator()->setObjectName("N1");
   connect(item(File1, "Exit1", "Exit", QKeySequence("Ctrl+X"), "Exits trimscribe."),
           &QAction::triggered, this, [this] { RunCommand([this] { close(); }); });

@@ -22,8 +22,7 @@ class Shapes : public ::testing::TestWithParam<CalibrationShape> {};
 TEST_P(Shapes, ReadAsTheirPointsSkippedLinesAndSensitivity) {
   const CalibrationShape& shape = GetParam();
   const auto parsed = ParseCalibrationFile(shape.text, shape.separators);
-  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed))
-      << std::get<CalibrationRefusal>(parsed).Message;
+  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   ASSERT_EQ(file.Points.size(), shape.points.size());
   for (std::size_t i = 0; i < shape.points.size(); ++i) {
@@ -76,10 +75,10 @@ class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, NameTheLineAndTheReason) {
   const auto parsed = ParseCalibrationFile(GetParam().text, {});
-  ASSERT_TRUE(std::holds_alternative<CalibrationRefusal>(parsed));
-  const CalibrationRefusal& refusal = std::get<CalibrationRefusal>(parsed);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+  const Refusal& refusal = std::get<Refusal>(parsed);
   EXPECT_EQ(refusal.Message, GetParam().message);
-  EXPECT_EQ(refusal.Line, GetParam().line);
+  EXPECT_EQ(refusal.Line.value_or(0), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,8 +146,7 @@ TEST(CalibrationFile, LinesAt0HzBeforeTheDataAreSkippedAndCounted) {
   // An FFT export's DC line, with an out-of-range level that must not matter.
   const auto parsed =
       ParseCalibrationFile("* bins\n0 -9999 0\n-1 0\n23.4375 -1.5 10\n46.875 -1 5\n", {});
-  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed))
-      << std::get<CalibrationRefusal>(parsed).Message;
+  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   EXPECT_EQ(file.ZeroFrequencyLines, 2);
   EXPECT_EQ(file.SkippedLines, 1);
@@ -173,8 +171,7 @@ class NamedColumns : public ::testing::TestWithParam<ColumnsCase> {};
 TEST_P(NamedColumns, DecideWhichColumnIsTheLevelAndWhichThePhase) {
   const ColumnsCase& c = GetParam();
   const auto parsed = ParseCalibrationFile(c.text, {});
-  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed))
-      << std::get<CalibrationRefusal>(parsed).Message;
+  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   ASSERT_TRUE(file.Columns);
   EXPECT_EQ(file.Columns->Frequency, 0);
