@@ -18,6 +18,7 @@ namespace {
 
 using testing::ExpectedPoint;
 using testing::Formula;
+using testing::Points;
 
 struct UnwrapCase {
   const char* name;
@@ -75,13 +76,6 @@ TEST(WrapPhase, IntoTheHalfOpenTurnAroundZero) {
   // Inside the turn, bit for bit, including the edge as a double holds it.
   for (const double inside : {static_cast<double>(kPi), -3.14159, 0.1 + 0.2})
     EXPECT_EQ(WrapPhase(inside, kHalfTurnRadians), inside);
-}
-
-std::vector<LevelPoint> Points(const std::vector<ExpectedPoint>& points) {
-  std::vector<LevelPoint> result;
-  for (const ExpectedPoint& p : points)
-    result.push_back({p.Frequency, p.Level, p.Phase});
-  return result;
 }
 
 TEST(LevelAt, FollowsTheStraightLinesAndHoldsTheEnds) {
