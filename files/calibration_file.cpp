@@ -35,12 +35,15 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
     return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(text[i]) != lower(prefix[i]))
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
       return false;
   }
   return true;
@@ -307,7 +310,7 @@ bool Contains(std::string_view lowerText, std::string_view part) {
 ColumnRole RoleOf(std::string_view name) {
   std::string lower(name);
   for (char& c : lower)
-    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    c = LowerAscii(c);
   // Named first, so that "Group Delay (deg)" is never phase.
   for (std::string_view other : {"delay", "coher", "imped"}) {
     if (Contains(lower, other))
