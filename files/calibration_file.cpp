@@ -5,48 +5,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "files/connection_text.h"
+#include "model/text.h"
 
 namespace trimscribe {
 
 namespace {
 
 constexpr std::string_view kColumnSeparators = " \t,;";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  return text;
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimLeft(text);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
-      return false;
-  }
-  return true;
 }
 
 // The strings a number's decimal point may be written as.
@@ -303,26 +271,28 @@ std::optional<CalibrationSensitivity> ReadSensitivityKeyword(std::string_view li
 
 enum class ColumnRole { Frequency, Level, Phase, Other };
 
-bool Contains(std::string_view lowerText, std::string_view part) {
-  return lowerText.find(part) != std::string_view::npos;
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (StartsWithNoCase(text.substr(at), part))
+      return true;
+  }
+  return false;
 }
 
 ColumnRole RoleOf(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    c = LowerAscii(c);
   // Named first, so that "Group Delay (deg)" is never phase.
   for (std::string_view other : {"delay", "coher", "imped"}) {
-    if (Contains(lower, other))
+    if (ContainsNoCase(name, other))
       return ColumnRole::Other;
   }
-  if (lower.starts_with("freq") || lower.starts_with("hz") || lower == "f" ||
-      lower.starts_with("f(") || lower.starts_with("f["))
+  if (StartsWithNoCase(name, "freq") || StartsWithNoCase(name, "hz") ||
+      (name.size() == 1 && StartsWithNoCase(name, "f")) || StartsWithNoCase(name, "f(") ||
+      StartsWithNoCase(name, "f["))
     return ColumnRole::Frequency;
-  if (Contains(lower, "phase") || lower.starts_with("deg"))
+  if (ContainsNoCase(name, "phase") || StartsWithNoCase(name, "deg"))
     return ColumnRole::Phase;
   for (std::string_view level : {"db", "spl", "level", "mag", "response", "ampl", "gain"}) {
-    if (Contains(lower, level))
+    if (ContainsNoCase(name, level))
       return ColumnRole::Level;
   }
   return ColumnRole::Other;
@@ -394,10 +364,6 @@ std::optional<CalibrationColumns> ReadColumnHeader(std::string_view line) {
   return columns;
 }
 
-std::string LinePrefix(int line) {
-  return "Line " + std::to_string(line) + ": ";
-}
-
 }  // namespace
 
 std::string SensitivityText(const CalibrationSensitivity& sensitivity,
@@ -413,9 +379,7 @@ std::string SensitivityText(const CalibrationSensitivity& sensitivity,
 
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators) {
-  if (text.starts_with(kByteOrderMark))
-    text.remove_prefix(kByteOrderMark.size());
-  const std::vector<std::string_view> lines = SplitTextLines(text);
+  const std::vector<std::string_view> lines = SplitTextLines(WithoutByteOrderMark(text));
   const NumberReader reader(separators);
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
 

@@ -258,7 +258,7 @@ TEST_F(Undo, KeepsAtLeastAHundredStepsAndDropsTheOldestBeyondItsDepth) {
 
 TEST_F(Undo, TheCursorGoesBackWithTheStep) {
   f.state().Cursor = 40;
-  f.host.autoStep = 1;
+  f.host.autoStep = AutoFqStep::AutoInc;
   Assign("2");
   EXPECT_EQ(f.state().Cursor, 41);
   f.editor.Undo();
