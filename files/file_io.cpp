@@ -102,25 +102,26 @@ std::string FolderOf(const std::string& path) {
 
 // The file a path finally names, following symbolic links; the path itself
 // when it names nothing yet.
-std::string ResolveLinks(std::string path) {
+std::string ResolveLinks(const std::string& named) {
+  std::string path = named;
   // As many links as the system itself follows before giving up.
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
       if (errno == ENOENT)
         return path;
-      ThrowSystemError(path, errno);
+      ThrowSystemError(named, errno);
     }
     if (!S_ISLNK(info.st_mode))
       return path;
     std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0)
-      ThrowSystemError(path, errno);
+      ThrowSystemError(named, errno);
     target.resize(static_cast<std::size_t>(length));
     path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
   }
-  ThrowSystemError(path, ELOOP);
+  ThrowSystemError(named, ELOOP);
 }
 
 void WriteAll(const std::string& path, int fd, std::span<const std::uint8_t> bytes) {
