@@ -104,8 +104,8 @@ void TMain::Bind(Sender* sender, Signal signal, void (Editor::*command)()) {
 void TMain::CreateMenus() {
   QMenu* File1 = menuBar()->addMenu("File");
   File1->setObjectName("File1");
-  const auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                           const QKeySequence& shortcut, const QString& hint) {
+  const auto item = [](QMenu* menu, const char* name, const QString& caption,
+                       const QKeySequence& shortcut, const QString& hint) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     action->setShortcut(shortcut);
