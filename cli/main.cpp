@@ -149,10 +149,10 @@ std::string ShortestText(double value) {
 }
 
 int Dump(const std::string& path) {
-  const Bytes bytes = ReadWholeFile(path);
+  const Bytes bytes = ReadWholeFile(path, kBinaryFileLimit);
   if (bytes.size() % kRecordSize != 0) {
-    throw CommandError(path + ": " + std::to_string(bytes.size() % kRecordSize) +
-                       " bytes after the last whole record");
+    throw CommandError(AboutFile(
+        path, std::to_string(bytes.size() % kRecordSize) + " bytes after the last whole record"));
   }
   for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
     const GraphPoint record = DecodeRecord(bytes, at);
@@ -187,6 +187,13 @@ struct Session {
     return outcome.refused() ? Refused(outcome.Message) : kRefused;
   }
   int ExitCode(const Outcome& outcome) const { return Failed(outcome).value_or(0); }
+  // The same for a step that reads an input file: its refusal names the file,
+  // as a command may read two.
+  std::optional<int> FailedReading(const std::string& path, const Outcome& outcome) const {
+    if (outcome.refused())
+      return Refused(AboutFile(path, outcome.Message));
+    return Failed(outcome);
+  }
 
   // Window creation; its only refusal is the graph block's.
   std::optional<int> Create() {
@@ -203,7 +210,7 @@ struct Session {
   }
   std::optional<int> Load(const std::string& path) {
     host.QueueFile(path);
-    return Failed(editor.Load());
+    return FailedReading(path, editor.Load());
   }
   std::optional<int> CreateAndLoad() {
     if (auto failed = Create())
@@ -245,7 +252,7 @@ int ImportCalibration(Session& s) {
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
   s.host.QueueFile(s.InputFile());
   const Outcome imported = s.editor.ImportCalibration(levels);
-  if (auto failed = s.Failed(imported))
+  if (auto failed = s.FailedReading(s.InputFile(), imported))
     return *failed;
   // The import's summary is its result.
   std::cout << imported.Message << '\n';
@@ -266,7 +273,7 @@ int ImportText(Session& s) {
       return *failed;
   }
   s.host.QueueFile(s.InputFile());
-  if (auto failed = s.Failed(s.editor.ImportText()))
+  if (auto failed = s.FailedReading(s.InputFile(), s.editor.ImportText()))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -358,6 +365,8 @@ int Run(const Arguments& arguments) {
 
 int main(int argc, char* argv[]) {
   using namespace trimscribe;
+  IgnoreFileSizeSignal();
+  RemoveTemporaryFileOnTermination();
   try {
     return Run(Parse(argc, argv));
   } catch (const UsageError& usage) {

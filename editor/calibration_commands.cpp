@@ -65,7 +65,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   if (!path)
     return Outcome::Cancelled();
 
-  const Bytes bytes = ReadWholeFile(*path);
+  const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refuse(refusal->Message);

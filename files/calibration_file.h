@@ -74,8 +74,8 @@ struct CalibrationFile {
 // "frequency,magnitude,phase,coherence") decides which is the level and which
 // the phase; a column it names as anything else is never read as phase.
 // Points must ascend strictly in frequency; a level so large that it has no
-// magnitude, or a frequency of 0 Hz or below after the first point, is refused
-// with its line.
+// magnitude, a phase too large to interpolate, or a frequency of 0 Hz or below
+// after the first point, is refused with its line.
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators);
 

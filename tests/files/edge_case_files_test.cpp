@@ -24,7 +24,8 @@ class EdgeCaseFiles : public ::testing::TestWithParam<EdgeCaseFile> {};
 
 TEST_P(EdgeCaseFiles, ReadAsTheSameThreePoints) {
   const EdgeCaseFile& c = GetParam();
-  const Bytes bytes = ReadWholeFile(std::string(TRIMSCRIBE_TEST_DATA "/text/") + c.name);
+  const Bytes bytes =
+      ReadWholeFile(std::string(TRIMSCRIBE_TEST_DATA "/text/") + c.name, kTextFileLimit);
   EXPECT_EQ(SplitTextLines(WithoutByteOrderMark(AsText(bytes))).size(), c.lines);
 
   const auto parsed = ParseCalibrationFile(AsText(bytes), {});
