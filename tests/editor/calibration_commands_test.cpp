@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "files/command_error.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/calibration_shapes.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {
