@@ -167,39 +167,34 @@ struct Session {
   const Arguments& arguments;
   BatchHost host;
   Editor editor;
+  // The input file a step is reading: its refusals name it, as a subcommand
+  // may read two.
+  std::string reading;
 
   explicit Session(const Arguments& given) : arguments(given), editor(host, Separators(given)) {}
 
   const std::string& Option(const char* name) const { return arguments.options.at(name); }
   const std::string& InputFile() const { return arguments.positional[0]; }
 
-  // What the window shows in a message box goes to standard error.
-  int Refused(const std::string& message) const {
-    std::cerr << message << '\n';
+  // What the window would have shown in message boxes goes to standard error.
+  int Refused() const {
+    for (const std::string& message : host.messages())
+      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
     return kRefused;
   }
 
-  // A refused or cancelled step ends the run with its message; a done step
-  // lets it go on.
+  // A refused or cancelled step ends the run; a done step lets it go on.
   std::optional<int> Failed(const Outcome& outcome) const {
     if (outcome.done())
       return std::nullopt;
-    return outcome.refused() ? Refused(outcome.Message) : kRefused;
-  }
-  int ExitCode(const Outcome& outcome) const { return Failed(outcome).value_or(0); }
-  // The same for a step that reads an input file: its refusal names the file,
-  // as a command may read two.
-  std::optional<int> FailedReading(const std::string& path, const Outcome& outcome) const {
-    if (outcome.refused())
-      return Refused(AboutFile(path, outcome.Message));
-    return Failed(outcome);
+    return Refused();
   }
 
   // Window creation; its only refusal is the graph block's.
   std::optional<int> Create() {
     if (editor.Create(kDefaultColors))
       return std::nullopt;
-    return Refused(host.messages().back());
+    return Refused();
   }
   std::optional<int> CreateWithRate(std::int32_t rate) {
     if (auto failed = Create())
@@ -208,10 +203,20 @@ struct Session {
       return Failed(editor.SampleRateCommand(rate));
     return std::nullopt;
   }
-  std::optional<int> Load(const std::string& path) {
-    host.QueueFile(path);
-    return FailedReading(path, editor.Load());
+  // Runs a command whose file dialog gets an input file.
+  Outcome Read(const std::string& path, Outcome (Editor::*command)()) {
+    return Read(path, [this, command] { return (editor.*command)(); });
   }
+  template <typename Command>
+  Outcome Read(const std::string& path, const Command& command) {
+    host.QueueFile(path);
+    reading = path;
+    Outcome outcome = command();
+    if (outcome.done())
+      reading.clear();
+    return outcome;
+  }
+  std::optional<int> Load(const std::string& path) { return Failed(Read(path, &Editor::Load)); }
   std::optional<int> CreateAndLoad() {
     if (auto failed = Create())
       return failed;
@@ -220,7 +225,7 @@ struct Session {
   // Runs a command whose file dialog gets the -o path.
   int WriteTo(Outcome (Editor::*command)()) {
     host.QueueFile(Option("-o"));
-    return ExitCode((editor.*command)());
+    return Failed((editor.*command)()).value_or(0);
   }
 };
 
@@ -250,9 +255,9 @@ int ImportCalibration(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
-  s.host.QueueFile(s.InputFile());
-  const Outcome imported = s.editor.ImportCalibration(levels);
-  if (auto failed = s.FailedReading(s.InputFile(), imported))
+  const Outcome imported =
+      s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
+  if (auto failed = s.Failed(imported))
     return *failed;
   // The import's summary is its result.
   std::cout << imported.Message << '\n';
@@ -272,8 +277,7 @@ int ImportText(Session& s) {
     if (auto failed = s.Load(s.Option("--into")))
       return *failed;
   }
-  s.host.QueueFile(s.InputFile());
-  if (auto failed = s.FailedReading(s.InputFile(), s.editor.ImportText()))
+  if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -304,8 +308,10 @@ int Remove(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
   ConnectionList& list = s.editor.state().Connections;
-  if (index < 1 || index > list.Count || IsEndpoint(list, index))
-    return s.Refused("Point " + text + " is an end point or not in the list");
+  if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
+    std::cerr << "Point " << text << " is an end point or not in the list\n";
+    return kRefused;
+  }
   list.Current = index;
   if (auto failed = s.Failed(s.editor.Remove()))
     return *failed;

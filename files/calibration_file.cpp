@@ -385,7 +385,7 @@ std::string SensitivityText(const CalibrationSensitivity& sensitivity,
 
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators) {
-  const std::vector<std::string_view> lines = SplitTextLines(WithoutByteOrderMark(text));
+  const std::vector<std::string_view> lines = SplitTextLines(text);
   const NumberReader reader(separators);
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
 

@@ -33,9 +33,7 @@ constexpr double kLargestPhase = 1e300;
 }  // namespace
 
 ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators& separators) {
-  // Editors on Windows put a UTF-8 byte order mark in front; it is no part of
-  // the first line.
-  const std::vector<std::string_view> lines = SplitTextLines(WithoutByteOrderMark(text));
+  const std::vector<std::string_view> lines = SplitTextLines(text);
   const int lineCount = static_cast<int>(lines.size());
   ConnectionText result;
   std::size_t next = 0;

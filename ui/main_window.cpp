@@ -57,9 +57,6 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
       dialogs_(std::move(dialogs)),
       editor_(*this, std::move(separators), allocate) {
   setObjectName("TMain");
-  // The window's fonts, as this system names them.
-  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
-  QFont::insertSubstitution("Arial", "Liberation Sans");
   setWindowTitle("Trimscribe for Kalvoro");
   InitResources();
   QIcon icon(":/icons/trimscribe-32.png");

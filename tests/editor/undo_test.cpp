@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/files/temp_folder.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {

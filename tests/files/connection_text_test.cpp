@@ -15,11 +15,6 @@ std::string Header(const std::string& rate = "48000") {
          "MM DB\r\n50\r\nValues: Frequency Amplitude Phase\r\n";
 }
 
-TEST(ConnectionText, AByteOrderMarkInFrontIsNoPartOfTheRate) {
-  const ConnectionText text = ParseConnectionText("\xEF\xBB\xBF" + Header("44100"), {});
-  EXPECT_EQ(text.Rate, 44100);
-}
-
 TEST(ConnectionText, FullLayoutGivesRateRulerTextsAndPoints) {
   const ConnectionText text =
       ParseConnectionText(Header() + "16.11328125 0 0\r\n1000 -3.5 12.25\r\n23625 40 270\r\n", {});

@@ -26,7 +26,7 @@ TEST_P(EdgeCaseFiles, ReadAsTheSameThreePoints) {
   const EdgeCaseFile& c = GetParam();
   const Bytes bytes =
       ReadWholeFile(std::string(TRIMSCRIBE_TEST_DATA "/text/") + c.name, kTextFileLimit);
-  EXPECT_EQ(SplitTextLines(WithoutByteOrderMark(AsText(bytes))).size(), c.lines);
+  EXPECT_EQ(SplitTextLines(AsText(bytes)).size(), c.lines);
 
   const auto parsed = ParseCalibrationFile(AsText(bytes), {});
   ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
