@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chart/canvas.h"
+#include "digitize/tracer.h"
 #include "editor/editor_host.h"
 #include "editor/undo_history.h"
 #include "model/editor_state.h"
@@ -101,6 +102,13 @@ class Editor {
   // rate in force. True when the curve was replaced.
   bool ImportCalibration();
   void ExportText();
+  // Replaces the curve by a trace read off a chart image (ascending or not):
+  // on the grid at the rate in force, straight lines over ln f between the
+  // traced points, their end values held beyond them, phase 0; the
+  // connection list becomes the fewest grid points that reproduce it within
+  // 0.1 dB. Refuses a trace too short to place; asks about unsaved work;
+  // one undo step; ends with a summary. True when the curve was replaced.
+  bool ApplyTrace(const std::vector<TracePoint>& trace);
 
   // Edit menu. Every command that changes the graph, the connection list, the
   // rate or the ruler fields is one step that Undo takes back and Redo does

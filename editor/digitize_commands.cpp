@@ -1,0 +1,98 @@
+// Applying a curve read off a chart image: the trace goes onto the grid the
+// way a calibration file does, and the connection list becomes the fewest
+// points that reproduce it. The trace is checked in full before anything is
+// asked or changed.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "digitize/connection_fit.h"
+#include "editor/editor.h"
+#include "files/calibration_file.h"
+#include "model/grid.h"
+
+namespace trimscribe {
+
+namespace {
+
+std::string Hz(double frequency, const NumberSeparators& separators) {
+  return FormatGeneral(std::nearbyint(frequency * 10) / 10, separators) + " Hz";
+}
+
+}  // namespace
+
+bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
+  if (!ready())
+    return false;
+  // Ascending, one point per frequency (points the user dragged onto the
+  // same frequency count once, at their mean level).
+  std::vector<TracePoint> sorted = trace;
+  std::erase_if(sorted, [](const TracePoint& point) {
+    return !(point.Frequency > 0) || !std::isfinite(point.Frequency) || !std::isfinite(point.Level);
+  });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const TracePoint& a, const TracePoint& b) {
+    return a.Frequency < b.Frequency;
+  });
+  std::vector<CalibrationPoint> points;
+  int merged = 1;
+  for (const TracePoint& point : sorted) {
+    if (!points.empty() && points.back().Frequency == point.Frequency) {
+      ++merged;
+      points.back().Level += (point.Level - points.back().Level) / merged;
+      continue;
+    }
+    merged = 1;
+    points.push_back({0, point.Frequency, point.Level, 0});
+  }
+  for (const CalibrationPoint& point : points) {
+    const double magnitude = MagnitudeFromDb(point.Level);
+    if (!std::isfinite(magnitude) || !(magnitude > 0)) {
+      host_.ShowMessage("The trace reaches " + Format(point.Level, 5, 1) +
+                        " dB, a level the curve cannot hold: check the reference points' levels.");
+      return false;
+    }
+  }
+  if (points.size() < 2) {
+    host_.ShowMessage(
+        "The trace is too short to place: it needs points at two different frequencies.");
+    return false;
+  }
+  const double low = points.front().Frequency;
+  const double high = points.back().Frequency;
+  int inside = 0;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const double frequency = GridFrequency(slot, state_.SampleRate);
+    inside += frequency >= low && frequency <= high ? 1 : 0;
+  }
+  if (inside < 2) {
+    host_.ShowMessage("The trace is too short to place: from " + Hz(low, separators_) + " to " +
+                      Hz(high, separators_) + " it spans fewer than two grid points.");
+    return false;
+  }
+  if (!ConfirmDiscard())
+    return false;
+
+  UndoStep step(*this);
+  NewGraph(state_);
+  CorrectionGraph& graph = *state_.Graph;
+  const std::vector<GraphPoint> curve = CalibrationGrid(points, state_.SampleRate, false);
+  for (std::size_t slot = 0; slot < curve.size(); ++slot)
+    graph[static_cast<int>(slot)] = curve[slot];
+  const std::vector<GraphPoint> connections = FewestConnections(curve, state_.SampleRate);
+  ConnectionList& list = state_.Connections;
+  list.Points.fill({0.0, 1.0, 0.0});
+  for (std::size_t i = 0; i < connections.size(); ++i)
+    list[static_cast<int>(i) + 1] = connections[i];
+  list.Count = static_cast<std::int32_t>(connections.size());
+  list.Current = 1;
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+
+  host_.ShowMessage("Trace applied: " + std::to_string(sorted.size()) + " points traced from " +
+                    Hz(low, separators_) + " to " + Hz(high, separators_) + ", placed as " +
+                    std::to_string(connections.size()) + " connection points.");
+  return true;
+}
+
+}  // namespace trimscribe
