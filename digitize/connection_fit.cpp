@@ -1,9 +1,9 @@
 // The fewest connection points as a shortest path: grid point j can follow
 // grid point i when the straight line between them stays within the
 // tolerance, and the path from the first grid point to the last with the
-// fewest steps is the answer. Each candidate line is drawn by the editor's
-// own InterpolateAround on a scratch graph, so what is checked here is
-// exactly what the editor will later compute between the same two points.
+// fewest steps is the answer. Each candidate line is the editor's own
+// straight line over ln f, so what is checked here is what the editor will
+// later compute between the same two points.
 //
 // Drawing every pair would be slow, so the lines from i are screened first:
 // the slopes (dB per ln Hz) that pass within the tolerance of every point
@@ -16,8 +16,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/connections.h"
-#include "model/grid.h"
+#include "model/interpolation.h"
 #include "model/units.h"
 
 namespace trimscribe {
@@ -26,26 +25,22 @@ namespace {
 
 class SegmentCheck {
  public:
-  SegmentCheck(const std::vector<GraphPoint>& curve, std::int32_t sampleRate, double toleranceDb)
+  SegmentCheck(const std::vector<GraphPoint>& curve, double toleranceDb)
       : curve_(curve), toleranceDb_(toleranceDb) {
     for (const GraphPoint& point : curve)
       levels_.push_back(DbFromMagnitude(point.Magnitude));
-    scratch_.SampleRate = sampleRate;
-    scratch_.Graph = &graph_;
-    NewGraph(scratch_);
   }
 
   // Whether the line from grid point i to grid point j keeps every grid point
-  // between them within the tolerance.
-  bool Fits(int i, int j) {
-    ConnectionList& list = scratch_.Connections;
-    list.Count = 2;
-    list.Current = 1;
-    list[1] = {curve_[Index(i)].Frequency, curve_[Index(i)].Magnitude, 0};
-    list[2] = {curve_[Index(j)].Frequency, curve_[Index(j)].Magnitude, 0};
-    InterpolateAround(scratch_, list[2].Frequency, levels_[Index(j)], 0);
+  // between them within the tolerance. The line is the one InterpolateAround
+  // draws when i is the lower neighbour of a point placed at j.
+  bool Fits(int i, int j) const {
+    const double from = curve_[Index(i)].Frequency;
+    const LnLine line{
+        LnSlope(curve_[Index(j)].Frequency, levels_[Index(j)], from, levels_[Index(i)]), from,
+        levels_[Index(i)]};
     for (int k = i + 1; k < j; ++k) {
-      if (std::abs(DbFromMagnitude(graph_[k].Magnitude) - levels_[Index(k)]) > toleranceDb_)
+      if (std::abs(line.At(curve_[Index(k)].Frequency) - levels_[Index(k)]) > toleranceDb_)
         return false;
     }
     return true;
@@ -57,14 +52,12 @@ class SegmentCheck {
   const std::vector<GraphPoint>& curve_;
   double toleranceDb_;
   std::vector<double> levels_;
-  CorrectionGraph graph_{};
-  EditorState scratch_;
 };
 
 }  // namespace
 
 std::vector<GraphPoint> FewestConnections(const std::vector<GraphPoint>& curve,
-                                          std::int32_t sampleRate, double toleranceDb) {
+                                          double toleranceDb) {
   const int count = static_cast<int>(curve.size());
   if (count <= 2) {
     std::vector<GraphPoint> ends;
@@ -72,7 +65,7 @@ std::vector<GraphPoint> FewestConnections(const std::vector<GraphPoint>& curve,
       ends.push_back({point.Frequency, point.Magnitude, 0});
     return ends;
   }
-  SegmentCheck check(curve, sampleRate, toleranceDb);
+  const SegmentCheck check(curve, toleranceDb);
   constexpr int kUnreached = std::numeric_limits<int>::max();
   std::vector<int> steps(curve.size(), kUnreached);
   std::vector<int> previous(curve.size(), -1);

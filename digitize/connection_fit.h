@@ -4,7 +4,6 @@
 // point with the connection panel.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "model/editor_state.h"
@@ -19,7 +18,6 @@ inline constexpr double kConnectionToleranceDb = 0.1;
 // and as few between them as keep every grid point's level within
 // `toleranceDb` of the curve once interpolated. Phases are 0.
 std::vector<GraphPoint> FewestConnections(const std::vector<GraphPoint>& curve,
-                                          std::int32_t sampleRate,
                                           double toleranceDb = kConnectionToleranceDb);
 
 }  // namespace trimscribe

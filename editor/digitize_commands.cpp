@@ -8,8 +8,8 @@
 
 #include "digitize/connection_fit.h"
 #include "editor/editor.h"
-#include "files/calibration_file.h"
 #include "model/grid.h"
+#include "model/interpolation.h"
 
 namespace trimscribe {
 
@@ -33,7 +33,7 @@ bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   std::stable_sort(sorted.begin(), sorted.end(), [](const TracePoint& a, const TracePoint& b) {
     return a.Frequency < b.Frequency;
   });
-  std::vector<CalibrationPoint> points;
+  std::vector<LevelPoint> points;
   int merged = 1;
   for (const TracePoint& point : sorted) {
     if (!points.empty() && points.back().Frequency == point.Frequency) {
@@ -42,9 +42,9 @@ bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
       continue;
     }
     merged = 1;
-    points.push_back({0, point.Frequency, point.Level, 0});
+    points.push_back({point.Frequency, point.Level, 0});
   }
-  for (const CalibrationPoint& point : points) {
+  for (const LevelPoint& point : points) {
     const double magnitude = MagnitudeFromDb(point.Level);
     if (!std::isfinite(magnitude) || !(magnitude > 0)) {
       host_.ShowMessage("The trace reaches " + Format(point.Level, 5, 1) +
@@ -75,10 +75,10 @@ bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   UndoStep step(*this);
   NewGraph(state_);
   CorrectionGraph& graph = *state_.Graph;
-  const std::vector<GraphPoint> curve = CalibrationGrid(points, state_.SampleRate, false);
+  const std::vector<GraphPoint> curve = CurveOnGrid(points, state_.SampleRate, false);
   for (std::size_t slot = 0; slot < curve.size(); ++slot)
     graph[static_cast<int>(slot)] = curve[slot];
-  const std::vector<GraphPoint> connections = FewestConnections(curve, state_.SampleRate);
+  const std::vector<GraphPoint> connections = FewestConnections(curve);
   ConnectionList& list = state_.Connections;
   list.Points.fill({0.0, 1.0, 0.0});
   for (std::size_t i = 0; i < connections.size(); ++i)
