@@ -62,28 +62,47 @@ Rgb PaperOf(const std::array<ColourBin, kBins>& bins) {
   return top->Mean();
 }
 
+// Colours closer than this are shades of one ink.
+constexpr double kDistinctInks = 60;
+
 int Squared(double tolerance) {
   const double clamped = std::clamp(tolerance, 0.0, 442.0);
   return static_cast<int>(clamped * clamped);
 }
 
-// How thin an ink is where it lies: the shorter of its horizontal and
-// vertical run through a pixel. Grid hairlines and lettering give 1, a curve
-// its width.
-int ThicknessAt(const RgbaImage& image, int x, int y, Rgb ink, int limit) {
-  constexpr int kLongest = 64;
-  const auto same = [&](int px, int py) {
-    return image.Contains(px, py) && DistanceSquared(OverPaper(image.At(px, py)), ink) <= limit;
-  };
-  const auto run = [&](int dx, int dy) {
-    int length = 1;
-    for (int step = 1; step < kLongest && same(x + step * dx, y + step * dy); ++step)
-      ++length;
-    for (int step = 1; step < kLongest && same(x - step * dx, y - step * dy); ++step)
-      ++length;
-    return length;
-  };
-  return std::min(run(1, 0), run(0, 1));
+// Whether an ink draws like a curve: a curve is a function of frequency
+// across much of the chart, so most columns that meet it meet it once (twice
+// where it crosses itself or a dash ends) in a short run, and such columns
+// cover a good part of the image's width. Level lines of a grid cross a
+// column many times and a frequency line runs down it; lettering meets few
+// columns. Every few columns are enough to tell.
+bool DrawsLikeACurve(const RgbaImage& image, Rgb ink, int limit) {
+  const int longRun = std::max(8, image.Height / 10);
+  int sampled = 0;
+  int columns = 0;
+  int curveLike = 0;
+  for (int x = 0; x < image.Width; x += 3) {
+    ++sampled;
+    int runs = 0;
+    int longest = 0;
+    int length = 0;
+    for (int y = 0; y <= image.Height; ++y) {
+      const bool inked =
+          y < image.Height && DistanceSquared(OverPaper(image.At(x, y)), ink) <= limit;
+      if (inked) {
+        runs += length == 0 ? 1 : 0;
+        ++length;
+      } else {
+        longest = std::max(longest, length);
+        length = 0;
+      }
+    }
+    if (runs == 0)
+      continue;
+    ++columns;
+    curveLike += runs <= 2 && longest < longRun ? 1 : 0;
+  }
+  return curveLike * 2 > columns && curveLike * 4 >= sampled;
 }
 
 std::string Hex(Rgb colour) {
@@ -127,8 +146,49 @@ std::string HexColor(Rgb colour) {
   return text;
 }
 
-InkClassifier::InkClassifier(Rgb curve, Rgb paper, double tolerance)
-    : curve_(curve), paper_(paper), limit_(Squared(tolerance)) {}
+InkClassifier::BlendLine::BlendLine(Rgb ink, Rgb paper)
+    : Ink(ink),
+      Dr(static_cast<float>(ink.R - paper.R)),
+      Dg(static_cast<float>(ink.G - paper.G)),
+      Db(static_cast<float>(ink.B - paper.B)),
+      Length2(std::max(1.0f, Dr * Dr + Dg * Dg + Db * Db)) {}
+
+InkClassifier::InkClassifier(Rgb curve, const ChartInks& inks, double tolerance)
+    : curve_(curve, inks.Paper), paper_(inks.Paper), limit_(Squared(tolerance)) {
+  // An ink close to the curve's colour is the curve itself (or its JPEG
+  // shade), not a rival.
+  for (const Rgb ink : inks.Printed) {
+    if (DistanceSquared(ink, curve) > Squared(kDistinctInks))
+      others_.emplace_back(ink, inks.Paper);
+  }
+}
+
+ChartInks FindInks(const RgbaImage& image) {
+  const std::array<ColourBin, kBins> bins = Histogram(image);
+  ChartInks inks{PaperOf(bins), {}};
+  std::size_t total = 0;
+  std::vector<int> order;
+  for (int bin = 0; bin < kBins; ++bin) {
+    total += bins[static_cast<std::size_t>(bin)].Count;
+    order.push_back(bin);
+  }
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return bins[static_cast<std::size_t>(a)].Count > bins[static_cast<std::size_t>(b)].Count;
+  });
+  constexpr std::size_t kMostInks = 8;
+  for (const int bin : order) {
+    const ColourBin& b = bins[static_cast<std::size_t>(bin)];
+    if (b.Count < std::max<std::size_t>(20, total / 5000) || inks.Printed.size() == kMostInks)
+      break;
+    const Rgb mean = b.Mean();
+    bool distinct = DistanceSquared(mean, inks.Paper) > Squared(kDistinctInks);
+    for (const Rgb ink : inks.Printed)
+      distinct = distinct && DistanceSquared(mean, ink) > Squared(kDistinctInks);
+    if (distinct)
+      inks.Printed.push_back(mean);
+  }
+  return inks;
+}
 
 Rgb PaperColor(const RgbaImage& image) {
   return PaperOf(Histogram(image));
@@ -174,28 +234,12 @@ std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
     return bins[static_cast<std::size_t>(a)].Count > bins[static_cast<std::size_t>(b)].Count;
   });
   constexpr std::size_t kConsidered = 8;
-  constexpr std::size_t kProbes = 300;
   if (candidates.size() > kConsidered)
     candidates.resize(kConsidered);
 
   for (const int bin : candidates) {
-    const ColourBin& b = bins[static_cast<std::size_t>(bin)];
-    const Rgb ink = b.Mean();
-    // Probe pixels of the bin spread over the whole image.
-    const std::size_t every = std::max<std::size_t>(1, b.Count * SampleStride(image) / kProbes);
-    std::vector<int> thickness;
-    std::size_t seen = 0;
-    for (int y = 0; y < image.Height && thickness.size() < kProbes; ++y) {
-      for (int x = 0; x < image.Width; ++x) {
-        if (BinOf(OverPaper(image.At(x, y))) != bin || seen++ % every != 0)
-          continue;
-        thickness.push_back(ThicknessAt(image, x, y, ink, sameInk));
-      }
-    }
-    if (thickness.empty())
-      continue;
-    std::nth_element(thickness.begin(), thickness.begin() + thickness.size() / 2, thickness.end());
-    if (thickness[thickness.size() / 2] >= 2)
+    const Rgb ink = bins[static_cast<std::size_t>(bin)].Mean();
+    if (DrawsLikeACurve(image, ink, sameInk))
       return ink;
   }
   return std::nullopt;
@@ -400,7 +444,7 @@ void Walk(const LevelLines& lines, const Start& start, double stepU, int directi
 
 std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration& calibration,
                                    const TraceSettings& settings) {
-  const InkClassifier ink(settings.Color, PaperColor(image), settings.Tolerance);
+  const InkClassifier ink(settings.Color, FindInks(image), settings.Tolerance);
   const LevelLines lines(image, calibration, ink);
 
   // The image's span of frequencies, from its corners.
