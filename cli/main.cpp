@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/batch_host.h"
+#include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "model/connections.h"
@@ -83,8 +84,8 @@ Arguments Parse(int argc, char* argv[]) {
 
 // The subcommand's options must be exactly these; returns the value of each.
 void Expect(const Arguments& arguments, std::size_t positional,
-            std::initializer_list<const char*> required,
-            std::initializer_list<const char*> optional = {}) {
+            const std::vector<const char*>& required,
+            const std::vector<const char*>& optional = {}) {
   if (arguments.positional.size() != positional) {
     throw UsageError{arguments.command + " takes " + std::to_string(positional) + " file name" +
                      (positional == 1 ? "" : "s")};
@@ -156,11 +157,152 @@ int Dump(const std::string& path) {
   return 0;
 }
 
-// Runs one editor step; a message it shows means the step was refused.
-bool Step(Editor& editor, BatchHost& host, void (Editor::*command)()) {
-  const std::size_t before = host.messages().size();
-  (editor.*command)();
-  return host.messages().size() == before;
+// One run of a subcommand: the editor on the batch tool's host.
+struct Session {
+  const Arguments& arguments;
+  BatchHost host;
+  Editor editor;
+
+  explicit Session(const Arguments& given) : arguments(given), editor(host, Separators(given)) {}
+
+  const std::string& Option(const char* name) const { return arguments.options.at(name); }
+  const std::string& InputFile() const { return arguments.positional[0]; }
+
+  // What the window shows in a message box goes to standard error.
+  int Refused(const std::string& message) const {
+    std::cerr << message << '\n';
+    return kRefused;
+  }
+
+  // A refused or cancelled step ends the run with its message; a done step
+  // lets it go on.
+  std::optional<int> Failed(const Outcome& outcome) const {
+    if (outcome.done())
+      return std::nullopt;
+    return outcome.refused() ? Refused(outcome.Message) : kRefused;
+  }
+  int ExitCode(const Outcome& outcome) const { return Failed(outcome).value_or(0); }
+
+  // Window creation; its only refusal is the graph block's.
+  std::optional<int> Create() {
+    if (editor.Create(kDefaultColors))
+      return std::nullopt;
+    return Refused(host.messages().back());
+  }
+  std::optional<int> CreateWithRate(std::int32_t rate) {
+    if (auto failed = Create())
+      return failed;
+    if (rate != editor.state().SampleRate)
+      return Failed(editor.SampleRateCommand(rate));
+    return std::nullopt;
+  }
+  std::optional<int> Load(const std::string& path) {
+    host.QueueFile(path);
+    return Failed(editor.Load());
+  }
+  std::optional<int> CreateAndLoad() {
+    if (auto failed = Create())
+      return failed;
+    return Load(InputFile());
+  }
+  // Runs a command whose file dialog gets the -o path.
+  int WriteTo(Outcome (Editor::*command)()) {
+    host.QueueFile(Option("-o"));
+    return ExitCode((editor.*command)());
+  }
+};
+
+int New(Session& s) {
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int ImportCalibration(Session& s) {
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
+  s.host.QueueFile(s.InputFile());
+  const Outcome imported = s.editor.ImportCalibration();
+  if (auto failed = s.Failed(imported))
+    return *failed;
+  // The import's summary is its result.
+  std::cout << imported.Message << '\n';
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int ExportText(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  return s.WriteTo(&Editor::ExportText);
+}
+
+int ImportText(Session& s) {
+  if (auto failed = s.Create())
+    return *failed;
+  if (s.arguments.options.count("--into") != 0) {
+    if (auto failed = s.Load(s.Option("--into")))
+      return *failed;
+  }
+  s.host.QueueFile(s.InputFile());
+  if (auto failed = s.Failed(s.editor.ImportText()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Export(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  return s.WriteTo(&Editor::ExportMicCorrection);
+}
+
+int Add(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  s.host.SetText(Field::Edit3, s.Option("--frequency"));
+  s.host.SetText(Field::Edit4, s.Option("--level"));
+  s.host.SetText(Field::Edit5, s.Option("--phase"));
+  if (auto failed = s.Failed(s.editor.Add()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Remove(Session& s) {
+  const std::string& text = s.Option("--index");
+  int index = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+  if (error != std::errc() || end != text.data() + text.size())
+    throw UsageError{"--index takes a whole number"};
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  ConnectionList& list = s.editor.state().Connections;
+  if (index < 1 || index > list.Count || IsEndpoint(list, index))
+    return s.Refused("Point " + text + " is an end point or not in the list");
+  list.Current = index;
+  if (auto failed = s.Failed(s.editor.Remove()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+struct Subcommand {
+  std::string_view name;
+  std::size_t files;
+  std::vector<const char*> required;
+  std::vector<const char*> optional;
+  int (*run)(Session&);
+};
+
+const std::vector<Subcommand>& Subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"new", 0, {"-o"}, {"--rate"}, &New},
+      {"import-cal", 1, {"-o"}, {"--rate", "--invert"}, &ImportCalibration},
+      {"export-text", 1, {"-o"}, {}, &ExportText},
+      {"import-text", 1, {"-o"}, {"--into"}, &ImportText},
+      {"export", 1, {"-o"}, {}, &Export},
+      {"add", 1, {"-o", "--frequency", "--level", "--phase"}, {}, &Add},
+      {"remove", 1, {"-o", "--index"}, {}, &Remove},
+  };
+  return table;
 }
 
 int Run(const Arguments& arguments) {
@@ -177,104 +319,13 @@ int Run(const Arguments& arguments) {
     Expect(arguments, 1, {});
     return Dump(arguments.positional[0]);
   }
-
-  BatchHost host;
-  Editor editor(host, Separators(arguments));
-  const auto option = [&](const char* name) { return arguments.options.at(name); };
-  const auto refused = [&] {
-    for (const std::string& message : host.messages())
-      std::cerr << message << '\n';
-    return kRefused;
-  };
-  const auto load = [&](const std::string& path) {
-    host.QueueFile(path);
-    return Step(editor, host, &Editor::Load);
-  };
-  const auto saveAs = [&] {
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::SaveAs) ? 0 : refused();
-  };
-
-  if (command == "new") {
-    Expect(arguments, 0, {"-o"}, {"--rate"});
-    const std::int32_t rate = Rate(arguments);
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (rate != 48000)
-      editor.SampleRateCommand(rate);
-    return saveAs();
-  }
-  if (command == "import-cal") {
-    Expect(arguments, 1, {"-o"}, {"--rate", "--invert"});
-    const std::int32_t rate = Rate(arguments);
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (rate != 48000)
-      editor.SampleRateCommand(rate);
-    host.SetAnswer(kInvertQuestion, arguments.options.count("--invert") != 0);
-    host.QueueFile(arguments.positional[0]);
-    if (!editor.ImportCalibration())
-      return refused();
-    // The import's summary is its result, not a refusal.
-    for (const std::string& message : host.messages())
-      std::cout << message << '\n';
-    return saveAs();
-  }
-  if (command == "export-text") {
-    Expect(arguments, 1, {"-o"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::ExportText) ? 0 : refused();
-  }
-  if (command == "import-text") {
-    Expect(arguments, 1, {"-o"}, {"--into"});
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (arguments.options.count("--into") != 0 && !load(option("--into")))
-      return refused();
-    host.QueueFile(arguments.positional[0]);
-    if (!Step(editor, host, &Editor::ImportText))
-      return refused();
-    return saveAs();
-  }
-  if (command == "export") {
-    Expect(arguments, 1, {"-o"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::ExportMicCorrection) ? 0 : refused();
-  }
-  if (command == "add") {
-    Expect(arguments, 1, {"-o", "--frequency", "--level", "--phase"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.SetText(Field::Edit3, option("--frequency"));
-    host.SetText(Field::Edit4, option("--level"));
-    host.SetText(Field::Edit5, option("--phase"));
-    if (!Step(editor, host, &Editor::Add))
-      return refused();
-    return saveAs();
-  }
-  if (command == "remove") {
-    Expect(arguments, 1, {"-o", "--index"});
-    const std::string text = option("--index");
-    int index = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (error != std::errc() || end != text.data() + text.size()) {
-      throw UsageError{"--index takes a whole number"};
+  // The separators are checked first, whatever the command.
+  Session session(arguments);
+  for (const Subcommand& subcommand : Subcommands()) {
+    if (subcommand.name == command) {
+      Expect(arguments, subcommand.files, subcommand.required, subcommand.optional);
+      return subcommand.run(session);
     }
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    ConnectionList& list = editor.state().Connections;
-    if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
-      std::cerr << "Point " << text << " is an end point or not in the list\n";
-      return kRefused;
-    }
-    list.Current = index;
-    if (!Step(editor, host, &Editor::Remove))
-      return refused();
-    return saveAs();
   }
   if (command.empty())
     throw UsageError{"no command given"};

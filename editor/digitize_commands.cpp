@@ -21,9 +21,9 @@ std::string Hz(double frequency, const NumberSeparators& separators) {
 
 }  // namespace
 
-bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
+Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   if (!ready())
-    return false;
+    return Outcome::Cancelled();
   // Ascending, one point per frequency (points the user dragged onto the
   // same frequency count once, at their mean level).
   std::vector<TracePoint> sorted = trace;
@@ -47,15 +47,12 @@ bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   for (const LevelPoint& point : points) {
     const double magnitude = MagnitudeFromDb(point.Level);
     if (!std::isfinite(magnitude) || !(magnitude > 0)) {
-      host_.ShowMessage("The trace reaches " + Format(point.Level, 5, 1) +
-                        " dB, a level the curve cannot hold: check the reference points' levels.");
-      return false;
+      return Refuse("The trace reaches " + Format(point.Level, 5, 1) +
+                    " dB, a level the curve cannot hold: check the reference points' levels.");
     }
   }
   if (points.size() < 2) {
-    host_.ShowMessage(
-        "The trace is too short to place: it needs points at two different frequencies.");
-    return false;
+    return Refuse("The trace is too short to place: it needs points at two different frequencies.");
   }
   const double low = points.front().Frequency;
   const double high = points.back().Frequency;
@@ -65,12 +62,11 @@ bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
     inside += frequency >= low && frequency <= high ? 1 : 0;
   }
   if (inside < 2) {
-    host_.ShowMessage("The trace is too short to place: from " + Hz(low, separators_) + " to " +
-                      Hz(high, separators_) + " it spans fewer than two grid points.");
-    return false;
+    return Refuse("The trace is too short to place: from " + Hz(low, separators_) + " to " +
+                  Hz(high, separators_) + " it spans fewer than two grid points.");
   }
   if (!ConfirmDiscard())
-    return false;
+    return Outcome::Cancelled();
 
   UndoStep step(*this);
   NewGraph(state_);
@@ -89,10 +85,12 @@ bool Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   host_.RepaintChart();
   Edit3Change();
 
-  host_.ShowMessage("Trace applied: " + std::to_string(sorted.size()) + " points traced from " +
-                    Hz(low, separators_) + " to " + Hz(high, separators_) + ", placed as " +
-                    std::to_string(connections.size()) + " connection points.");
-  return true;
+  const std::string summary = "Trace applied: " + std::to_string(sorted.size()) +
+                              " points traced from " + Hz(low, separators_) + " to " +
+                              Hz(high, separators_) + ", placed as " +
+                              std::to_string(connections.size()) + " connection points.";
+  host_.ShowMessage(summary);
+  return Outcome::Done(summary);
 }
 
 }  // namespace trimscribe

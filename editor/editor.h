@@ -10,6 +10,7 @@
 #include "chart/canvas.h"
 #include "digitize/tracer.h"
 #include "editor/editor_host.h"
+#include "editor/outcome.h"
 #include "editor/undo_history.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
@@ -60,10 +61,14 @@ class Editor {
   // Window destruction: returns the graph block, showing a failure.
   void Destroy();
 
+  // Every command the user starts reports its outcome: done, refused with the
+  // message it showed, or cancelled (a question answered No, a dialog
+  // cancelled, nothing to act on, or no graph block).
+
   // Main window commands.
   bool ConfirmDiscard();
-  void NewCommand();
-  void SampleRateCommand(std::int32_t rate);
+  Outcome NewCommand();
+  Outcome SampleRateCommand(std::int32_t rate);
   void VerticalScalingCommand(std::int32_t rangeDb);
   // Whether the window may close; with unsaved work asks, and on No runs
   // Save as and keeps the window open.
@@ -78,44 +83,45 @@ class Editor {
   void StepCursorCommand(CursorStep step);
 
   // Point and connection panels.
-  void Assign();
-  void AsPoint();
-  void Add();
-  void Remove();
+  Outcome Assign();
+  Outcome AsPoint();
+  Outcome Add();
+  Outcome Remove();
   void Edit3Change();
 
   // Ruler conversion.
-  bool ReadRulerScale();
-  // Converts the ruler readings into the connection fields; false after a
-  // message.
-  bool Check();
-  void AddConnection();
+  Outcome ReadRulerScale();
+  // Converts the ruler readings into the connection fields.
+  Outcome Check();
+  Outcome AddConnection();
   std::optional<RulerDistances> RulerFromPoint(const GraphPoint& point) const;
   void StepConnection(bool up);
 
   // Files.
-  void SaveAs();
-  void Load();
-  void ExportMicCorrection();
-  void ImportText();
+  Outcome SaveAs();
+  Outcome Load();
+  Outcome ExportMicCorrection();
+  // Refused when the text stops the import or not every point was placed,
+  // also after the steps before the stop have been applied.
+  Outcome ImportText();
   // Reads a vendor or measurement-tool calibration file onto the grid at the
-  // rate in force. True when the curve was replaced.
-  bool ImportCalibration();
-  void ExportText();
+  // rate in force; done with the summary it showed once the curve is replaced.
+  Outcome ImportCalibration();
+  Outcome ExportText();
   // Replaces the curve by a trace read off a chart image (ascending or not):
   // on the grid at the rate in force, straight lines over ln f between the
   // traced points, their end values held beyond them, phase 0; the
   // connection list becomes the fewest grid points that reproduce it within
-  // 0.1 dB. Refuses a trace too short to place; asks about unsaved work;
-  // one undo step; ends with a summary. True when the curve was replaced.
-  bool ApplyTrace(const std::vector<TracePoint>& trace);
+  // 0.1 dB. Refuses a trace too short to place; asks about unsaved work; one
+  // undo step; done with the summary it showed.
+  Outcome ApplyTrace(const std::vector<TracePoint>& trace);
 
   // Edit menu. Every command that changes the graph, the connection list, the
   // rate or the ruler fields is one step that Undo takes back and Redo does
   // again.
-  void InvertCurve();
-  void Undo();
-  void Redo();
+  Outcome InvertCurve();
+  Outcome Undo();
+  Outcome Redo();
   bool CanUndo() const { return history_.CanUndo(); }
   bool CanRedo() const { return history_.CanRedo(); }
 
@@ -139,6 +145,9 @@ class Editor {
   void Restore(const EditSnapshot& snapshot);
   void ReportUndoState();
   std::string RateStatusText(std::int32_t rate) const;
+  // Shows the message (and puts the focus on the field it is about).
+  Outcome Refuse(const std::string& message);
+  Outcome Refuse(const std::string& message, Field field);
 
   std::string Format(double value, int significant, int decimals) const {
     return FormatGrouped(value, significant, decimals, separators_);

@@ -94,13 +94,13 @@ void TMain::DigitizeChartImage() {
     ShowMessage(error.what());
     return;
   }
-  digitizer_ =
-      std::make_unique<DigitizerWindow>(std::move(image), *dialogs_, editor_.separators(),
-                                        [this](const std::vector<TracePoint>& trace) {
-                                          bool applied = false;
-                                          RunCommand([&] { applied = editor_.ApplyTrace(trace); });
-                                          return applied;
-                                        });
+  digitizer_ = std::make_unique<DigitizerWindow>(
+      std::move(image), *dialogs_, editor_.separators(),
+      [this](const std::vector<TracePoint>& trace) {
+        bool applied = false;
+        RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
+        return applied;
+      });
   digitizer_->setWindowIcon(windowIcon());
   digitizer_->show();
 }
@@ -119,8 +119,8 @@ void TMain::RunCommand(const std::function<void()>& body) {
   }
 }
 
-template <typename Sender, typename Signal>
-void TMain::Bind(Sender* sender, Signal signal, void (Editor::*command)()) {
+template <typename Sender, typename Signal, typename Result>
+void TMain::Bind(Sender* sender, Signal signal, Result (Editor::*command)()) {
   connect(sender, signal, this, [this, command] { RunCommand([&] { (editor_.*command)(); }); });
 }
 
@@ -155,10 +155,9 @@ void TMain::CreateMenus() {
   Bind(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
             QKeySequence("Ctrl+A"), "Read connection points from text file."),
        &QAction::triggered, &Editor::ImportText);
-  connect(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
-               "Read the curve from a microphone calibration file."),
-          &QAction::triggered, this,
-          [this] { RunCommand([this] { editor_.ImportCalibration(); }); });
+  Bind(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
+            "Read the curve from a microphone calibration file."),
+       &QAction::triggered, &Editor::ImportCalibration);
   connect(item(File1, "DigitizeChartImage1", "Digitize Chart Image...", QKeySequence(),
                "Read a curve off a scanned or photographed calibration chart."),
           &QAction::triggered, this, [this] { RunCommand([this] { DigitizeChartImage(); }); });

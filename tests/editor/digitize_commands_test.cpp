@@ -48,7 +48,7 @@ CorrectionGraph Reinterpolated(EditorFixture& f) {
 TEST(ApplyTrace, PutsTheTraceOnTheGridAsFewConnectionPointsWithinATenthOfADb) {
   EditorFixture f;
   const auto trace = Sampled(Smooth, 25, 18000, 1500);
-  ASSERT_TRUE(f.editor.ApplyTrace(trace));
+  ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
 
   const CorrectionGraph& graph = f.graph();
   for (int slot = 0; slot < kGridPoints; ++slot) {
@@ -87,7 +87,7 @@ TEST(ApplyTrace, NeedsNoMorePointsThanTheCurveHasCorners) {
   std::vector<TracePoint> trace;
   for (int i = 0; i < 3; ++i)
     trace.push_back({0, 0, corners[i], levels[i]});
-  ASSERT_TRUE(f.editor.ApplyTrace(trace));
+  ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
   const ConnectionList& list = f.state().Connections;
   ASSERT_EQ(list.Count, 5);
   for (int i = 0; i < 3; ++i)
@@ -99,12 +99,12 @@ TEST(ApplyTrace, IsOneUndoStepAndAsksAboutUnsavedWork) {
   f.state().Dirty = true;
   const CorrectionGraph before = f.graph();
   f.host.answers = {false};
-  EXPECT_FALSE(f.editor.ApplyTrace(Sampled(Smooth, 25, 18000, 50)));
+  EXPECT_TRUE(f.editor.ApplyTrace(Sampled(Smooth, 25, 18000, 50)).cancelled());
   ASSERT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0].text, "Current informations will be deletet. Continue?");
   EXPECT_EQ(std::memcmp(&before, &f.graph(), sizeof before), 0);
 
-  ASSERT_TRUE(f.editor.ApplyTrace(Sampled(Smooth, 25, 18000, 50)));
+  ASSERT_TRUE(f.editor.ApplyTrace(Sampled(Smooth, 25, 18000, 50)).done());
   EXPECT_NE(std::memcmp(&before, &f.graph(), sizeof before), 0);
   f.editor.Undo();
   EXPECT_EQ(std::memcmp(&before, &f.graph(), sizeof before), 0);
@@ -143,7 +143,7 @@ TEST(ApplyTrace, RefusesATraceItCannotPlace) {
     f.state().Dirty = true;
     const CorrectionGraph graph = f.graph();
     const ConnectionList list = f.state().Connections;
-    EXPECT_FALSE(f.editor.ApplyTrace(c.trace));
+    EXPECT_EQ(f.editor.ApplyTrace(c.trace), Outcome::Refused(c.message));
     ASSERT_EQ(f.host.messages.size(), 1u);
     EXPECT_EQ(f.host.messages[0], c.message);
     EXPECT_TRUE(f.host.questions.empty());
