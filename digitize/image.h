@@ -51,6 +51,8 @@ struct Rgb {
 
 // A pixel as it would print: partly transparent pixels over white paper.
 inline Rgb OverPaper(Rgba pixel) {
+  if (pixel.A == 255)
+    return {pixel.R, pixel.G, pixel.B};
   const auto blend = [&](std::uint8_t channel) {
     return static_cast<std::uint8_t>((channel * pixel.A + 255 * (255 - pixel.A) + 127) / 255);
   };

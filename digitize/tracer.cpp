@@ -37,9 +37,10 @@ struct ColourBin {
   }
 };
 
-// Every pixel of an image up to a few megapixels, a regular subset beyond.
+// Every pixel of a small image, a regular subset of about half a million
+// of a larger one: plenty to rank the inks of a chart.
 std::size_t SampleStride(const RgbaImage& image) {
-  return std::max<std::size_t>(1, image.Pixels.size() / 4'000'000);
+  return std::max<std::size_t>(1, image.Pixels.size() / 500'000);
 }
 
 std::array<ColourBin, kBins> Histogram(const RgbaImage& image) {
@@ -81,7 +82,8 @@ bool DrawsLikeACurve(const RgbaImage& image, Rgb ink, int limit) {
   int sampled = 0;
   int columns = 0;
   int curveLike = 0;
-  for (int x = 0; x < image.Width; x += 3) {
+  const int step = std::max(3, image.Width / 600);
+  for (int x = 0; x < image.Width; x += step) {
     ++sampled;
     int runs = 0;
     int longest = 0;
