@@ -65,30 +65,6 @@ TEST_F(DigitizeCli, WritesWhatApplyMakes) {
   }
 }
 
-// A PNG whose header claims the given size, and the start of its data.
-QByteArray ClaimedPng(quint32 width, quint32 height) {
-  QImage small(4, 4, QImage::Format_RGB32);
-  small.fill(Qt::white);
-  QByteArray png;
-  QBuffer buffer(&png);
-  small.save(&buffer, "png");
-  // Width and height sit at bytes 16 to 23; the header's checksum follows.
-  for (int i = 0; i < 4; ++i) {
-    png[16 + i] = static_cast<char>((width >> (24 - 8 * i)) & 0xFF);
-    png[20 + i] = static_cast<char>((height >> (24 - 8 * i)) & 0xFF);
-  }
-  quint32 crc = 0xFFFFFFFF;
-  for (int i = 12; i < 29; ++i) {
-    crc ^= static_cast<quint8>(png[i]);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-  }
-  crc ^= 0xFFFFFFFF;
-  for (int i = 0; i < 4; ++i)
-    png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
-  return png;
-}
-
 TEST_F(DigitizeCli, BadInputsExitOneWithTheirMessageAndWriteNothing) {
   const QByteArray png = [&] {
     QByteArray bytes;
@@ -131,7 +107,7 @@ TEST_F(DigitizeCli, BadInputsExitOneWithTheirMessageAndWriteNothing) {
       {"truncated", write("cut.png", png.left(png.size() * 2 / 3)), points,
        ": the image is damaged or truncated."},
       {"empty", write("empty.png", {}), points, " is empty: it holds no image."},
-      {"over the size limit", write("huge.png", ClaimedPng(12000, 9000)), points,
+      {"over the size limit", write("huge.png", testing::PngClaimingSize(12000, 9000)), points,
        " is 12000 x 9000 pixels, over the limit of 100 megapixels: scale it down first."},
       {"missing", Path("missing.png"), points, ": the file does not exist."},
       {"no pixel of the colour", chartPath, points + " --color 00FF00",

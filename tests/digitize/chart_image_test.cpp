@@ -129,31 +129,6 @@ TEST(ChartImage, AppliesTheOrientationTagAndReadsEveryPixelFormat) {
   }
 }
 
-// A PNG whose header claims the given size, followed by the start of its
-// image data and nothing more.
-QByteArray PngHeader(quint32 width, quint32 height) {
-  QByteArray chunk("IHDR");
-  for (const quint32 value : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8)
-      chunk.append(static_cast<char>((value >> shift) & 0xFF));
-  chunk.append("\x08\x02\x00\x00\x00", 5);
-  quint32 crc = 0xFFFFFFFF;
-  for (const char byte : chunk) {
-    crc ^= static_cast<quint8>(byte);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-  }
-  crc ^= 0xFFFFFFFF;
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  png.append("\x00\x00\x00\x0d", 4);
-  png.append(chunk);
-  for (int shift = 24; shift >= 0; shift -= 8)
-    png.append(static_cast<char>((crc >> shift) & 0xFF));
-  png.append("\x00\x00\x00\x10IDAT", 8);
-  png.append(QByteArray(16, '\x55'));
-  return png;
-}
-
 TEST(ChartImage, RefusesFilesThatAreNoWholeImage) {
   QImage chart = DrawnChart({.Width = 400, .Height = 240}).Draw();
   QByteArray png;
@@ -182,7 +157,7 @@ TEST(ChartImage, RefusesFilesThatAreNoWholeImage) {
        "others)."},
       {"truncated PNG", png.left(png.size() / 2), ": the image is damaged or truncated."},
       {"truncated JPEG", jpeg.left(jpeg.size() / 2), ": the image is damaged or truncated."},
-      {"over the size limit", PngHeader(12000, 9000),
+      {"over the size limit", testing::PngClaimingSize(12000, 9000),
        " is 12000 x 9000 pixels, over the limit of 100 megapixels: scale it down first."},
   };
   const TempFolder folder;

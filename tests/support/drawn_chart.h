@@ -4,6 +4,7 @@
 // over it. Variants turn the page, dash the curve, add noise or scale it up.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -163,5 +164,30 @@ class DrawnChart {
 
   ChartOptions o_;
 };
+
+// A PNG whose header claims the given size, followed by the start of its
+// image data and nothing more.
+inline QByteArray PngClaimingSize(quint32 width, quint32 height) {
+  QByteArray chunk("IHDR");
+  for (const quint32 value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      chunk.append(static_cast<char>((value >> shift) & 0xFF));
+  chunk.append("\x08\x02\x00\x00\x00", 5);
+  quint32 crc = 0xFFFFFFFF;
+  for (const char byte : chunk) {
+    crc ^= static_cast<quint8>(byte);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFF;
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  png.append("\x00\x00\x00\x0d", 4);
+  png.append(chunk);
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png.append(static_cast<char>((crc >> shift) & 0xFF));
+  png.append("\x00\x00\x00\x10IDAT", 8);
+  png.append(QByteArray(16, '\x55'));
+  return png;
+}
 
 }  // namespace trimscribe::testing
