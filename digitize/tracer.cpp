@@ -177,6 +177,8 @@ ChartInks FindInks(const RgbaImage& image) {
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     return bins[static_cast<std::size_t>(a)].Count > bins[static_cast<std::size_t>(b)].Count;
   });
+  // Commonest first, each far enough from the paper and from those before
+  // it to be an ink of its own rather than a blend or a shade.
   constexpr std::size_t kMostInks = 8;
   for (const int bin : order) {
     const ColourBin& b = bins[static_cast<std::size_t>(bin)];
@@ -219,29 +221,9 @@ Rgb PickColor(const RgbaImage& image, PixelPoint click) {
 }
 
 std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
-  const std::array<ColourBin, kBins> bins = Histogram(image);
-  const Rgb paper = PaperOf(bins);
-  // Pixels this close to the paper are its noise or the blends at an ink's
-  // edge, never an ink of their own.
-  const int nearPaper = Squared(kDefaultTolerance * 0.8);
-  const int sameInk = Squared(60);
-
-  std::vector<int> candidates;
-  for (int bin = 0; bin < kBins; ++bin) {
-    const ColourBin& b = bins[static_cast<std::size_t>(bin)];
-    if (b.Count >= 20 && DistanceSquared(b.Mean(), paper) > nearPaper)
-      candidates.push_back(bin);
-  }
-  std::sort(candidates.begin(), candidates.end(), [&](int a, int b) {
-    return bins[static_cast<std::size_t>(a)].Count > bins[static_cast<std::size_t>(b)].Count;
-  });
-  constexpr std::size_t kConsidered = 8;
-  if (candidates.size() > kConsidered)
-    candidates.resize(kConsidered);
-
-  for (const int bin : candidates) {
-    const Rgb ink = bins[static_cast<std::size_t>(bin)].Mean();
-    if (DrawsLikeACurve(image, ink, sameInk))
+  // The printed inks come commonest first.
+  for (const Rgb ink : FindInks(image).Printed) {
+    if (DrawsLikeACurve(image, ink, Squared(kDistinctInks)))
       return ink;
   }
   return std::nullopt;

@@ -18,7 +18,7 @@ namespace trimscribe {
 inline constexpr double kDefaultTolerance = 100;
 
 // The paper and the few colours printed on it (grid, lettering, curves), as
-// the commonest distinct colours of the image.
+// the commonest distinct colours of the image, commonest first.
 struct ChartInks {
   Rgb Paper;
   std::vector<Rgb> Printed;
