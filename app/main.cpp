@@ -1,5 +1,5 @@
-// Program start: the application object, its title, the main window and the
-// event loop.
+// Program start: the application object, its title, the font substitutions,
+// the main window and the event loop.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
@@ -11,6 +11,7 @@
 
 #include "platform/display_colors.h"
 #include "platform/locale_separators.h"
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Trimscribe");
+  trimscribe::InstallFontSubstitutions();
 
   trimscribe::TMain window(std::make_unique<trimscribe::QtDialogs>(),
                            trimscribe::ReadDisplayColors(), SystemSeparators());

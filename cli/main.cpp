@@ -143,15 +143,16 @@ NumberSeparators Separators(const Arguments& arguments) {
   return separators;
 }
 
-// The --rate option, 48000 when it is not given.
+// The --rate option, the window's starting rate when it is not given.
 std::int32_t Rate(const Arguments& arguments) {
   const auto it = arguments.options.find("--rate");
   if (it == arguments.options.end())
-    return 48000;
-  const std::string& text = it->second;
-  if (text != "24000" && text != "44100" && text != "48000")
-    throw UsageError{"--rate must be 24000, 44100 or 48000"};
-  return std::stoi(text);
+    return kStartSampleRate;
+  for (const std::int32_t rate : kSampleRates) {
+    if (it->second == std::to_string(rate))
+      return rate;
+  }
+  throw UsageError{"--rate must be 24000, 44100 or 48000"};
 }
 
 std::string ShortestText(double value) {

@@ -4,45 +4,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "files/connection_text.h"
+#include "model/text.h"
 
 namespace trimscribe {
 
 namespace {
 
 constexpr std::string_view kColumnSeparators = " \t,;";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  return text;
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimLeft(text);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(text[i]) != lower(prefix[i]))
-      return false;
-  }
-  return true;
 }
 
 // The strings a number's decimal point may be written as.
@@ -221,17 +192,11 @@ std::optional<CalibrationSensitivity> ReadSensitivityLine(std::string_view line,
   return std::nullopt;
 }
 
-std::string LinePrefix(int line) {
-  return "Line " + std::to_string(line) + ": ";
-}
-
 }  // namespace
 
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators) {
-  if (text.starts_with(kByteOrderMark))
-    text.remove_prefix(kByteOrderMark.size());
-  const std::vector<std::string_view> lines = SplitTextLines(text);
+  const std::vector<std::string_view> lines = SplitTextLines(WithoutByteOrderMark(text));
   const NumberReader reader(separators);
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
 

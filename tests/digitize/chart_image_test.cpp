@@ -12,7 +12,7 @@
 #include "model/grid.h"
 #include "model/interpolation.h"
 #include "model/units.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/drawn_chart.h"
 #include "ui/chart_image.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "model/grid.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/drawn_chart.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/chart_image_view.h"
