@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "model/grid.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/drawn_chart.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 #include "ui/chart_image_view.h"
 #include "ui/digitizer_window.h"
 #include "ui/main_window.h"
