@@ -40,7 +40,6 @@ DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparator
       apply_(std::move(apply)) {
   setObjectName("DigitizerWindow");
   setWindowTitle("Digitize Chart Image");
-  setAttribute(Qt::WA_DeleteOnClose, false);
 
   auto* central = new QWidget(this);
   auto* layout = new QHBoxLayout(central);
