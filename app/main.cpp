@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "files/file_io.h"
 #include "platform/display_colors.h"
 #include "platform/locale_separators.h"
 #include "ui/fonts.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
         stderr);
     return 1;
   }
+  trimscribe::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Trimscribe");
   trimscribe::InstallFontSubstitutions();

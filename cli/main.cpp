@@ -162,10 +162,10 @@ std::string ShortestText(double value) {
 }
 
 int Dump(const std::string& path) {
-  const Bytes bytes = ReadWholeFile(path);
+  const Bytes bytes = ReadWholeFile(path, kBinaryFileLimit);
   if (bytes.size() % kRecordSize != 0) {
-    throw CommandError(path + ": " + std::to_string(bytes.size() % kRecordSize) +
-                       " bytes after the last whole record");
+    throw CommandError(AboutFile(
+        path, std::to_string(bytes.size() % kRecordSize) + " bytes after the last whole record"));
   }
   for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
     const GraphPoint record = DecodeRecord(bytes, at);
@@ -180,32 +180,34 @@ struct Session {
   const Arguments& arguments;
   BatchHost host;
   Editor editor;
+  // The input file a step is reading: its refusals name it, as a subcommand
+  // may read two.
+  std::string reading;
 
   explicit Session(const Arguments& given) : arguments(given), editor(host, Separators(given)) {}
 
   const std::string& Option(const char* name) const { return arguments.options.at(name); }
   const std::string& InputFile() const { return arguments.positional[0]; }
 
-  // What the window shows in a message box goes to standard error.
-  int Refused(const std::string& message) const {
-    std::cerr << message << '\n';
+  // What the window would have shown in message boxes goes to standard error.
+  int Refused() const {
+    for (const std::string& message : host.messages())
+      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
     return kRefused;
   }
 
-  // A refused or cancelled step ends the run with its message; a done step
-  // lets it go on.
+  // A refused or cancelled step ends the run; a done step lets it go on.
   std::optional<int> Failed(const Outcome& outcome) const {
     if (outcome.done())
       return std::nullopt;
-    return outcome.refused() ? Refused(outcome.Message) : kRefused;
+    return Refused();
   }
-  int ExitCode(const Outcome& outcome) const { return Failed(outcome).value_or(0); }
 
   // Window creation; its only refusal is the graph block's.
   std::optional<int> Create() {
     if (editor.Create(kDefaultColors))
       return std::nullopt;
-    return Refused(host.messages().back());
+    return Refused();
   }
   std::optional<int> CreateWithRate(std::int32_t rate) {
     if (auto failed = Create())
@@ -214,10 +216,16 @@ struct Session {
       return Failed(editor.SampleRateCommand(rate));
     return std::nullopt;
   }
-  std::optional<int> Load(const std::string& path) {
+  // Runs a command whose file dialog gets an input file.
+  Outcome Read(const std::string& path, Outcome (Editor::*command)()) {
     host.QueueFile(path);
-    return Failed(editor.Load());
+    reading = path;
+    Outcome outcome = (editor.*command)();
+    if (outcome.done())
+      reading.clear();
+    return outcome;
   }
+  std::optional<int> Load(const std::string& path) { return Failed(Read(path, &Editor::Load)); }
   std::optional<int> CreateAndLoad() {
     if (auto failed = Create())
       return failed;
@@ -226,7 +234,7 @@ struct Session {
   // Runs a command whose file dialog gets the -o path.
   int WriteTo(Outcome (Editor::*command)()) {
     host.QueueFile(Option("-o"));
-    return ExitCode((editor.*command)());
+    return Failed((editor.*command)()).value_or(0);
   }
 };
 
@@ -240,8 +248,7 @@ int ImportCalibration(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
-  s.host.QueueFile(s.InputFile());
-  const Outcome imported = s.editor.ImportCalibration();
+  const Outcome imported = s.Read(s.InputFile(), &Editor::ImportCalibration);
   if (auto failed = s.Failed(imported))
     return *failed;
   // The import's summary is its result.
@@ -262,8 +269,7 @@ int ImportText(Session& s) {
     if (auto failed = s.Load(s.Option("--into")))
       return *failed;
   }
-  s.host.QueueFile(s.InputFile());
-  if (auto failed = s.Failed(s.editor.ImportText()))
+  if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -294,8 +300,10 @@ int Remove(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
   ConnectionList& list = s.editor.state().Connections;
-  if (index < 1 || index > list.Count || IsEndpoint(list, index))
-    return s.Refused("Point " + text + " is an end point or not in the list");
+  if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
+    std::cerr << "Point " << text << " is an end point or not in the list\n";
+    return kRefused;
+  }
   list.Current = index;
   if (auto failed = s.Failed(s.editor.Remove()))
     return *failed;
@@ -366,7 +374,7 @@ int Digitize(Session& s) {
   if (!colour) {
     colour = FindCurveColor(image);
     if (!colour)
-      return s.Refused("No curve colour found in the image: give it with --color RRGGBB.");
+      throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
     std::cout << "Curve colour: " << HexColor(*colour) << '\n';
   }
   const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
@@ -431,6 +439,8 @@ int Run(const Arguments& arguments) {
 
 int main(int argc, char* argv[]) {
   using namespace trimscribe;
+  IgnoreFileSizeSignal();
+  RemoveTemporaryFileOnTermination();
   try {
     return Run(Parse(argc, argv));
   } catch (const UsageError& usage) {

@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::string_view kColumnSeparators = " \t,;";
 
+// The curve's phase slope between two points is their phase difference over
+// ln of their frequency ratio, which for neighbouring doubles is about 1e-16;
+// below this size (in degrees) the slope still fits in a double, so no grid
+// point becomes infinite.
+constexpr double kLargestPhase = 1e290;
+
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -196,7 +202,7 @@ std::optional<CalibrationSensitivity> ReadSensitivityLine(std::string_view line,
 
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators) {
-  const std::vector<std::string_view> lines = SplitTextLines(WithoutByteOrderMark(text));
+  const std::vector<std::string_view> lines = SplitTextLines(text);
   const NumberReader reader(separators);
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
 
@@ -230,6 +236,11 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
       return Refusal{
           LinePrefix(lineNumber) + "the level " + number(values->Level) + " dB is out of range",
           lineNumber};
+    }
+    if (std::fabs(values->Phase) > kLargestPhase) {
+      return Refusal{LinePrefix(lineNumber) + "the phase " + number(values->Phase) +
+                         " degrees is out of range",
+                     lineNumber};
     }
     if (!file.Points.empty() && !(values->Frequency > file.Points.back().Frequency)) {
       const CalibrationPoint& previous = file.Points.back();

@@ -14,6 +14,7 @@ char Lower(char c) {
 }  // namespace
 
 std::vector<std::string_view> SplitTextLines(std::string_view text) {
+  text = WithoutByteOrderMark(text);
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   std::size_t pos = 0;

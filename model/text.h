@@ -10,7 +10,9 @@
 namespace trimscribe {
 
 // Lines end at CR, CR LF or LF; character 26 ends the text. A last line
-// without a line end counts; nothing after the last line end does.
+// without a line end counts; nothing after the last line end does. A UTF-8
+// byte order mark at the start, which editors on Windows put there, is
+// skipped.
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 
 // The text without a UTF-8 byte order mark in front.

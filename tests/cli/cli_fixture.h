@@ -62,7 +62,7 @@ class Cli : public ::testing::Test {
     const std::string out = Path("library.out");
     f.host.files.push_back(out);
     (f.editor.*command)();
-    Bytes bytes = ReadWholeFile(out);
+    Bytes bytes = ReadWholeFile(out, kBinaryFileLimit);
     fs::remove(out);
     return bytes;
   }

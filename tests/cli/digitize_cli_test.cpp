@@ -57,7 +57,7 @@ TEST_F(DigitizeCli, WritesWhatApplyMakes) {
     const Rgb ink = *colour == '\0' ? *FindCurveColor(image) : *ParseHexColor("1946C8");
     const auto trace = TraceCurve(image, AxisCalibration(chart.References()),
                                   {ink, kDefaultTolerance, std::nullopt});
-    EXPECT_EQ(ReadWholeFile(Path("out.MCM")), Library([&](EditorFixture& f) {
+    EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.editor.SampleRateCommand(44100);
                 ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
               }));

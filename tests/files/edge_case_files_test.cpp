@@ -24,8 +24,9 @@ class EdgeCaseFiles : public ::testing::TestWithParam<EdgeCaseFile> {};
 
 TEST_P(EdgeCaseFiles, ReadAsTheSameThreePoints) {
   const EdgeCaseFile& c = GetParam();
-  const Bytes bytes = ReadWholeFile(std::string(TRIMSCRIBE_TEST_DATA "/text/") + c.name);
-  EXPECT_EQ(SplitTextLines(WithoutByteOrderMark(AsText(bytes))).size(), c.lines);
+  const Bytes bytes =
+      ReadWholeFile(std::string(TRIMSCRIBE_TEST_DATA "/text/") + c.name, kTextFileLimit);
+  EXPECT_EQ(SplitTextLines(AsText(bytes)).size(), c.lines);
 
   const auto parsed = ParseCalibrationFile(AsText(bytes), {});
   ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
