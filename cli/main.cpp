@@ -2,7 +2,8 @@
 // a screen. Each subcommand runs the same editor commands the window runs,
 // with every question answered Yes, except that the calibration import's
 // invert question is answered by --invert and its levels are normalised only
-// with --normalize.
+// with --normalize. The digitizer reads a chart image with the reference points
+// and colour given as options.
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -12,11 +13,15 @@
 #include <vector>
 
 #include "cli/batch_host.h"
+#include "digitize/axis_calibration.h"
+#include "digitize/digitize_error.h"
+#include "digitize/tracer.h"
 #include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "model/connections.h"
 #include "platform/locale_separators.h"
+#include "ui/chart_image.h"
 
 namespace trimscribe {
 namespace {
@@ -38,6 +43,12 @@ constexpr const char* kUsage =
     "  add IN.MCM --frequency F --level A --phase P -o OUT.MCM\n"
     "                                            add or update a connection point\n"
     "  remove IN.MCM --index N -o OUT.MCM        remove connection point N\n"
+    "  digitize IMAGE --point X,Y=HZ,DB --point X,Y=HZ,DB --point X,Y=HZ,DB [--point ...]\n"
+    "           [--color RRGGBB] [--tolerance T] [--rate R] -o OUT.MCM\n"
+    "                                            curve read off a chart image: X,Y in\n"
+    "                                            pixels ((0,0) is the top-left pixel's\n"
+    "                                            centre, y down), the colour found when\n"
+    "                                            not given, tolerance 0 to 441 (100)\n"
     "  dump FILE                                 print every record's three values\n"
     "\n"
     "options:\n"
@@ -55,12 +66,14 @@ struct Arguments {
   std::string command;
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
+  // Every --point, in order: the one option that may be given more than once.
+  std::vector<std::string> points;
 };
 
 Arguments Parse(int argc, char* argv[]) {
-  static const char* const kValued[] = {"-o",          "--rate",     "--into",  "--frequency",
-                                        "--level",     "--phase",    "--index", "--decimal",
-                                        "--thousands", "--normalize"};
+  static const char* const kValued[] = {
+      "-o",        "--rate",      "--into",      "--frequency", "--level", "--phase",    "--index",
+      "--decimal", "--thousands", "--normalize", "--point",     "--color", "--tolerance"};
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -70,7 +83,9 @@ Arguments Parse(int argc, char* argv[]) {
     if (valued) {
       if (i + 1 >= argc)
         throw UsageError{word + " needs a value"};
-      if (arguments.options.count(word) != 0)
+      if (word == "--point")
+        arguments.points.push_back(argv[i + 1]);
+      else if (arguments.options.count(word) != 0)
         throw UsageError{word + " given twice"};
       arguments.options[word] = argv[++i];
     } else if (word == "--help" || word == "--version" || word == "--invert") {
@@ -318,6 +333,81 @@ int Remove(Session& s) {
   return s.WriteTo(&Editor::SaveAs);
 }
 
+// A number as scripts write it: "." for the decimal point, whatever the
+// locale, since "," separates the coordinates.
+std::optional<double> PlainNumber(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// "X,Y=HZ,DB"
+ReferencePoint ReferenceOption(const std::string& text) {
+  const UsageError bad{
+      "--point takes X,Y=HZ,DB (pixels, then Hz and dB), for example "
+      "118.5,64=20,15; not " +
+      text};
+  const auto equals = text.find('=');
+  if (equals == std::string::npos)
+    throw bad;
+  const auto pair = [&](std::string_view part) {
+    const auto comma = part.find(',');
+    if (comma == std::string_view::npos)
+      throw bad;
+    const auto first = PlainNumber(part.substr(0, comma));
+    const auto second = PlainNumber(part.substr(comma + 1));
+    if (!first || !second)
+      throw bad;
+    return std::pair{*first, *second};
+  };
+  const std::string_view whole = text;
+  const auto [x, y] = pair(whole.substr(0, equals));
+  const auto [frequency, level] = pair(whole.substr(equals + 1));
+  return {x, y, frequency, level};
+}
+
+int Digitize(Session& s) {
+  const Arguments& arguments = s.arguments;
+  if (arguments.points.size() < 3)
+    throw UsageError{"digitize needs three --point options at least"};
+  std::vector<ReferencePoint> references;
+  for (const std::string& point : arguments.points)
+    references.push_back(ReferenceOption(point));
+  std::optional<Rgb> colour;
+  if (arguments.options.count("--color") != 0) {
+    colour = ParseHexColor(s.Option("--color"));
+    if (!colour)
+      throw UsageError{"--color takes RRGGBB, six hexadecimal digits"};
+  }
+  double tolerance = kDefaultTolerance;
+  if (arguments.options.count("--tolerance") != 0) {
+    const auto given = PlainNumber(s.Option("--tolerance"));
+    if (!given || !(*given > 0) || *given > 441)
+      throw UsageError{"--tolerance takes a number above 0 and up to 441"};
+    tolerance = *given;
+  }
+  if (auto failed = s.CreateWithRate(Rate(arguments)))
+    return *failed;
+
+  // Every refusal from here on is a DigitizeError with the user's message.
+  const RgbaImage image = ToRgbaImage(LoadChartImage(s.InputFile()));
+  const AxisCalibration calibration(references);
+  if (!colour) {
+    colour = FindCurveColor(image);
+    if (!colour)
+      throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
+    std::cout << "Curve colour: " << HexColor(*colour) << '\n';
+  }
+  const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  const Outcome applied = s.editor.ApplyTrace(trace);
+  if (auto failed = s.Failed(applied))
+    return *failed;
+  std::cout << applied.Message << '\n';
+  return s.WriteTo(&Editor::SaveAs);
+}
+
 struct Subcommand {
   std::string_view name;
   std::size_t files;
@@ -335,6 +425,7 @@ const std::vector<Subcommand>& Subcommands() {
       {"export", 1, {"-o"}, {}, &Export},
       {"add", 1, {"-o", "--frequency", "--level", "--phase"}, {}, &Add},
       {"remove", 1, {"-o", "--index"}, {}, &Remove},
+      {"digitize", 1, {"-o", "--point"}, {"--color", "--tolerance", "--rate"}, &Digitize},
   };
   return table;
 }

@@ -19,8 +19,11 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "digitize/digitize_error.h"
 #include "files/command_error.h"
+#include "ui/chart_image.h"
 #include "ui/chart_view.h"
+#include "ui/digitizer_window.h"
 #include "ui/help.h"
 #include "ui/qt_canvas.h"
 #include "ui/spin_button.h"
@@ -71,6 +74,32 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   resize(kDesignChartWidth,
          menuBar()->sizeHint().height() + kReadoutHeight + kDesignChartHeight + kPanelHeight);
   FormCreate(colors);
+}
+
+void TMain::DigitizeChartImage() {
+  const auto path = ChooseFile(
+      {.Dialog = FileDialog::Load,
+       .Title = "Digitize Chart Image",
+       .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|All Files|*",
+       .DefaultExtension = ""});
+  if (!path)
+    return;
+  QImage image;
+  try {
+    image = LoadChartImage(*path);
+  } catch (const DigitizeError& error) {
+    ShowMessage(error.what());
+    return;
+  }
+  digitizer_ = std::make_unique<DigitizerWindow>(
+      std::move(image), *dialogs_, editor_.separators(),
+      [this](const std::vector<TracePoint>& trace) {
+        bool applied = false;
+        RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
+        return applied;
+      });
+  digitizer_->setWindowIcon(windowIcon());
+  digitizer_->show();
 }
 
 TMain::~TMain() {
@@ -132,6 +161,9 @@ void TMain::CreateMenus() {
   Bind(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
             "Read the curve from a microphone calibration file."),
        &QAction::triggered, &Editor::ImportCalibration);
+  connect(item(File1, "DigitizeChartImage1", "Digitize Chart Image...", QKeySequence(),
+               "Read a curve off a scanned or photographed calibration chart."),
+          &QAction::triggered, this, [this] { RunCommand([this] { DigitizeChartImage(); }); });
   File1->addSeparator()->setObjectName("N1");
   connect(item(File1, "Exit1", "Exit", QKeySequence("Ctrl+X"), "Exits trimscribe."),
           &QAction::triggered, this, [this] { RunCommand([this] { close(); }); });

@@ -27,6 +27,7 @@ class QTextBrowser;
 namespace trimscribe {
 
 class ChartView;
+class DigitizerWindow;
 class SpinButton;
 
 class TMain : public QMainWindow, private EditorHost {
@@ -55,6 +56,12 @@ class TMain : public QMainWindow, private EditorHost {
   void AusgabePaint(QPainter& painter);
   void AusgabeMouseDown(int x);
   void FormResize();
+
+  // File > Digitize Chart Image...: asks for an image, loads it and opens the
+  // digitizer window on it; Apply there replaces the curve.
+  void DigitizeChartImage();
+  // The open digitizer window, if any.
+  DigitizerWindow* digitizer() const { return digitizer_.get(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -95,6 +102,7 @@ class TMain : public QMainWindow, private EditorHost {
   int rateMark_ = 0;
   int scalingMark_ = 5;
   std::unique_ptr<QTextBrowser> helpWindow_;
+  std::unique_ptr<DigitizerWindow> digitizer_;
 
   // Widgets are owned by their Qt parents.
   QLabel* Panel2 = nullptr;

@@ -4,79 +4,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <string>
 
-#include "files/file_io.h"
-#include "tests/support/fake_host.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace trimscribe {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Cli;
 using testing::EditorFixture;
-
-struct Result {
-  int exit = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class Cli : public ::testing::Test {
- protected:
-  Cli() : dir(fs::temp_directory_path() / ("trimscribe-cli-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir);
-  }
-  ~Cli() override { fs::remove_all(dir); }
-
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
-
-  // Runs the tool with `arguments` (already quoted for the shell).
-  Result Run(const std::string& arguments, const std::string& environment = "LC_ALL=C") const {
-    const std::string out = Path("stdout"), err = Path("stderr");
-    const std::string command = "env " + environment + " '" TRIMSCRIBE_CLI "' " + arguments +
-                                " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-  }
-
-  void WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-
-  // What the editor itself writes with Save as (or `command`) after `steps`.
-  Bytes Library(const std::function<void(EditorFixture&)>& steps,
-                Outcome (Editor::*command)() = &Editor::SaveAs) const {
-    EditorFixture f;
-    steps(f);
-    const std::string out = Path("library.out");
-    f.host.files.push_back(out);
-    (f.editor.*command)();
-    Bytes bytes = ReadWholeFile(out, kBinaryFileLimit);
-    fs::remove(out);
-    return bytes;
-  }
-
-  static void LoadInto(EditorFixture& f, const std::string& path) {
-    f.host.files.push_back(path);
-    f.editor.Load();
-  }
-
-  fs::path dir;
-};
+using testing::Result;
+using testing::Slurp;
 
 const char* const kImportText =
     "44100\r\nFQ Low\r\n20\r\nFQ High\r\n20000\r\nMM FQ\r\n100\r\nDBMax\r\n10\r\n"
