@@ -11,12 +11,15 @@
 #include <memory>
 
 #include "editor/editor.h"
+#include "editor/open_command.h"
 #include "ui/dialogs.h"
+#include "ui/recent_files.h"
 
 class QAction;
 class QActionGroup;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -53,8 +56,17 @@ class TMain : public QMainWindow, private EditorHost {
   void AusgabeMouseDown(int x);
   void FormResize();
 
+  // Opens a file named from outside (the command line, a drop, Recent
+  // Files) with the command the File menu has for it, as if it had been
+  // chosen in that command's dialog.
+  void OpenFile(const QString& path);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Keeps the menu shortcuts from the fields (see KeepShortcutsForTheMenu).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // EditorHost
@@ -75,6 +87,15 @@ class TMain : public QMainWindow, private EditorHost {
 
   void CreateMenus();
   void CreatePanels();
+  void KeepShortcutsForTheMenu();
+  // Runs a command that opens or saves the work under the guard; `command`
+  // says whether it went through. The file it took then goes to Recent Files.
+  void RunDocumentCommand(const std::function<bool()>& command);
+  // Runs an editor command; true when it showed no message.
+  bool WithoutMessage(void (Editor::*command)());
+  void RunOpenCommand(OpenCommand command);
+  void OpenRecentFile(const QString& path);
+  void UpdateRecentFilesMenu();
   void FormCreate(const DisplayColors& colors);
   void RenderChart();
   void Help2Click();
@@ -90,6 +111,14 @@ class TMain : public QMainWindow, private EditorHost {
   int rateMark_ = 0;
   int scalingMark_ = 5;
   std::unique_ptr<QTextBrowser> helpWindow_;
+  // A file to take in place of the next open dialog, and the file the
+  // current command took from its dialog.
+  std::optional<std::string> givenFile_;
+  std::optional<std::string> takenFile_;
+  // Messages and error boxes shown so far.
+  int messagesShown_ = 0;
+  RecentFiles recentFiles_;
+  QMenu* RecentFiles1 = nullptr;
 
   // Widgets are owned by their Qt parents.
   QLabel* Panel2 = nullptr;
