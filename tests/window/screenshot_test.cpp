@@ -37,6 +37,8 @@ TEST(Screenshot, ChartGridOnScreen) {
   // Whole ratios only: each logical pixel is then a square of screen pixels.
   const int ratio = static_cast<int>(window.devicePixelRatio());
   ASSERT_EQ(shot.size(), window.size() * ratio);
+  // Drawn at the screen's resolution, not enlarged from the logical size.
+  EXPECT_EQ(window.backBuffer().size(), chart->size() * ratio);
   const auto at = [&](int x, int y, int dx = 0, int dy = 0) {
     return shot.pixelColor((origin + QPoint(x, y)) * ratio + QPoint(dx, dy)).rgb() & 0xFFFFFF;
   };
