@@ -13,18 +13,25 @@ QSettings Settings() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Trimscribe", "Trimscribe");
 }
 
-}  // namespace
-
-RecentFiles::RecentFiles() {
-  // Hand-edited settings may hold blanks, repeats or too many entries.
+// Hand-edited settings may hold blanks, repeats or too many entries.
+QStringList Stored() {
+  QStringList paths;
   for (const QString& path : Settings().value(kKey).toStringList()) {
-    if (!path.isEmpty() && !paths_.contains(path) && paths_.size() < kMaxFiles)
-      paths_.append(path);
+    if (!path.isEmpty() && !paths.contains(path) && paths.size() < RecentFiles::kMaxFiles)
+      paths.append(path);
   }
+  return paths;
 }
 
+}  // namespace
+
+RecentFiles::RecentFiles() : paths_(Stored()) {}
+
+// Each change starts from the stored list, so that another running editor's
+// files are kept.
 void RecentFiles::Add(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
+  paths_ = Stored();
   paths_.removeAll(absolute);
   paths_.prepend(absolute);
   while (paths_.size() > kMaxFiles)
@@ -33,8 +40,9 @@ void RecentFiles::Add(const QString& path) {
 }
 
 void RecentFiles::Remove(const QString& path) {
-  if (paths_.removeAll(path) > 0)
-    Store();
+  paths_ = Stored();
+  paths_.removeAll(path);
+  Store();
 }
 
 void RecentFiles::Store() const {

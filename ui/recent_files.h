@@ -16,7 +16,7 @@ class RecentFiles {
 
   const QStringList& paths() const { return paths_; }
   // Puts the file first (by its absolute path), dropping an older entry for
-  // it and the oldest beyond eight.
+  // it and the oldest beyond eight. Another editor's changes since are kept.
   void Add(const QString& path);
   void Remove(const QString& path);
 
