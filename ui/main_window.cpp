@@ -56,6 +56,14 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// The one local file a drag carries, when that is what it carries.
+std::optional<QString> DraggedFile(const QMimeData& data) {
+  const QList<QUrl> urls = data.urls();
+  if (urls.size() != 1 || !urls[0].isLocalFile())
+    return std::nullopt;
+  return urls[0].toLocalFile();
+}
+
 }  // namespace
 
 TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
@@ -372,9 +380,10 @@ void TMain::CreatePanels() {
 }
 
 // An edit field claims Ctrl+A, Ctrl+X, Ctrl+E, Ctrl+Z and Ctrl+Y for its own
-// editing before a menu shortcut gets them. The menu's shortcuts belong to
-// the menu whatever has the focus, so the window declines that claim for
-// every control that can take the focus.
+// editing before a menu shortcut gets them, and takes a dropped file as text.
+// The menu's shortcuts belong to the menu whatever has the focus, and a file
+// dropped anywhere opens, so the window watches every control that can take
+// the focus.
 void TMain::KeepShortcutsForTheMenu() {
   for (QWidget* control : findChildren<QWidget*>()) {
     if (control->focusPolicy() != Qt::NoFocus)
@@ -383,7 +392,20 @@ void TMain::KeepShortcutsForTheMenu() {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride) {
+  const QEvent::Type type = event->type();
+  // An edit field would take a dropped file's name as its text; the file is
+  // opened instead, wherever on the window it is dropped.
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (DraggedFile(*drop->mimeData())) {
+      if (type == QEvent::Drop)
+        dropEvent(drop);
+      else
+        drop->acceptProposedAction();
+      return true;
+    }
+  }
+  if (type == QEvent::ShortcutOverride) {
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
     const QList<QAction*> items = menuBar()->findChildren<QAction*>();
     if (std::any_of(items.begin(), items.end(), [&](const QAction* item) {
@@ -462,19 +484,18 @@ void TMain::UpdateRecentFilesMenu() {
 }
 
 void TMain::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() == 1 && urls[0].isLocalFile())
+  if (DraggedFile(*event->mimeData()))
     event->acceptProposedAction();
 }
 
 void TMain::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls[0].isLocalFile())
+  const std::optional<QString> path = DraggedFile(*event->mimeData());
+  if (!path)
     return;
   event->acceptProposedAction();
   // Its questions and messages come after the drop has ended, so the file
   // manager is not kept waiting for them.
-  QTimer::singleShot(0, this, [this, path = urls[0].toLocalFile()] { OpenFile(path); });
+  QTimer::singleShot(0, this, [this, path = *path] { OpenFile(path); });
 }
 
 void TMain::FormCreate(const DisplayColors& colors) {

@@ -65,7 +65,8 @@ class TMain : public QMainWindow, private EditorHost {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  // Keeps the menu shortcuts from the fields (see KeepShortcutsForTheMenu).
+  // Keeps the menu shortcuts and dropped files from the fields (see
+  // KeepShortcutsForTheMenu).
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

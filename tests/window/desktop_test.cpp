@@ -153,7 +153,9 @@ TEST_F(Desktop, ADroppedFileOpensOnceTheDropHasEnded) {
   TempFolder folder;
   const std::string metafile = SavedCurve(folder / "curve.MCM");
   QMimeData data;
+  // As a file manager offers it: the file, and its name as text.
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(metafile))});
+  data.setText(QString::fromStdString(metafile));
   QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window.get(), &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -163,6 +165,19 @@ TEST_F(Desktop, ADroppedFileOpensOnceTheDropHasEnded) {
   EXPECT_EQ(state().Connections.Count, 2);  // not yet: after the drop
   EXPECT_TRUE(QTest::qWaitFor([&] { return state().Connections.Count == 3; }));
   EXPECT_EQ(FileNamePanel()->text().toStdString(), metafile);
+
+  // Dropped on an edit field, the file opens rather than its name becoming
+  // the field's text.
+  Action("New1")->trigger();
+  QLineEdit* field = window->field(Field::Edit6);
+  const QString text = field->text();
+  QDragEnterEvent fieldEnter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(field, &fieldEnter);
+  EXPECT_TRUE(fieldEnter.isAccepted());
+  QDropEvent fieldDrop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(field, &fieldDrop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state().Connections.Count == 3; }));
+  EXPECT_EQ(field->text().toStdString(), text.toStdString());
 
   // Several files, or something that is not a local file, are not taken.
   QMimeData two;
@@ -249,7 +264,7 @@ TEST_P(Shortcuts, ReachTheMenuFromAFocusedField) {
   } else {
     EXPECT_FALSE(window->isVisible());
   }
-  EXPECT_EQ(field->text(), text);
+  EXPECT_EQ(field->text().toStdString(), text.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
