@@ -1,12 +1,12 @@
 // The canvas on an image of device pixel ratio 2, as the chart has on a
-// high-density screen: every rectangle and line exactly where ratio 1 puts
-// it, twice as many pixels each way, and labels and curves drawn at that
-// resolution rather than enlarged.
+// high-density screen (and at fractional ratios of a scaled desktop): every
+// rectangle and line exactly where ratio 1 puts it, with the ratio's pixels
+// each way, and labels and curves drawn at that resolution, not enlarged.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <random>
-#include <vector>
 
 #include "editor/editor.h"
 #include "tests/support/fake_host.h"
@@ -18,19 +18,28 @@ namespace {
 constexpr int kWidth = 746;
 constexpr int kHeight = 215;
 
-QImage Blank(int width, int height, int ratio) {
-  QImage image(width * ratio, height * ratio, QImage::Format_RGB32);
+// Where logical coordinate v begins among the image's pixels.
+int Scaled(int v, double ratio) {
+  return static_cast<int>(std::floor(v * ratio + 0.5));
+}
+
+QImage Blank(int width, int height, double ratio) {
+  QImage image(Scaled(width, ratio), Scaled(height, ratio), QImage::Format_RGB32);
   image.fill(Qt::white);
   image.setDevicePixelRatio(ratio);
   return image;
 }
 
-// Each pixel of `image` as a ratio x ratio block.
-QImage Enlarged(const QImage& image, int ratio) {
-  QImage large(image.width() * ratio, image.height() * ratio, QImage::Format_RGB32);
-  for (int y = 0; y < large.height(); ++y) {
-    for (int x = 0; x < large.width(); ++x)
-      large.setPixel(x, y, image.pixel(x / ratio, y / ratio));
+// Each pixel of `image` as the block of pixels it covers at `ratio`.
+QImage Enlarged(const QImage& image, double ratio) {
+  QImage large(Scaled(image.width(), ratio), Scaled(image.height(), ratio), QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      for (int row = Scaled(y, ratio); row < Scaled(y + 1, ratio); ++row) {
+        for (int column = Scaled(x, ratio); column < Scaled(x + 1, ratio); ++column)
+          large.setPixel(column, row, image.pixel(x, y));
+      }
+    }
   }
   return large;
 }
@@ -70,16 +79,20 @@ void DrawShapes(Canvas& canvas, std::uint32_t seed, int width, int height) {
 }
 
 TEST(QtCanvasAtRatioTwo, RectanglesAndLinesCoverTheirLogicalPixelsExactly) {
-  for (std::uint32_t seed = 0; seed < 20; ++seed) {
-    QImage single = Blank(90, 60, 1);
-    QImage twice = Blank(90, 60, 2);
-    for (QImage* image : {&single, &twice}) {
-      QtCanvas canvas(*image);
-      DrawShapes(canvas, seed, 90, 60);
+  // Fractional ratios, as from a desktop scaled by 150 %, and larger ones too.
+  for (const double ratio : {2.0, 1.5, 1.25, 3.0}) {
+    for (std::uint32_t seed = 0; seed < 20; ++seed) {
+      QImage single = Blank(90, 60, 1);
+      QImage scaled = Blank(90, 60, ratio);
+      for (QImage* image : {&single, &scaled}) {
+        QtCanvas canvas(*image);
+        DrawShapes(canvas, seed, 90, 60);
+      }
+      EXPECT_EQ(scaled.devicePixelRatio(), ratio);
+      scaled.setDevicePixelRatio(1);
+      ASSERT_EQ(DifferingPixels(scaled, Enlarged(single, ratio)), 0)
+          << "ratio " << ratio << " seed " << seed;
     }
-    EXPECT_EQ(twice.devicePixelRatio(), 2.0);
-    twice.setDevicePixelRatio(1);
-    ASSERT_EQ(DifferingPixels(twice, Enlarged(single, 2)), 0) << "seed " << seed;
   }
 }
 
@@ -93,42 +106,44 @@ TEST(QtCanvasAtRatioTwo, TextWidthsAndHeightsStayLogical) {
     EXPECT_EQ(two.TextWidth(text), one.TextWidth(text)) << text;
 }
 
-// The whole chart with a curve, at ratio 1 and 2.
+// The whole chart with a curve, at ratio 1 and at `ratio`.
 struct Charts {
-  Charts() {
+  explicit Charts(double ratio = 2) : ratio(ratio), scaled(Blank(kWidth, kHeight, ratio)) {
     testing::EditorFixture f;
     f.host[Field::Edit3] = "1000";
     f.host[Field::Edit4] = "3";
     f.host[Field::Edit5] = "45";
     f.editor.Add();
-    for (QImage* image : {&single, &twice}) {
+    for (QImage* image : {&single, &scaled}) {
       QtCanvas canvas(*image);
       f.editor.PaintChart(canvas, kWidth, kHeight);
     }
-    twice.setDevicePixelRatio(1);
+    scaled.setDevicePixelRatio(1);
   }
+  double ratio;
   QImage single = Blank(kWidth, kHeight, 1);
-  QImage twice = Blank(kWidth, kHeight, 2);
+  QImage scaled;
 };
 
 constexpr QRgb kGrid = 0xFF808080;
 constexpr QRgb kLabel = 0xFFFF0000;
 
-TEST(QtCanvasAtRatioTwo, ChartGridColumnsSitOnTheirDoubledColumns) {
-  const Charts charts;
-  // Row 30 lies between labels and away from the flat curve at 0 dB.
-  std::vector<int> columns;
-  for (int x = 0; x < kWidth; ++x) {
-    if (charts.single.pixel(x, 30) == kGrid)
-      columns.push_back(x);
-  }
-  ASSERT_GE(columns.size(), 20u);
-  for (int x = 0; x < kWidth; ++x) {
-    const bool grid = charts.single.pixel(x, 30) == kGrid;
-    for (int column : {2 * x, 2 * x + 1}) {
-      for (int row : {60, 61})
-        EXPECT_EQ(charts.twice.pixel(column, row) == kGrid, grid) << column << "," << row;
+TEST(QtCanvasAtRatioTwo, ChartGridColumnsSitOnTheirScaledColumns) {
+  for (const double ratio : {2.0, 1.5}) {
+    const Charts charts(ratio);
+    // Row 30 lies between labels and above the curve.
+    int columns = 0;
+    for (int x = 0; x < kWidth; ++x) {
+      const bool grid = charts.single.pixel(x, 30) == kGrid;
+      columns += grid;
+      for (int column = Scaled(x, ratio); column < Scaled(x + 1, ratio); ++column) {
+        for (int row = Scaled(30, ratio); row < Scaled(31, ratio); ++row) {
+          EXPECT_EQ(charts.scaled.pixel(column, row) == kGrid, grid)
+              << "ratio " << ratio << ": " << column << "," << row;
+        }
+      }
     }
+    EXPECT_GE(columns, 20);
   }
 }
 
@@ -153,9 +168,9 @@ TEST(QtCanvasAtRatioTwo, LabelGlyphsSitWhereTheyDoAtRatioOneDrawnAtFullResolutio
   // pixel further out, never two.
   int ink = 0;
   int offByOne = 0;
-  for (int y = 0; y < charts.twice.height(); ++y) {
-    for (int x = 0; x < charts.twice.width(); ++x) {
-      if (charts.twice.pixel(x, y) != kLabel)
+  for (int y = 0; y < charts.scaled.height(); ++y) {
+    for (int x = 0; x < charts.scaled.width(); ++x) {
+      if (charts.scaled.pixel(x, y) != kLabel)
         continue;
       ++ink;
       offByOne += !LabelNear(charts.single, x / 2, y / 2, 1);
@@ -168,8 +183,8 @@ TEST(QtCanvasAtRatioTwo, LabelGlyphsSitWhereTheyDoAtRatioOneDrawnAtFullResolutio
       if (charts.single.pixel(x, y) != kLabel)
         continue;
       ++singleInk;
-      offByOne += !LabelNear(charts.twice, 2 * x, 2 * y, 2);
-      EXPECT_TRUE(LabelNear(charts.twice, 2 * x, 2 * y, 4)) << x << "," << y;
+      offByOne += !LabelNear(charts.scaled, 2 * x, 2 * y, 2);
+      EXPECT_TRUE(LabelNear(charts.scaled, 2 * x, 2 * y, 4)) << x << "," << y;
     }
   }
   EXPECT_LT(offByOne, (ink + singleInk) / 100);
@@ -177,9 +192,9 @@ TEST(QtCanvasAtRatioTwo, LabelGlyphsSitWhereTheyDoAtRatioOneDrawnAtFullResolutio
   // Not the ratio-1 glyphs enlarged: those would be made of 2 x 2 blocks.
   const QImage enlarged = Enlarged(charts.single, 2);
   int different = 0;
-  for (int y = 0; y < charts.twice.height(); ++y) {
-    for (int x = 0; x < charts.twice.width(); ++x) {
-      different += (charts.twice.pixel(x, y) == kLabel) != (enlarged.pixel(x, y) == kLabel);
+  for (int y = 0; y < charts.scaled.height(); ++y) {
+    for (int x = 0; x < charts.scaled.width(); ++x) {
+      different += (charts.scaled.pixel(x, y) == kLabel) != (enlarged.pixel(x, y) == kLabel);
     }
   }
   EXPECT_GT(different, ink / 10);
@@ -196,9 +211,9 @@ TEST(QtCanvasAtRatioTwo, CurvesAreStrokedAtFullResolution) {
     for (int x = 0; x < kWidth; ++x)
       single += charts.single.pixel(x, y) == kMagnitude;
   }
-  for (int y = 0; y < charts.twice.height(); ++y) {
-    for (int x = 0; x < charts.twice.width(); ++x) {
-      if (charts.twice.pixel(x, y) != kMagnitude)
+  for (int y = 0; y < charts.scaled.height(); ++y) {
+    for (int x = 0; x < charts.scaled.width(); ++x) {
+      if (charts.scaled.pixel(x, y) != kMagnitude)
         continue;
       ++twice;
       // Within a pixel of the ratio-1 curve.
@@ -214,7 +229,7 @@ TEST(QtCanvasAtRatioTwo, CurvesAreStrokedAtFullResolution) {
   }
   ASSERT_GT(single, 1000);
   EXPECT_NEAR(twice, 4 * single, single);
-  EXPECT_GT(DifferingPixels(charts.twice, Enlarged(charts.single, 2)), 0);
+  EXPECT_GT(DifferingPixels(charts.scaled, Enlarged(charts.single, 2)), 0);
 }
 
 }  // namespace
