@@ -543,7 +543,12 @@ void TMain::AusgabeMouseDown(int x) {
 
 void TMain::closeEvent(QCloseEvent* event) {
   bool mayClose = true;
-  RunCommand([&] { mayClose = editor_.CloseQuery(); });
+  // The close question may run Save as: the file it saves is a recent one.
+  RunDocumentCommand([&] {
+    const int before = messagesShown_;
+    mayClose = editor_.CloseQuery();
+    return messagesShown_ == before;
+  });
   if (mayClose) {
     event->accept();
   } else {

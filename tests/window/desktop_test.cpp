@@ -206,25 +206,33 @@ TEST_F(Desktop, RecentFilesKeepTheLastEightOpenedOrSavedAcrossRuns) {
   Action("ExportasMicCorrection1")->trigger();
   EXPECT_EQ(RecentMenu(*window).size(), 2);
 
+  // So is the file saved when the close question is answered No.
+  const QString onClose = QString::fromStdString(folder / "on-close.MCM");
+  state().Dirty = true;
+  script.answers = {false};
+  script.files = {onClose};
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(RecentMenu(*window), (QStringList{onClose, imported, saved}));
+  std::filesystem::remove(onClose.toStdString());
+
   // The next run finds them, and its menu item opens the file.
   DialogScript later;
   std::unique_ptr<TMain> next = NewWindow(later);
-  EXPECT_EQ(RecentMenu(*next), (QStringList{imported, saved}));
-  next->findChild<QAction*>("RecentFile2")->trigger();
+  EXPECT_EQ(RecentMenu(*next), (QStringList{onClose, imported, saved}));
+  next->findChild<QAction*>("RecentFile3")->trigger();
   EXPECT_EQ(next->editor().state().FileName, saved.toStdString());
   EXPECT_EQ(next->editor().state().Connections.Count, 3);
   EXPECT_TRUE(later.fileRequests.empty());
-  EXPECT_EQ(RecentMenu(*next), (QStringList{saved, imported}));
+  EXPECT_EQ(RecentMenu(*next), (QStringList{saved, onClose, imported}));
   next.reset();
 
   // A file gone since is taken off the list with a message.
-  std::filesystem::remove(imported.toStdString());
   window = NewWindow(script);
   script.messages.clear();
   Action("RecentFile2")->trigger();
   ASSERT_EQ(script.messages.size(), 1u);
-  EXPECT_TRUE(script.messages[0].contains(imported)) << script.messages[0].toStdString();
-  EXPECT_EQ(RecentMenu(*window), QStringList{saved});
+  EXPECT_TRUE(script.messages[0].contains(onClose)) << script.messages[0].toStdString();
+  EXPECT_EQ(RecentMenu(*window), (QStringList{saved, imported}));
 
   // Nine saves leave the last eight, newest first; a repeat moves up.
   for (int i = 1; i <= 9; ++i) {
@@ -234,7 +242,7 @@ TEST_F(Desktop, RecentFilesKeepTheLastEightOpenedOrSavedAcrossRuns) {
   script.files = {QString::fromStdString(folder / "f5.MCM")};
   Action("Save1")->trigger();
   QStringList expected;
-  for (int i : {5, 9, 8, 7, 6, 4, 3, 2})
+  for (int i : {5, 9, 8, 7, 6, 4, 3, 2})  // f1 and the older ones gone
     expected.append(QString::fromStdString(folder / ("f" + std::to_string(i) + ".MCM")));
   EXPECT_EQ(RecentMenu(*window), expected);
 }
