@@ -185,10 +185,10 @@ std::string ShortestText(double value) {
 }
 
 int Dump(const std::string& path) {
-  const Bytes bytes = ReadWholeFile(path);
+  const Bytes bytes = ReadWholeFile(path, kBinaryFileLimit);
   if (bytes.size() % kRecordSize != 0) {
-    throw CommandError(path + ": " + std::to_string(bytes.size() % kRecordSize) +
-                       " bytes after the last whole record");
+    throw CommandError(AboutFile(
+        path, std::to_string(bytes.size() % kRecordSize) + " bytes after the last whole record"));
   }
   for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
     const GraphPoint record = DecodeRecord(bytes, at);
@@ -223,14 +223,24 @@ int Run(const Arguments& arguments) {
   BatchHost host;
   Editor editor(host, Separators(arguments));
   const auto option = [&](const char* name) { return arguments.options.at(name); };
+  // The input file being read: its refusals name it, as a command may read
+  // two.
+  std::string reading;
   const auto refused = [&] {
     for (const std::string& message : host.messages())
-      std::cerr << message << '\n';
+      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
     return kRefused;
   };
-  const auto load = [&](const std::string& path) {
+  const auto readStep = [&](const std::string& path, const auto& step) {
     host.QueueFile(path);
-    return Step(editor, host, &Editor::Load);
+    reading = path;
+    const bool done = step();
+    if (done)
+      reading.clear();
+    return done;
+  };
+  const auto load = [&](const std::string& path) {
+    return readStep(path, [&] { return Step(editor, host, &Editor::Load); });
   };
   const auto saveAs = [&] {
     host.QueueFile(option("-o"));
@@ -254,8 +264,7 @@ int Run(const Arguments& arguments) {
     if (rate != 48000)
       editor.SampleRateCommand(rate);
     host.SetAnswer(kInvertQuestion, arguments.options.count("--invert") != 0);
-    host.QueueFile(arguments.positional[0]);
-    if (!editor.ImportCalibration())
+    if (!readStep(arguments.positional[0], [&] { return editor.ImportCalibration(); }))
       return refused();
     // The import's summary is its result, not a refusal.
     for (const std::string& message : host.messages())
@@ -275,8 +284,7 @@ int Run(const Arguments& arguments) {
       return refused();
     if (arguments.options.count("--into") != 0 && !load(option("--into")))
       return refused();
-    host.QueueFile(arguments.positional[0]);
-    if (!Step(editor, host, &Editor::ImportText))
+    if (!readStep(arguments.positional[0], [&] { return Step(editor, host, &Editor::ImportText); }))
       return refused();
     return saveAs();
   }
@@ -328,6 +336,8 @@ int Run(const Arguments& arguments) {
 
 int main(int argc, char* argv[]) {
   using namespace trimscribe;
+  IgnoreFileSizeSignal();
+  RemoveTemporaryFileOnTermination();
   try {
     return Run(Parse(SplitLongOptions(argc, argv)));
   } catch (const UsageError& usage) {

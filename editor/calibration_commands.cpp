@@ -41,7 +41,7 @@ bool Editor::ImportCalibration() {
   if (!path)
     return false;
 
-  const Bytes bytes = ReadWholeFile(*path);
+  const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
   if (const auto* refusal = std::get_if<CalibrationRefusal>(&parsed)) {
     host_.ShowMessage(refusal->Message);

@@ -59,8 +59,17 @@ void Editor::Load() {
   fileReplaced_ = true;
   host_.SetStatusPanel(2, *path);
 
-  const Bytes bytes = ReadWholeFile(*path);
-  const auto rate = ReadMetafileRate(bytes);
+  const Bytes bytes = ReadWholeFile(*path, kBinaryFileLimit);
+  // A file too short for what it promises fails with a text that must say
+  // which file it is about.
+  const auto aboutFile = [&path](auto read) {
+    try {
+      return read();
+    } catch (const CommandError& failure) {
+      throw CommandError(AboutFile(*path, failure.what()));
+    }
+  };
+  const auto rate = aboutFile([&] { return ReadMetafileRate(bytes); });
   if (const auto* refusal = std::get_if<Refusal>(&rate)) {
     host_.ShowMessage(refusal->Message);
     return;
@@ -70,7 +79,7 @@ void Editor::Load() {
   SampleRateCommand(std::get<std::int32_t>(rate));
 
   // Everything is read and formatted before the first slot or field changes.
-  const auto parsed = ParseMetafile(bytes, state_.SampleRate);
+  const auto parsed = aboutFile([&] { return ParseMetafile(bytes, state_.SampleRate); });
   if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
     host_.ShowMessage(refusal->Message);
     return;
@@ -124,7 +133,7 @@ void Editor::ImportText() {
   if (!path)
     return;
 
-  const Bytes bytes = ReadWholeFile(*path);
+  const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
   const ConnectionText text = ParseConnectionText(AsText(bytes), separators_);
   if (!text.Rate) {
     host_.ShowMessage(*text.Stop);

@@ -101,15 +101,21 @@ TMain::~TMain() {
   editor_.Destroy();
 }
 
-void TMain::RunCommand(const std::function<void()>& body) {
+std::optional<QString> TMain::Guarded(const std::function<void()>& body) {
   try {
     body();
   } catch (const std::exception& failure) {
-    ++messagesShown_;
-    dialogs_->Error(this, QString::fromUtf8(failure.what()));
+    return QString::fromUtf8(failure.what());
   } catch (...) {
+    return QString("Unknown failure");
+  }
+  return std::nullopt;
+}
+
+void TMain::RunCommand(const std::function<void()>& body) {
+  if (const auto error = Guarded(body)) {
     ++messagesShown_;
-    dialogs_->Error(this, "Unknown failure");
+    dialogs_->Error(this, *error);
   }
 }
 
@@ -121,8 +127,8 @@ void TMain::Bind(Sender* sender, Signal signal, void (Editor::*command)()) {
 void TMain::CreateMenus() {
   QMenu* File1 = menuBar()->addMenu("File");
   File1->setObjectName("File1");
-  const auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                           const QKeySequence& shortcut, const QString& hint) {
+  const auto item = [](QMenu* menu, const char* name, const QString& caption,
+                       const QKeySequence& shortcut, const QString& hint) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     action->setShortcut(shortcut);
@@ -532,8 +538,22 @@ void TMain::RepaintChart() {
 }
 
 void TMain::AusgabePaint(QPainter& painter) {
-  if (!bufferFresh_)
-    RunCommand([this] { RenderChart(); });
+  // A modal box must not open inside a paint event: the failure is shown
+  // once the event has returned, and a chart that fails on every repaint
+  // gives one box at a time, not a stream of them.
+  if (!bufferFresh_) {
+    const auto error = Guarded([this] { RenderChart(); });
+    if (error && !paintErrorPending_) {
+      paintErrorPending_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this, text = *error] {
+            dialogs_->Error(this, text);
+            paintErrorPending_ = false;
+          },
+          Qt::QueuedConnection);
+    }
+  }
   painter.drawImage(0, 0, BackBuffer);
 }
 
@@ -542,8 +562,10 @@ void TMain::AusgabeMouseDown(int x) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-  bool mayClose = true;
-  // The close question may run Save as: the file it saves is a recent one.
+  // A failure inside the question (a save that failed) keeps the window and
+  // its work. The question may run Save as: the file it saves is a recent
+  // one.
+  bool mayClose = false;
   RunDocumentCommand([&] {
     const int before = messagesShown_;
     mayClose = editor_.CloseQuery();
