@@ -1,5 +1,5 @@
-// Program start: the application object, its title, the main window, the
-// file named on the command line and the event loop.
+// Program start: the application object, its title, the font substitutions,
+// the main window, the file named on the command line and the event loop.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -14,6 +14,7 @@
 #include "files/file_io.h"
 #include "platform/display_colors.h"
 #include "platform/locale_separators.h"
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
     std::fputs("trimscribe: give at most one file to open\n", stderr);
     return 2;
   }
+  trimscribe::InstallFontSubstitutions();
 
   trimscribe::TMain window(std::make_unique<trimscribe::QtDialogs>(),
                            trimscribe::ReadDisplayColors(), SystemSeparators());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/batch_host.h"
+#include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "model/connections.h"
@@ -125,8 +126,8 @@ Arguments Parse(const std::vector<std::string>& words) {
 
 // The subcommand's options must be exactly these; returns the value of each.
 void Expect(const Arguments& arguments, std::size_t positional,
-            std::initializer_list<const char*> required,
-            std::initializer_list<const char*> optional = {}) {
+            const std::vector<const char*>& required,
+            const std::vector<const char*>& optional = {}) {
   if (arguments.positional.size() != positional) {
     throw UsageError{arguments.command + " takes " + std::to_string(positional) + " file name" +
                      (positional == 1 ? "" : "s")};
@@ -167,15 +168,16 @@ NumberSeparators Separators(const Arguments& arguments) {
   return separators;
 }
 
-// The --rate option, 48000 when it is not given.
+// The --rate option, the window's starting rate when it is not given.
 std::int32_t Rate(const Arguments& arguments) {
   const auto it = arguments.options.find("--rate");
   if (it == arguments.options.end())
-    return 48000;
-  const std::string& text = it->second;
-  if (text != "24000" && text != "44100" && text != "48000")
-    throw UsageError{"--rate must be 24000, 44100 or 48000"};
-  return std::stoi(text);
+    return kStartSampleRate;
+  for (const std::int32_t rate : kSampleRates) {
+    if (it->second == std::to_string(rate))
+      return rate;
+  }
+  throw UsageError{"--rate must be 24000, 44100 or 48000"};
 }
 
 std::string ShortestText(double value) {
@@ -198,11 +200,160 @@ int Dump(const std::string& path) {
   return 0;
 }
 
-// Runs one editor step; a message it shows means the step was refused.
-bool Step(Editor& editor, BatchHost& host, void (Editor::*command)()) {
-  const std::size_t before = host.messages().size();
-  (editor.*command)();
-  return host.messages().size() == before;
+// One run of a subcommand: the editor on the batch tool's host.
+struct Session {
+  const Arguments& arguments;
+  BatchHost host;
+  Editor editor;
+  // The input file a step is reading: its refusals name it, as a subcommand
+  // may read two.
+  std::string reading;
+
+  explicit Session(const Arguments& given) : arguments(given), editor(host, Separators(given)) {}
+
+  const std::string& Option(const char* name) const { return arguments.options.at(name); }
+  const std::string& InputFile() const { return arguments.positional[0]; }
+
+  // What the window would have shown in message boxes goes to standard error.
+  int Refused() const {
+    for (const std::string& message : host.messages())
+      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
+    return kRefused;
+  }
+
+  // A refused or cancelled step ends the run; a done step lets it go on.
+  std::optional<int> Failed(const Outcome& outcome) const {
+    if (outcome.done())
+      return std::nullopt;
+    return Refused();
+  }
+
+  // Window creation; its only refusal is the graph block's.
+  std::optional<int> Create() {
+    if (editor.Create(kDefaultColors))
+      return std::nullopt;
+    return Refused();
+  }
+  std::optional<int> CreateWithRate(std::int32_t rate) {
+    if (auto failed = Create())
+      return failed;
+    if (rate != editor.state().SampleRate)
+      return Failed(editor.SampleRateCommand(rate));
+    return std::nullopt;
+  }
+  // Runs a command whose file dialog gets an input file.
+  Outcome Read(const std::string& path, Outcome (Editor::*command)()) {
+    host.QueueFile(path);
+    reading = path;
+    Outcome outcome = (editor.*command)();
+    if (outcome.done())
+      reading.clear();
+    return outcome;
+  }
+  std::optional<int> Load(const std::string& path) { return Failed(Read(path, &Editor::Load)); }
+  std::optional<int> CreateAndLoad() {
+    if (auto failed = Create())
+      return failed;
+    return Load(InputFile());
+  }
+  // Runs a command whose file dialog gets the -o path.
+  int WriteTo(Outcome (Editor::*command)()) {
+    host.QueueFile(Option("-o"));
+    return Failed((editor.*command)()).value_or(0);
+  }
+};
+
+int New(Session& s) {
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int ImportCalibration(Session& s) {
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
+  const Outcome imported = s.Read(s.InputFile(), &Editor::ImportCalibration);
+  if (auto failed = s.Failed(imported))
+    return *failed;
+  // The import's summary is its result.
+  std::cout << imported.Message << '\n';
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int ExportText(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  return s.WriteTo(&Editor::ExportText);
+}
+
+int ImportText(Session& s) {
+  if (auto failed = s.Create())
+    return *failed;
+  if (s.arguments.options.count("--into") != 0) {
+    if (auto failed = s.Load(s.Option("--into")))
+      return *failed;
+  }
+  if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Export(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  return s.WriteTo(&Editor::ExportMicCorrection);
+}
+
+int Add(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  s.host.SetText(Field::Edit3, s.Option("--frequency"));
+  s.host.SetText(Field::Edit4, s.Option("--level"));
+  s.host.SetText(Field::Edit5, s.Option("--phase"));
+  if (auto failed = s.Failed(s.editor.Add()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Remove(Session& s) {
+  const std::string& text = s.Option("--index");
+  int index = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+  if (error != std::errc() || end != text.data() + text.size())
+    throw UsageError{"--index takes a whole number"};
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  ConnectionList& list = s.editor.state().Connections;
+  if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
+    std::cerr << "Point " << text << " is an end point or not in the list\n";
+    return kRefused;
+  }
+  list.Current = index;
+  if (auto failed = s.Failed(s.editor.Remove()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+struct Subcommand {
+  std::string_view name;
+  std::size_t files;
+  std::vector<const char*> required;
+  std::vector<const char*> optional;
+  int (*run)(Session&);
+};
+
+const std::vector<Subcommand>& Subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"new", 0, {"-o"}, {"--rate"}, &New},
+      {"import-cal", 1, {"-o"}, {"--rate", "--invert"}, &ImportCalibration},
+      {"export-text", 1, {"-o"}, {}, &ExportText},
+      {"import-text", 1, {"-o"}, {"--into"}, &ImportText},
+      {"export", 1, {"-o"}, {}, &Export},
+      {"add", 1, {"-o", "--frequency", "--level", "--phase"}, {}, &Add},
+      {"remove", 1, {"-o", "--index"}, {}, &Remove},
+  };
+  return table;
 }
 
 int Run(const Arguments& arguments) {
@@ -219,112 +370,13 @@ int Run(const Arguments& arguments) {
     Expect(arguments, 1, {});
     return Dump(arguments.positional[0]);
   }
-
-  BatchHost host;
-  Editor editor(host, Separators(arguments));
-  const auto option = [&](const char* name) { return arguments.options.at(name); };
-  // The input file being read: its refusals name it, as a command may read
-  // two.
-  std::string reading;
-  const auto refused = [&] {
-    for (const std::string& message : host.messages())
-      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
-    return kRefused;
-  };
-  const auto readStep = [&](const std::string& path, const auto& step) {
-    host.QueueFile(path);
-    reading = path;
-    const bool done = step();
-    if (done)
-      reading.clear();
-    return done;
-  };
-  const auto load = [&](const std::string& path) {
-    return readStep(path, [&] { return Step(editor, host, &Editor::Load); });
-  };
-  const auto saveAs = [&] {
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::SaveAs) ? 0 : refused();
-  };
-
-  if (command == "new") {
-    Expect(arguments, 0, {"-o"}, {"--rate"});
-    const std::int32_t rate = Rate(arguments);
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (rate != 48000)
-      editor.SampleRateCommand(rate);
-    return saveAs();
-  }
-  if (command == "import-cal") {
-    Expect(arguments, 1, {"-o"}, {"--rate", "--invert"});
-    const std::int32_t rate = Rate(arguments);
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (rate != 48000)
-      editor.SampleRateCommand(rate);
-    host.SetAnswer(kInvertQuestion, arguments.options.count("--invert") != 0);
-    if (!readStep(arguments.positional[0], [&] { return editor.ImportCalibration(); }))
-      return refused();
-    // The import's summary is its result, not a refusal.
-    for (const std::string& message : host.messages())
-      std::cout << message << '\n';
-    return saveAs();
-  }
-  if (command == "export-text") {
-    Expect(arguments, 1, {"-o"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::ExportText) ? 0 : refused();
-  }
-  if (command == "import-text") {
-    Expect(arguments, 1, {"-o"}, {"--into"});
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (arguments.options.count("--into") != 0 && !load(option("--into")))
-      return refused();
-    if (!readStep(arguments.positional[0], [&] { return Step(editor, host, &Editor::ImportText); }))
-      return refused();
-    return saveAs();
-  }
-  if (command == "export") {
-    Expect(arguments, 1, {"-o"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::ExportMicCorrection) ? 0 : refused();
-  }
-  if (command == "add") {
-    Expect(arguments, 1, {"-o", "--frequency", "--level", "--phase"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.SetText(Field::Edit3, option("--frequency"));
-    host.SetText(Field::Edit4, option("--level"));
-    host.SetText(Field::Edit5, option("--phase"));
-    if (!Step(editor, host, &Editor::Add))
-      return refused();
-    return saveAs();
-  }
-  if (command == "remove") {
-    Expect(arguments, 1, {"-o", "--index"});
-    const std::string text = option("--index");
-    int index = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (error != std::errc() || end != text.data() + text.size()) {
-      throw UsageError{"--index takes a whole number"};
+  // The separators are checked first, whatever the command.
+  Session session(arguments);
+  for (const Subcommand& subcommand : Subcommands()) {
+    if (subcommand.name == command) {
+      Expect(arguments, subcommand.files, subcommand.required, subcommand.optional);
+      return subcommand.run(session);
     }
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    ConnectionList& list = editor.state().Connections;
-    if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
-      std::cerr << "Point " << text << " is an end point or not in the list\n";
-      return kRefused;
-    }
-    list.Current = index;
-    if (!Step(editor, host, &Editor::Remove))
-      return refused();
-    return saveAs();
   }
   if (command.empty())
     throw UsageError{"no command given"};

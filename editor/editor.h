@@ -9,6 +9,7 @@
 
 #include "chart/canvas.h"
 #include "editor/editor_host.h"
+#include "editor/outcome.h"
 #include "editor/undo_history.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
@@ -59,10 +60,14 @@ class Editor {
   // Window destruction: returns the graph block, showing a failure.
   void Destroy();
 
+  // Every command the user starts reports its outcome: done, refused with the
+  // message it showed, or cancelled (a question answered No, a dialog
+  // cancelled, nothing to act on, or no graph block).
+
   // Main window commands.
   bool ConfirmDiscard();
-  void NewCommand();
-  void SampleRateCommand(std::int32_t rate);
+  Outcome NewCommand();
+  Outcome SampleRateCommand(std::int32_t rate);
   void VerticalScalingCommand(std::int32_t rangeDb);
   // Whether the window may close; with unsaved work asks, and on No runs
   // Save as and keeps the window open.
@@ -77,37 +82,38 @@ class Editor {
   void StepCursorCommand(CursorStep step);
 
   // Point and connection panels.
-  void Assign();
-  void AsPoint();
-  void Add();
-  void Remove();
+  Outcome Assign();
+  Outcome AsPoint();
+  Outcome Add();
+  Outcome Remove();
   void Edit3Change();
 
   // Ruler conversion.
-  bool ReadRulerScale();
-  // Converts the ruler readings into the connection fields; false after a
-  // message.
-  bool Check();
-  void AddConnection();
+  Outcome ReadRulerScale();
+  // Converts the ruler readings into the connection fields.
+  Outcome Check();
+  Outcome AddConnection();
   std::optional<RulerDistances> RulerFromPoint(const GraphPoint& point) const;
   void StepConnection(bool up);
 
   // Files.
-  void SaveAs();
-  void Load();
-  void ExportMicCorrection();
-  void ImportText();
+  Outcome SaveAs();
+  Outcome Load();
+  Outcome ExportMicCorrection();
+  // Refused when the text stops the import or not every point was placed,
+  // also after the steps before the stop have been applied.
+  Outcome ImportText();
   // Reads a vendor or measurement-tool calibration file onto the grid at the
-  // rate in force. True when the curve was replaced.
-  bool ImportCalibration();
-  void ExportText();
+  // rate in force; done with the summary it showed once the curve is replaced.
+  Outcome ImportCalibration();
+  Outcome ExportText();
 
   // Edit menu. Every command that changes the graph, the connection list, the
   // rate or the ruler fields is one step that Undo takes back and Redo does
   // again.
-  void InvertCurve();
-  void Undo();
-  void Redo();
+  Outcome InvertCurve();
+  Outcome Undo();
+  Outcome Redo();
   bool CanUndo() const { return history_.CanUndo(); }
   bool CanRedo() const { return history_.CanRedo(); }
 
@@ -131,10 +137,24 @@ class Editor {
   void Restore(const EditSnapshot& snapshot);
   void ReportUndoState();
   std::string RateStatusText(std::int32_t rate) const;
+  // Shows the message (and puts the focus on the field it is about).
+  Outcome Refuse(const std::string& message);
+  Outcome Refuse(const std::string& message, Field field);
 
   std::string Format(double value, int significant, int decimals) const {
     return FormatGrouped(value, significant, decimals, separators_);
   }
+  // The formats a point's values are shown in, also used for the ruler
+  // distances that stand for them.
+  std::string FrequencyText(double hz) const { return Format(hz, 5, 1); }
+  std::string LevelText(double db) const { return Format(db, 3, 2); }
+  std::string PhaseText(double degrees) const { return Format(degrees, 3, 0); }
+  // A stored point's level and phase; no level for a magnitude of 0 or below
+  // (only from a file) rather than a made-up number.
+  std::string PointLevelText(const GraphPoint& point) const;
+  std::string PointPhaseText(const GraphPoint& point) const;
+  // Writes a point into the connection fields (Edit3, Edit4, Edit5).
+  void ShowInConnectionFields(const GraphPoint& point);
 
   EditorHost& host_;
   NumberSeparators separators_;

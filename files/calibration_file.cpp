@@ -1,11 +1,10 @@
-// Calibration file parser and the curve on the grid.
+// Calibration file parser.
 #include "files/calibration_file.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "files/connection_text.h"
-#include "model/grid.h"
+#include "model/text.h"
 
 namespace trimscribe {
 
@@ -21,34 +20,6 @@ constexpr double kLargestPhase = 1e290;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  return text;
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimLeft(text);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(text[i]) != lower(prefix[i]))
-      return false;
-  }
-  return true;
 }
 
 // The strings a number's decimal point may be written as.
@@ -227,18 +198,10 @@ std::optional<CalibrationSensitivity> ReadSensitivityLine(std::string_view line,
   return std::nullopt;
 }
 
-std::string LinePrefix(int line) {
-  return "Line " + std::to_string(line) + ": ";
-}
-
-double Rounded(long double value) {
-  return static_cast<double>(value);
-}
-
 }  // namespace
 
-std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
-    std::string_view text, const NumberSeparators& separators) {
+std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
+                                                            const NumberSeparators& separators) {
   const std::vector<std::string_view> lines = SplitTextLines(text);
   const NumberReader reader(separators);
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
@@ -264,84 +227,46 @@ std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
       continue;
     }
     if (!(values->Frequency > 0)) {
-      return CalibrationRefusal{LinePrefix(lineNumber) + "the frequency " +
-                                    number(values->Frequency) + " Hz is not above 0 Hz",
-                                lineNumber};
+      return Refusal{LinePrefix(lineNumber) + "the frequency " + number(values->Frequency) +
+                         " Hz is not above 0 Hz",
+                     lineNumber};
     }
     const double magnitude = MagnitudeFromDb(values->Level);
     if (!std::isfinite(magnitude) || !(magnitude > 0)) {
-      return CalibrationRefusal{
+      return Refusal{
           LinePrefix(lineNumber) + "the level " + number(values->Level) + " dB is out of range",
           lineNumber};
     }
     if (std::fabs(values->Phase) > kLargestPhase) {
-      return CalibrationRefusal{LinePrefix(lineNumber) + "the phase " + number(values->Phase) +
-                                    " degrees is out of range",
-                                lineNumber};
+      return Refusal{LinePrefix(lineNumber) + "the phase " + number(values->Phase) +
+                         " degrees is out of range",
+                     lineNumber};
     }
     if (!file.Points.empty() && !(values->Frequency > file.Points.back().Frequency)) {
       const CalibrationPoint& previous = file.Points.back();
-      return CalibrationRefusal{LinePrefix(lineNumber) + "the frequencies must ascend, but " +
-                                    number(values->Frequency) + " Hz follows " +
-                                    number(previous.Frequency) + " Hz (line " +
-                                    std::to_string(previous.Line) + ")",
-                                lineNumber};
+      return Refusal{LinePrefix(lineNumber) + "the frequencies must ascend, but " +
+                         number(values->Frequency) + " Hz follows " + number(previous.Frequency) +
+                         " Hz (line " + std::to_string(previous.Line) + ")",
+                     lineNumber};
     }
     file.Points.push_back({lineNumber, values->Frequency, values->Level, values->Phase});
   }
   if (!anyText)
-    return CalibrationRefusal{"The file is empty: it holds no calibration points.", 0};
+    return Refusal{"The file is empty: it holds no calibration points.", std::nullopt};
   if (file.Points.empty()) {
-    return CalibrationRefusal{
-        "The file holds no calibration points: no line reads as a frequency and a level.", 0};
+    return Refusal{
+        "The file holds no calibration points: no line reads as a frequency and a level.",
+        std::nullopt};
   }
   return file;
 }
 
-std::vector<GraphPoint> CalibrationGrid(const std::vector<CalibrationPoint>& points,
-                                        std::int32_t sampleRate, bool invert) {
-  std::vector<GraphPoint> grid;
-  if (points.empty())
-    return grid;
-  const double half = sampleRate / 2.0;
-  const long double sign = invert ? -1.0L : 1.0L;
-  const CalibrationPoint& first = points.front();
-  const CalibrationPoint& last = points.back();
-  std::size_t below = 0;  // points[below] is the last point at or below the grid frequency
-  for (int slot = 0; slot < kGridPoints; ++slot) {
-    const double frequency = GridFrequency(slot, sampleRate);
-    if (frequency >= half)
-      break;
-    double level = 0;
-    double phase = 0;
-    if (frequency <= first.Frequency) {
-      level = first.Level;
-      phase = RadiansFromDegrees(first.Phase);
-    } else if (frequency >= last.Frequency) {
-      level = last.Level;
-      phase = RadiansFromDegrees(last.Phase);
-    } else {
-      while (points[below + 1].Frequency <= frequency)
-        ++below;
-      const CalibrationPoint& low = points[below];
-      const CalibrationPoint& high = points[below + 1];
-      // The same steps as the editor's own interpolation: slopes per ln(Hz)
-      // rounded to double, distances from the lower point in long double.
-      const long double span = std::log(static_cast<long double>(high.Frequency) / low.Frequency);
-      const long double x = std::log(static_cast<long double>(frequency) / low.Frequency);
-      const double lowPhase = RadiansFromDegrees(low.Phase);
-      const double levelSlope = Rounded((static_cast<long double>(high.Level) - low.Level) / span);
-      const double phaseSlope =
-          Rounded((static_cast<long double>(RadiansFromDegrees(high.Phase)) - lowPhase) / span);
-      level = Rounded(levelSlope * x + low.Level);
-      phase = Rounded(phaseSlope * x + lowPhase);
-    }
-    // Adding 0.0 turns a negative zero into zero, so an inverted flat curve
-    // has the same bytes as a flat one.
-    grid.push_back(
-        {frequency, MagnitudeFromDb(Rounded(sign * level) + 0.0), Rounded(sign * phase) + 0.0});
-  }
-  return grid;
+std::vector<LevelPoint> CalibrationFile::Curve() const {
+  std::vector<LevelPoint> curve;
+  curve.reserve(Points.size());
+  for (const CalibrationPoint& point : Points)
+    curve.push_back({point.Frequency, point.Level, point.Phase});
+  return curve;
 }
 
 }  // namespace trimscribe

@@ -11,14 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "files/refusal.h"
+#include "model/editor_state.h"
 #include "model/units.h"
 
 namespace trimscribe {
-
-// Lines end at CR, CR LF or LF; character 26 ends the text. A last line
-// without a line end counts; nothing after the last line end does. A UTF-8
-// byte order mark at the start is skipped.
-std::vector<std::string_view> SplitTextLines(std::string_view text);
 
 struct ConnectionLine {
   int Line = 0;          // 1-based, counting every line of the text
@@ -37,10 +34,8 @@ struct ConnectionText {
   std::vector<std::string> RulerTexts;
   // The points read, in file order, up to the line that stops the import.
   std::vector<ConnectionLine> Points;
-  // The plain message that ends the import after everything above, and the
-  // line it names.
-  std::optional<std::string> Stop;
-  int StopLine = 0;
+  // What ends the import after everything above, with the line it names.
+  std::optional<Refusal> Stop;
 };
 
 ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators& separators);

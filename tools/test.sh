@@ -10,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/build.sh"
 bash "$root/tools/check-format.sh"
+bash "$root/tools/check-layers.sh"
 
 echo "== release build of the programs (build-release) =="
 cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -74,12 +74,6 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   setObjectName("TMain");
   // Files dropped from the file manager open as from the command line.
   setAcceptDrops(true);
-  // The window's fonts, as this system names them.
-  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
-  QFont::insertSubstitution("Arial", "Liberation Sans");
-  // The readout line's face: no metric twin is free, DejaVu Sans comes
-  // closest in width and letter height, so the line fits its 37 pixels.
-  QFont::insertSubstitution("Verdana", "DejaVu Sans");
   setWindowTitle("Trimscribe for Kalvoro");
   InitResources();
   QIcon icon(":/icons/trimscribe-32.png");
@@ -113,14 +107,12 @@ std::optional<QString> TMain::Guarded(const std::function<void()>& body) {
 }
 
 void TMain::RunCommand(const std::function<void()>& body) {
-  if (const auto error = Guarded(body)) {
-    ++messagesShown_;
+  if (const auto error = Guarded(body))
     dialogs_->Error(this, *error);
-  }
 }
 
-template <typename Sender, typename Signal>
-void TMain::Bind(Sender* sender, Signal signal, void (Editor::*command)()) {
+template <typename Sender, typename Signal, typename Result>
+void TMain::Bind(Sender* sender, Signal signal, Result (Editor::*command)()) {
   connect(sender, signal, this, [this, command] { RunCommand([&] { (editor_.*command)(); }); });
 }
 
@@ -145,7 +137,7 @@ void TMain::CreateMenus() {
   connect(
       item(File1, "Save1", "Save as", QKeySequence("Ctrl+S"), "Save current values as metafile."),
       &QAction::triggered, this,
-      [this] { RunDocumentCommand([this] { return WithoutMessage(&Editor::SaveAs); }); });
+      [this] { RunDocumentCommand([this] { return editor_.SaveAs().done(); }); });
   File1->addSeparator()->setObjectName("N4");
   Bind(item(File1, "ExportasMicCorrection1", "Export as Mic Correction", QKeySequence("Ctrl+E"),
             "Export for use with Kalvoro "),
@@ -184,9 +176,9 @@ void TMain::CreateMenus() {
   QMenu* Samplingrate1 = menuBar()->addMenu("Samplingrate");
   Samplingrate1->setObjectName("Samplingrate1");
   rateGroup_ = new QActionGroup(this);
-  for (auto [name, caption, rate] : {std::tuple{"N24kSamples1", "24 k Samples", 24000},
-                                     {"N441kSamples1", "44.1k Samples", 44100},
-                                     {"N48kSamples1", "48k Samples", 48000}}) {
+  for (auto [name, caption, rate] : {std::tuple{"N24kSamples1", "24 k Samples", kSampleRates[0]},
+                                     {"N441kSamples1", "44.1k Samples", kSampleRates[1]},
+                                     {"N48kSamples1", "48k Samples", kSampleRates[2]}}) {
     QAction* action = Samplingrate1->addAction(caption);
     action->setObjectName(name);
     action->setData(rate);
@@ -438,25 +430,13 @@ void TMain::RunDocumentCommand(const std::function<bool()>& command) {
   }
 }
 
-bool TMain::WithoutMessage(void (Editor::*command)()) {
-  const int before = messagesShown_;
-  (editor_.*command)();
-  return messagesShown_ == before;
-}
-
 void TMain::RunOpenCommand(OpenCommand command) {
-  switch (command) {
-    case OpenCommand::Load:
-      RunDocumentCommand([this] { return WithoutMessage(&Editor::Load); });
-      break;
-    case OpenCommand::ImportText:
-      RunDocumentCommand([this] { return WithoutMessage(&Editor::ImportText); });
-      break;
-    case OpenCommand::ImportCalibration:
-      // Its summary is a message too: its result says whether it went through.
-      RunDocumentCommand([this] { return editor_.ImportCalibration(); });
-      break;
-  }
+  Outcome (Editor::*open)() = &Editor::Load;
+  if (command == OpenCommand::ImportText)
+    open = &Editor::ImportText;
+  else if (command == OpenCommand::ImportCalibration)
+    open = &Editor::ImportCalibration;
+  RunDocumentCommand([this, open] { return (editor_.*open)().done(); });
 }
 
 void TMain::OpenFile(const QString& path) {
@@ -567,9 +547,9 @@ void TMain::closeEvent(QCloseEvent* event) {
   // one.
   bool mayClose = false;
   RunDocumentCommand([&] {
-    const int before = messagesShown_;
     mayClose = editor_.CloseQuery();
-    return messagesShown_ == before;
+    // Saved there when the work is clean again.
+    return !editor_.state().Dirty;
   });
   if (mayClose) {
     event->accept();
@@ -617,12 +597,13 @@ void TMain::SetReadoutLine(const std::string& text) {
   Panel2->setText(Q(text));
 }
 
-int TMain::AutoStep() const {
-  for (int i = 0; i < 3; ++i) {
-    if (autoFq_[static_cast<std::size_t>(i)]->isChecked())
-      return i;
+AutoFqStep TMain::AutoStep() const {
+  // The buttons are in the order of the choices.
+  for (std::size_t i = 0; i < autoFq_.size(); ++i) {
+    if (autoFq_[i]->isChecked())
+      return static_cast<AutoFqStep>(i);
   }
-  return 0;
+  return AutoFqStep::None;
 }
 
 void TMain::SetRateMark(int rate) {
@@ -638,16 +619,15 @@ void TMain::SetScalingMark(int rangeDb) {
   }
 }
 
-void TMain::SetStatusPanel(int panel, const std::string& text) {
+void TMain::SetStatusPanel(StatusPanel panel, const std::string& text) {
   QLabel* label = statusPanels_[static_cast<std::size_t>(panel)];
   label->setText(Q(text));
   // The file name may be shown shortened: the tooltip has all of it.
-  if (panel == 2)
+  if (panel == StatusPanel::FileName)
     label->setToolTip(Q(text));
 }
 
 void TMain::ShowMessage(const std::string& text) {
-  ++messagesShown_;
   dialogs_->Message(this, Q(text));
 }
 

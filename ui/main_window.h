@@ -79,10 +79,10 @@ class TMain : public QMainWindow, private EditorHost {
   void Focus(Field field) override;
   void SetConnectionEditable(bool editable) override;
   void SetReadoutLine(const std::string& text) override;
-  int AutoStep() const override;
+  AutoFqStep AutoStep() const override;
   void SetRateMark(int rate) override;
   void SetScalingMark(int rangeDb) override;
-  void SetStatusPanel(int panel, const std::string& text) override;
+  void SetStatusPanel(StatusPanel panel, const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   bool Ask(const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
@@ -95,17 +95,16 @@ class TMain : public QMainWindow, private EditorHost {
   // Runs a command that opens or saves the work under the guard; `command`
   // says whether it went through. The file it took then goes to Recent Files.
   void RunDocumentCommand(const std::function<bool()>& command);
-  // Runs an editor command; true when it showed no message.
-  bool WithoutMessage(void (Editor::*command)());
   void RunOpenCommand(OpenCommand command);
   void OpenRecentFile(const QString& path);
   void UpdateRecentFilesMenu();
   void FormCreate(const DisplayColors& colors);
   void RenderChart();
   void Help2Click();
-  // Connects a widget signal to an editor command run under the guard.
-  template <typename Sender, typename Signal>
-  void Bind(Sender* sender, Signal signal, void (Editor::*command)());
+  // Connects a widget signal to an editor command run under the guard. The
+  // window has shown whatever the command reports; its outcome is not needed.
+  template <typename Sender, typename Signal, typename Result>
+  void Bind(Sender* sender, Signal signal, Result (Editor::*command)());
 
   std::unique_ptr<Dialogs> dialogs_;
   Editor editor_;
@@ -120,8 +119,6 @@ class TMain : public QMainWindow, private EditorHost {
   // current command took from its dialog.
   std::optional<std::string> givenFile_;
   std::optional<std::string> takenFile_;
-  // Messages and error boxes shown so far.
-  int messagesShown_ = 0;
   RecentFiles recentFiles_;
   QMenu* RecentFiles1 = nullptr;
 
@@ -130,7 +127,7 @@ class TMain : public QMainWindow, private EditorHost {
   ChartView* Ausgabe = nullptr;
   QWidget* Panel1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
-  std::array<QLabel*, 3> statusPanels_{};
+  std::array<QLabel*, kStatusPanelCount> statusPanels_{};
   std::array<QLineEdit*, kFieldCount> fields_{};
   QPushButton* Button1 = nullptr;
   QPushButton* button2 = nullptr;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "editor/open_command.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {

@@ -550,7 +550,7 @@ TEST(Remove, EndPointsAreNotOfferedForRemoval) {
 
 struct AssignRow {
   const char* name;
-  int autoStep;
+  AutoFqStep autoStep;
   int cursor;
   int expectCursor;
 };
@@ -588,13 +588,14 @@ TEST_P(AssignSteps, SetsTheCursorPointThenStepsAndRepaints) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AssignSteps,
-                         ::testing::Values(AssignRow{"None", 0, 150, 150},
-                                           AssignRow{"AutoInc", 1, 150, 151},
-                                           AssignRow{"AutoDec", 2, 150, 149},
-                                           AssignRow{"AutoIncAtTheTop", 1, 308, 308},
-                                           AssignRow{"AutoDecAtTheBottom", 2, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssignSteps,
+    ::testing::Values(AssignRow{"None", AutoFqStep::None, 150, 150},
+                      AssignRow{"AutoInc", AutoFqStep::AutoInc, 150, 151},
+                      AssignRow{"AutoDec", AutoFqStep::AutoDec, 150, 149},
+                      AssignRow{"AutoIncAtTheTop", AutoFqStep::AutoInc, 308, 308},
+                      AssignRow{"AutoDecAtTheBottom", AutoFqStep::AutoDec, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AsPoint, CopiesTheCursorPointAndAddPlacesIt) {
   EditorFixture f;
@@ -648,7 +649,7 @@ TEST_P(RulerCheck, ConvertsReadingsIntoTheConnectionFields) {
   SetTexts(f, row.texts);
   const Snapshot before(f);
 
-  EXPECT_TRUE(f.editor.Check());
+  EXPECT_TRUE(f.editor.Check().done());
 
   EXPECT_TRUE(f.host.messages.empty());
   EXPECT_EQ(f.host[Field::Edit3], row.frequency);
@@ -697,7 +698,7 @@ TEST(RulerCheck, GermanSeparators) {
   EditorFixture f(NumberSeparators{",", "."});
   SetTexts(f, kRuler);
   SetTexts(f, {{Field::Edit9, "20.000"}, {Field::Edit7, "-12,5"}});
-  EXPECT_TRUE(f.editor.Check());
+  EXPECT_TRUE(f.editor.Check().done());
   EXPECT_TRUE(f.host.messages.empty());
   EXPECT_EQ(f.host[Field::Edit3], "632,8");
   EXPECT_EQ(f.host[Field::Edit4], "-5,00");

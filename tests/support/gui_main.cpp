@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "ui/fonts.h"
+
 int main(int argc, char* argv[]) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS"}) {
@@ -19,6 +21,7 @@ int main(int argc, char* argv[]) {
   setenv("WINEPREFIX", "/nonexistent-trimscribe-test-prefix", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
+  trimscribe::InstallFontSubstitutions();
   // Recent files and other settings stay out of the user's own.
   QTemporaryDir settings;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());

@@ -22,8 +22,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/files/temp_folder.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 #include "ui/elided_label.h"
 #include "ui/main_window.h"
 
