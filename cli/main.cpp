@@ -4,12 +4,15 @@
 // invert question is answered by --invert and its levels are normalised only
 // with --normalize. The digitizer reads a chart image with the reference points
 // and colour given as options.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch_host.h"
@@ -53,7 +56,8 @@ constexpr const char* kUsage =
     "\n"
     "options:\n"
     "  --decimal C, --thousands C   number separators (default: from the locale)\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "  --NAME=VALUE is the same as --NAME VALUE; after -- every word is a file name.\n";
 
 constexpr int kRefused = 1;
 constexpr int kUsageError = 2;
@@ -70,27 +74,65 @@ struct Arguments {
   std::vector<std::string> points;
 };
 
-Arguments Parse(int argc, char* argv[]) {
-  static const char* const kValued[] = {
-      "-o",        "--rate",      "--into",      "--frequency", "--level", "--phase",    "--index",
-      "--decimal", "--thousands", "--normalize", "--point",     "--color", "--tolerance"};
-  Arguments arguments;
+// Options that take a value; every other option is a flag.
+constexpr const char* kValued[] = {"-o",      "--rate",  "--into",     "--frequency", "--level",
+                                   "--phase", "--index", "--decimal",  "--thousands", "--normalize",
+                                   "--point", "--color", "--tolerance"};
+constexpr const char* kFlags[] = {"--help", "--version", "--invert"};
+
+bool IsOneOf(std::string_view word, std::span<const char* const> names) {
+  return std::find(names.begin(), names.end(), word) != names.end();
+}
+
+// The GNU long form "--name=value" written as "--name" "value", so that the
+// parser sees one form only. The value after an option that takes one is
+// passed on whole, and so is every word after "--".
+std::vector<std::string> SplitLongOptions(int argc, char* argv[]) {
+  std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    bool valued = false;
-    for (const char* name : kValued)
-      valued = valued || word == name;
-    if (valued) {
-      if (i + 1 >= argc)
+    if (word == "--") {
+      words.insert(words.end(), argv + i, argv + argc);
+      break;
+    }
+    const std::size_t equals = word.find('=');
+    if (word.rfind("--", 0) != 0 || equals == std::string::npos) {
+      words.push_back(word);
+      if (IsOneOf(word, kValued) && i + 1 < argc)
+        words.push_back(argv[++i]);
+      continue;
+    }
+    const std::string name = word.substr(0, equals);
+    if (IsOneOf(name, kFlags))
+      throw UsageError{name + " takes no value"};
+    if (!IsOneOf(name, kValued))
+      throw UsageError{"unknown option " + name};
+    words.push_back(name);
+    words.push_back(word.substr(equals + 1));
+  }
+  return words;
+}
+
+Arguments Parse(const std::vector<std::string>& words) {
+  Arguments arguments;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool option = !optionsEnded && word.size() > 1 && word[0] == '-';
+    if (option && word == "--") {
+      optionsEnded = true;
+    } else if (option && IsOneOf(word, kValued)) {
+      if (i + 1 >= words.size())
         throw UsageError{word + " needs a value"};
       if (word == "--point")
-        arguments.points.push_back(argv[i + 1]);
+        arguments.points.push_back(words[i + 1]);
       else if (arguments.options.count(word) != 0)
         throw UsageError{word + " given twice"};
-      arguments.options[word] = argv[++i];
-    } else if (word == "--help" || word == "--version" || word == "--invert") {
+      arguments.options[word] = words[++i];
+    } else if (option && IsOneOf(word, kFlags)) {
       arguments.options[word] = "";
-    } else if (word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789.", 1) != 1) {
+    } else if (option && word.find_first_not_of("0123456789.", 1) == 1) {
+      // A word such as "-3" may still be a file name; "-x" and "--x" are not.
       throw UsageError{"unknown option " + word};
     } else if (arguments.command.empty()) {
       arguments.command = word;
@@ -465,7 +507,7 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeSignal();
   RemoveTemporaryFileOnTermination();
   try {
-    return Run(Parse(argc, argv));
+    return Run(Parse(SplitLongOptions(argc, argv)));
   } catch (const UsageError& usage) {
     std::cerr << "trimscribe-cli: " << usage.text << "\n\n" << kUsage;
     return kUsageError;

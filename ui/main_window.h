@@ -12,12 +12,15 @@
 #include <optional>
 
 #include "editor/editor.h"
+#include "editor/open_command.h"
 #include "ui/dialogs.h"
+#include "ui/recent_files.h"
 
 class QAction;
 class QActionGroup;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -62,9 +65,18 @@ class TMain : public QMainWindow, private EditorHost {
   void DigitizeChartImage();
   // The open digitizer window, if any.
   DigitizerWindow* digitizer() const { return digitizer_.get(); }
+  // Opens a file named from outside (the command line, a drop, Recent
+  // Files) with the command the File menu has for it, as if it had been
+  // chosen in that command's dialog.
+  void OpenFile(const QString& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Keeps the menu shortcuts and dropped files from the fields (see
+  // KeepShortcutsForTheMenu).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // EditorHost
@@ -85,6 +97,13 @@ class TMain : public QMainWindow, private EditorHost {
 
   void CreateMenus();
   void CreatePanels();
+  void KeepShortcutsForTheMenu();
+  // Runs a command that opens or saves the work under the guard; `command`
+  // says whether it went through. The file it took then goes to Recent Files.
+  void RunDocumentCommand(const std::function<bool()>& command);
+  void RunOpenCommand(OpenCommand command);
+  void OpenRecentFile(const QString& path);
+  void UpdateRecentFilesMenu();
   void FormCreate(const DisplayColors& colors);
   void RenderChart();
   void Help2Click();
@@ -103,6 +122,12 @@ class TMain : public QMainWindow, private EditorHost {
   int scalingMark_ = 5;
   std::unique_ptr<QTextBrowser> helpWindow_;
   std::unique_ptr<DigitizerWindow> digitizer_;
+  // A file to take in place of the next open dialog, and the file the
+  // current command took from its dialog.
+  std::optional<std::string> givenFile_;
+  std::optional<std::string> takenFile_;
+  RecentFiles recentFiles_;
+  QMenu* RecentFiles1 = nullptr;
 
   // Widgets are owned by their Qt parents.
   QLabel* Panel2 = nullptr;

@@ -336,6 +336,59 @@ TEST_F(Cli, UsageErrorsExitTwo) {
   EXPECT_EQ(version.out.rfind("trimscribe-cli ", 0), 0u);
 }
 
+TEST_F(Cli, LongOptionsTakeTheirValueAfterAnEqualsSign) {
+  ASSERT_EQ(Run("new --rate=44100 -o '" + Path("m.MCM") + "'").exit, 0);
+  const std::string add = "add '" + Path("m.MCM") + "' ";
+  const Result spaced =
+      Run(add + "--frequency 1000 --level -3 --phase -45 -o '" + Path("spaced.MCM") + "'");
+  ASSERT_EQ(spaced.exit, 0) << spaced.err;
+  const Result joined =
+      Run(add + "--frequency=1000 --level=-3 --phase=-45 -o '" + Path("joined.MCM") + "'");
+  ASSERT_EQ(joined.exit, 0) << joined.err;
+  EXPECT_EQ(ReadWholeFile(Path("joined.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("spaced.MCM"), kBinaryFileLimit));
+  // Only the first "=" splits; a value may hold more, and a value that
+  // follows its option is never split.
+  ASSERT_EQ(Run("new -o '" + Path("a=b.MCM") + "'").exit, 0);
+  EXPECT_EQ(Run("export --decimal=. '" + Path("a=b.MCM") + "' -o '" + Path("--x=y.KMC") + "'").exit,
+            0);
+  EXPECT_TRUE(fs::exists(Path("--x=y.KMC")));
+}
+
+TEST_F(Cli, DoubleDashEndsTheOptions) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{before};
+  ASSERT_EQ(Run("new -o -x.MCM").exit, 0);  // an option's value may look like one
+  const Result refused = Run("export -x.MCM -o out.KMC");
+  EXPECT_EQ(refused.exit, 2);
+  EXPECT_NE(refused.err.find("unknown option -x.MCM"), std::string::npos) << refused.err;
+  const Result result = Run("export -o out.KMC -- -x.MCM");
+  EXPECT_EQ(result.exit, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(Path("out.KMC"), kBinaryFileLimit).size(), 7464u);
+  // After "--" even "--" and "--rate=1" are file names.
+  EXPECT_EQ(Run("dump -- --rate=1").exit, 1);
+  EXPECT_EQ(Run("dump -- -x.MCM --").exit, 2);
+}
+
+TEST_F(Cli, MisusedOptionsAreUsageErrorsThatSayWhy) {
+  for (const auto& [arguments, message] :
+       {std::pair{"new -o x --bogus 1", "unknown option --bogus"},
+        {"new -o x -q", "unknown option -q"},
+        {"new --invert=yes -o x", "--invert takes no value"},
+        {"new --bogus=1 -o x", "unknown option --bogus"},
+        {"new --rate=48000 --rate=48000 -o x", "--rate given twice"},
+        {"new --=1 -o x", "unknown option --"},
+        {"new --rate= -o x", "--rate must be"}}) {
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exit, 2) << arguments;
+    EXPECT_NE(result.err.find(message), std::string::npos) << arguments << ": " << result.err;
+  }
+}
+
 TEST_F(Cli, DumpPrintsShortestRoundTripValues) {
   ASSERT_EQ(Run("new -o '" + Path("m.MCM") + "'").exit, 0);
   const Result result = Run("dump '" + Path("m.MCM") + "'");
