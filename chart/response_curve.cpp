@@ -156,21 +156,29 @@ void DrawMagnitudeCurve(Canvas& canvas, const CorrectionGraph& graph, int end,
   DrawPolyline(canvas, count);
 }
 
-}  // namespace
+// Written so that a NaN lowest frequency takes the fallback too.
+double AxisOrigin(double lowest) {
+  return lowest >= kLowestUsableOrigin ? lowest : kFallbackOrigin;
+}
 
-void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
-                       double lowest, double highest, double pixelsPerDb,
-                       std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
-  canvas.SetPenWidth(2);
-  // Written so that a NaN lowest frequency takes the fallback too.
-  const double origin = lowest >= kLowestUsableOrigin ? lowest : kFallbackOrigin;
+CurveAxes MakeAxes(int width, int height, double origin, double highest, double pixelsPerDb) {
   CurveAxes axes;
   axes.LnOrigin = std::log(static_cast<long double>(origin));
   axes.PixelsPerLnHz = width / std::log(static_cast<long double>(highest) / origin);
   axes.Centre = height / 2.0L;
   axes.PixelsPerRadian = axes.Centre / std::numbers::pi_v<long double>;
   axes.PixelsPerDb = pixelsPerDb;
+  return axes;
+}
 
+}  // namespace
+
+void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
+                       double lowest, double highest, double pixelsPerDb,
+                       std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
+  canvas.SetPenWidth(2);
+  const double origin = AxisOrigin(lowest);
+  const CurveAxes axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
   VertexMemo& memo = Memo(axes);
   SlotColumns columns;
   const int end = FillColumns(columns, graph, highest, memo);
@@ -179,6 +187,19 @@ void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, 
   canvas.SetPenColor(magnitudeColor);
   DrawMagnitudeCurve(canvas, graph, end, columns, memo);
   canvas.SetPenWidth(1);
+}
+
+void DrawLevelTrace(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
+                    double lowest, double highest, double pixelsPerDb, std::uint32_t color) {
+  const CurveAxes axes = MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
+  VertexMemo& memo = Memo(axes);
+  SlotColumns columns;
+  const int end = FillColumns(columns, graph, highest, memo);
+  canvas.SetPenWidth(1);
+  canvas.SetPenColor(color);
+  canvas.SetPenDashed(true);
+  DrawMagnitudeCurve(canvas, graph, end, columns, memo);
+  canvas.SetPenDashed(false);
 }
 
 }  // namespace trimscribe

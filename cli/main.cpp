@@ -2,9 +2,12 @@
 // a screen. Each subcommand runs the same editor commands the window runs,
 // with every question answered Yes, except that the calibration import's
 // invert question is answered by --invert.
+#include <QGuiApplication>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "files/file_io.h"
 #include "model/connections.h"
 #include "platform/locale_separators.h"
+#include "ui/chart_image.h"
 
 namespace trimscribe {
 namespace {
@@ -34,6 +38,15 @@ constexpr const char* kUsage =
     "  add IN.MCM --frequency F --level A --phase P -o OUT.MCM\n"
     "                                            add or update a connection point\n"
     "  remove IN.MCM --index N -o OUT.MCM        remove connection point N\n"
+    "  derive --reference-measurement REF --test-measurement TEST\n"
+    "         --reference-calibration CAL [--smooth N] [--normalize HZ] [--rate R] -o OUT.MCM\n"
+    "                                            calibrate by comparison: the curve is\n"
+    "                                            TEST - REF + CAL (any curve files)\n"
+    "  smooth IN.MCM --octave N -o OUT.MCM       average over 1/N octave (N = 1, 2, 3,\n"
+    "                                            6, 12, 24 or 48)\n"
+    "  normalize IN.MCM --at HZ -o OUT.MCM       shift the curve to 0 dB at HZ\n"
+    "  render IN.MCM [--overlay FILE]... [--size WxH] -o OUT.png|OUT.svg\n"
+    "                                            the chart as a picture (1600x900)\n"
     "  dump FILE                                 print every record's three values\n"
     "\n"
     "options:\n"
@@ -51,18 +64,39 @@ struct Arguments {
   std::string command;
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
+  // --overlay may be given any number of times.
+  std::vector<std::string> overlays;
 };
 
 Arguments Parse(int argc, char* argv[]) {
-  static const char* const kValued[] = {"-o",      "--rate",  "--into",    "--frequency", "--level",
-                                        "--phase", "--index", "--decimal", "--thousands"};
+  static const char* const kValued[] = {"-o",
+                                        "--rate",
+                                        "--into",
+                                        "--frequency",
+                                        "--level",
+                                        "--phase",
+                                        "--index",
+                                        "--decimal",
+                                        "--thousands",
+                                        "--reference-measurement",
+                                        "--test-measurement",
+                                        "--reference-calibration",
+                                        "--smooth",
+                                        "--normalize",
+                                        "--octave",
+                                        "--at",
+                                        "--size"};
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     bool valued = false;
     for (const char* name : kValued)
       valued = valued || word == name;
-    if (valued) {
+    if (word == "--overlay") {
+      if (i + 1 >= argc)
+        throw UsageError{word + " needs a value"};
+      arguments.overlays.push_back(argv[++i]);
+    } else if (valued) {
       if (i + 1 >= argc)
         throw UsageError{word + " needs a value"};
       if (arguments.options.count(word) != 0)
@@ -93,6 +127,11 @@ void Expect(const Arguments& arguments, std::size_t positional,
     if (arguments.options.count(name) == 0)
       throw UsageError{arguments.command + " needs " + name};
   }
+  bool overlayAllowed = false;
+  for (const char* allowed : optional)
+    overlayAllowed = overlayAllowed || std::string_view(allowed) == "--overlay";
+  if (!arguments.overlays.empty() && !overlayAllowed)
+    throw UsageError{arguments.command + " does not take --overlay"};
   for (const auto& [name, value] : arguments.options) {
     if (name == "--decimal" || name == "--thousands")
       continue;
@@ -134,6 +173,39 @@ std::int32_t Rate(const Arguments& arguments) {
   if (text != "24000" && text != "44100" && text != "48000")
     throw UsageError{"--rate must be 24000, 44100 or 48000"};
   return std::stoi(text);
+}
+
+// A whole number option, for N of 1/N octave.
+int WholeNumber(const std::string& name, const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size())
+    throw UsageError{name + " takes a whole number"};
+  return value;
+}
+
+// --size WxH, 1600x900 when it is not given.
+ImageSize SizeOption(const Arguments& arguments) {
+  const auto it = arguments.options.find("--size");
+  if (it == arguments.options.end())
+    return {};
+  const std::string& text = it->second;
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos)
+    throw UsageError{"--size takes WIDTHxHEIGHT, for example 1600x900"};
+  return {WholeNumber("--size", text.substr(0, x)), WholeNumber("--size", text.substr(x + 1))};
+}
+
+// Text on a chart image needs the toolkit's fonts; no screen is needed.
+std::unique_ptr<QGuiApplication> StartImageToolkit() {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "trimscribe-cli";
+  static char* argv[] = {name, nullptr};
+  auto application = std::make_unique<QGuiApplication>(argc, argv);
+  SubstituteChartFonts();
+  return application;
 }
 
 std::string ShortestText(double value) {
@@ -219,6 +291,62 @@ int Run(const Arguments& arguments) {
     for (const std::string& message : host.messages())
       std::cout << message << '\n';
     return saveAs();
+  }
+  if (command == "derive") {
+    Expect(arguments, 0,
+           {"-o", "--reference-measurement", "--test-measurement", "--reference-calibration"},
+           {"--smooth", "--normalize", "--rate"});
+    DeriveChoice choice;
+    choice.ReferenceMeasurement = option("--reference-measurement");
+    choice.TestMeasurement = option("--test-measurement");
+    choice.ReferenceCalibration = option("--reference-calibration");
+    if (arguments.options.count("--smooth") != 0)
+      choice.SmoothOctaveFraction = WholeNumber("--smooth", option("--smooth"));
+    choice.NormaliseAt.reset();
+    if (arguments.options.count("--normalize") != 0)
+      choice.NormaliseAt = option("--normalize");
+    const std::int32_t rate = Rate(arguments);
+    if (!editor.Create(kDefaultColors))
+      return refused();
+    if (rate != 48000)
+      editor.SampleRateCommand(rate);
+    host.SetDerive(choice);
+    if (!editor.Derive())
+      return refused();
+    // The summary is the result, not a refusal.
+    for (const std::string& message : host.messages())
+      std::cout << message << '\n';
+    return saveAs();
+  }
+  if (command == "smooth") {
+    Expect(arguments, 1, {"-o", "--octave"});
+    host.SetSmoothing(WholeNumber("--octave", option("--octave")));
+    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]) ||
+        !Step(editor, host, &Editor::Smooth))
+      return refused();
+    return saveAs();
+  }
+  if (command == "normalize") {
+    Expect(arguments, 1, {"-o", "--at"});
+    host.SetNormaliseFrequency(option("--at"));
+    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]) ||
+        !Step(editor, host, &Editor::Normalise))
+      return refused();
+    return saveAs();
+  }
+  if (command == "render") {
+    Expect(arguments, 1, {"-o"}, {"--overlay", "--size"});
+    host.SetImageSize(SizeOption(arguments));
+    const auto toolkit = StartImageToolkit();
+    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
+      return refused();
+    for (const std::string& overlay : arguments.overlays) {
+      host.QueueFile(overlay);
+      if (!Step(editor, host, &Editor::AddOverlay))
+        return refused();
+    }
+    host.QueueFile(option("-o"));
+    return Step(editor, host, &Editor::ExportChartImage) ? 0 : refused();
   }
   if (command == "export-text") {
     Expect(arguments, 1, {"-o"});

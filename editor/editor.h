@@ -10,6 +10,7 @@
 #include "chart/canvas.h"
 #include "editor/editor_host.h"
 #include "editor/undo_history.h"
+#include "files/calibration_file.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
 #include "model/units.h"
@@ -72,6 +73,10 @@ class Editor {
   // and the cursor line on a canvas of the chart's size, then writes the
   // readouts.
   void PaintChart(Canvas& canvas, int width, int height);
+  // The chart as it stands without the cursor line: grid, curve (or the
+  // difference view), overlays and legend. Stores the scales it drew with in
+  // `scales`.
+  void DrawChart(Canvas& canvas, int width, int height, ChartScales& scales);
   void WriteReadouts();
   void ChartPressed(int x);
   void StepCursorCommand(CursorStep step);
@@ -101,11 +106,27 @@ class Editor {
   // rate in force. True when the curve was replaced.
   bool ImportCalibration();
   void ExportText();
+  // File > "Export Chart Image...": PNG or SVG by the name's extension.
+  void ExportChartImage();
 
   // Edit menu. Every command that changes the graph, the connection list, the
   // rate or the ruler fields is one step that Undo takes back and Redo does
   // again.
   void InvertCurve();
+  // Curve tools, each one undo step. Derive replaces the curve with
+  // test - reference + calibration read from three curve files; true when it
+  // did.
+  bool Derive();
+  void Smooth();
+  void Normalise();
+
+  // View menu: curves drawn over the chart for comparison only; never saved,
+  // exported or undone.
+  void AddOverlay();
+  void RemoveOverlays();
+  void ShowDifference(bool on);
+  std::size_t overlayCount() const { return overlays_.size(); }
+  bool showingDifference() const { return showDifference_ && !overlays_.empty(); }
   void Undo();
   void Redo();
   bool CanUndo() const { return history_.CanUndo(); }
@@ -136,6 +157,28 @@ class Editor {
     return FormatGrouped(value, significant, decimals, separators_);
   }
 
+  struct Overlay {
+    std::string Name;
+    std::vector<CalibrationPoint> Points;
+    // The points laid on the grid of GridRate; laid again after a rate
+    // change.
+    std::int32_t GridRate = 0;
+    CorrectionGraph Grid{};
+  };
+
+  // Reads a curve file for the curve tools; nothing after a message naming
+  // the file.
+  std::optional<std::vector<CalibrationPoint>> ReadCurveInput(const std::string& path);
+  const CorrectionGraph& OverlayGrid(Overlay& overlay);
+  // The curve's slots below half the rate must all have a level; otherwise
+  // shows why the tool cannot run.
+  bool CurveHasLevels();
+  std::optional<double> ReadFrequencyText(const std::string& text);
+  // Puts a curve on the grid in place of the current one, as the calibration
+  // import does: fresh grid, connection list the two end points with the
+  // curve's values.
+  void ReplaceCurve(const std::vector<GraphPoint>& curve);
+
   EditorHost& host_;
   NumberSeparators separators_;
   BlockAllocator allocate_;
@@ -146,6 +189,13 @@ class Editor {
   // Set by a command that names another file as the work's own: every state
   // in the history then differs from that file.
   bool fileReplaced_ = false;
+
+  std::vector<Overlay> overlays_;
+  bool showDifference_ = false;
+  DeriveChoice lastDerive_;
+  int lastSmoothing_ = 3;
+  std::string lastNormaliseText_ = "1000";
+  ImageSize lastImageSize_;
 };
 
 }  // namespace trimscribe

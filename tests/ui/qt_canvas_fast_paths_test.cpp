@@ -41,6 +41,10 @@ class PainterCanvas : public Canvas {
     pen_.setWidth(width);
     painter_.setPen(pen_);
   }
+  void SetPenDashed(bool dashed) override {
+    pen_.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
+    painter_.setPen(pen_);
+  }
   void SetBrushColor(std::uint32_t color) override { brush_ = QtCanvas::ToQColor(color); }
   void SetFont(std::string_view face, int points) override {
     font_ = QFont(QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())));

@@ -1,0 +1,408 @@
+// The curve tools (derive by comparison, smooth, normalise), the overlays
+// drawn over the chart for comparison, and the chart image export. Every
+// tool reads and checks all it needs before it changes anything.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+
+#include "chart/chart_grid.h"
+#include "chart/legend.h"
+#include "chart/response_curve.h"
+#include "editor/editor.h"
+#include "files/curve_file.h"
+#include "files/file_io.h"
+#include "model/curve_tools.h"
+#include "model/grid.h"
+
+namespace trimscribe {
+
+namespace {
+
+constexpr ImageSize kSmallestImage{320, 200};
+constexpr ImageSize kLargestImage{7680, 4320};
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+  if (text.size() < suffix.size())
+    return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+// A curve held as grid values: level in dB and unwrapped phase in radians per
+// grid point below half the rate.
+struct GridValues {
+  std::vector<double> Frequency;
+  std::vector<double> Level;
+  std::vector<double> Phase;
+};
+
+GridValues ValuesOf(const std::vector<GraphPoint>& points) {
+  GridValues values;
+  std::vector<double> wrapped;
+  for (const GraphPoint& point : points) {
+    values.Frequency.push_back(point.Frequency);
+    values.Level.push_back(DbFromMagnitude(point.Magnitude));
+    wrapped.push_back(point.Phase);
+  }
+  values.Phase = UnwrapRadians(wrapped);
+  return values;
+}
+
+std::vector<GraphPoint> PointsOf(const GridValues& values) {
+  std::vector<GraphPoint> points;
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k) {
+    points.push_back(
+        {values.Frequency[k], MagnitudeFromDb(values.Level[k]), WrapRadians(values.Phase[k])});
+  }
+  return points;
+}
+
+// The file's phase unwrapped before it goes on the grid, so that the
+// straight lines between its points never cross a wrap.
+std::vector<CalibrationPoint> WithUnwrappedPhase(std::vector<CalibrationPoint> points) {
+  std::vector<double> phases;
+  for (const CalibrationPoint& point : points)
+    phases.push_back(RadiansFromDegrees(point.Phase));
+  const std::vector<double> unwrapped = UnwrapRadians(phases);
+  for (std::size_t k = 0; k < points.size(); ++k)
+    points[k].Phase = DegreesFromRadians(unwrapped[k]);
+  return points;
+}
+
+GridValues OnGrid(const std::vector<CalibrationPoint>& points, std::int32_t rate) {
+  return ValuesOf(CalibrationGrid(WithUnwrappedPhase(points), rate, false));
+}
+
+// The level at f of the curve through the grid values: straight lines over
+// ln f between grid points, the end values held outside.
+double LevelAt(const GridValues& values, double f) {
+  const std::vector<double>& x = values.Frequency;
+  if (f <= x.front())
+    return values.Level.front();
+  if (f >= x.back())
+    return values.Level.back();
+  const std::size_t k =
+      static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), f) - x.begin()) - 1;
+  const long double t = std::log(static_cast<long double>(f) / x[k]) /
+                        std::log(static_cast<long double>(x[k + 1]) / x[k]);
+  return static_cast<double>(values.Level[k] + t * (values.Level[k + 1] - values.Level[k]));
+}
+
+void NormaliseValues(GridValues& values, double f) {
+  const double level = LevelAt(values, f);
+  for (double& value : values.Level)
+    value -= level;
+}
+
+void SmoothValues(GridValues& values, int n) {
+  values.Level = SmoothOverOctaveFraction(values.Frequency, values.Level, n);
+  values.Phase = SmoothOverOctaveFraction(values.Frequency, values.Phase, n);
+}
+
+std::string SmoothingText(int n) {
+  return n == 0 ? "none" : "1/" + std::to_string(n) + " octave";
+}
+
+}  // namespace
+
+std::optional<std::vector<CalibrationPoint>> Editor::ReadCurveInput(const std::string& path) {
+  const Bytes bytes = ReadWholeFile(path);
+  auto parsed = ParseCurveFile(path, bytes, separators_);
+  if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
+    host_.ShowMessage(path + ": " + refusal->Message);
+    return std::nullopt;
+  }
+  return std::move(std::get<CurveFile>(parsed).Points);
+}
+
+std::optional<double> Editor::ReadFrequencyText(const std::string& text) {
+  const std::optional<double> frequency = ParseGroupedFloat(text, separators_);
+  if (!frequency || !std::isfinite(*frequency) || !(*frequency > 0)) {
+    host_.ShowMessage(text + " is not a frequency above 0 Hz");
+    return std::nullopt;
+  }
+  return frequency;
+}
+
+bool Editor::CurveHasLevels() {
+  const CorrectionGraph& graph = *state_.Graph;
+  const int end = EndMarker(graph, state_.SampleRate);
+  for (int slot = 0; slot < end; ++slot) {
+    const GraphPoint& point = graph[slot];
+    if (!(point.Magnitude > 0) || !std::isfinite(DbFromMagnitude(point.Magnitude)) ||
+        !std::isfinite(point.Phase)) {
+      host_.ShowMessage("The curve has no level or phase at " + Format(point.Frequency, 5, 1) +
+                        " Hz");
+      return false;
+    }
+  }
+  return true;
+}
+
+void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve) {
+  NewGraph(state_);
+  CorrectionGraph& graph = *state_.Graph;
+  for (std::size_t slot = 0; slot < curve.size(); ++slot)
+    graph[static_cast<int>(slot)] = curve[slot];
+  ConnectionList& list = state_.Connections;
+  list.Points.fill({0.0, 1.0, 0.0});
+  list[1] = curve.front();
+  list[2] = curve.back();
+  list.Count = 2;
+  list.Current = 1;
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+}
+
+bool Editor::Derive() {
+  if (!ready() || !ConfirmDiscard())
+    return false;
+  const auto choice = host_.ChooseDerive(lastDerive_);
+  if (!choice)
+    return false;
+  lastDerive_ = *choice;
+  if (choice->SmoothOctaveFraction != 0 && !IsSmoothingFraction(choice->SmoothOctaveFraction)) {
+    host_.ShowMessage("Smoothing must be none or 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+    return false;
+  }
+  std::optional<double> normaliseAt;
+  if (choice->NormaliseAt) {
+    normaliseAt = ReadFrequencyText(*choice->NormaliseAt);
+    if (!normaliseAt)
+      return false;
+  }
+  const std::string* paths[] = {&choice->ReferenceMeasurement, &choice->TestMeasurement,
+                                &choice->ReferenceCalibration};
+  std::vector<std::vector<CalibrationPoint>> inputs;
+  for (const std::string* path : paths) {
+    auto points = ReadCurveInput(*path);
+    if (!points)
+      return false;
+    inputs.push_back(std::move(*points));
+  }
+
+  const std::int32_t rate = state_.SampleRate;
+  const GridValues reference = OnGrid(inputs[0], rate);
+  const GridValues calibration = OnGrid(inputs[2], rate);
+  GridValues result = OnGrid(inputs[1], rate);
+  for (std::size_t k = 0; k < result.Level.size(); ++k) {
+    result.Level[k] = result.Level[k] - reference.Level[k] + calibration.Level[k];
+    result.Phase[k] = result.Phase[k] - reference.Phase[k] + calibration.Phase[k];
+  }
+  if (choice->SmoothOctaveFraction != 0)
+    SmoothValues(result, choice->SmoothOctaveFraction);
+  if (normaliseAt)
+    NormaliseValues(result, *normaliseAt);
+
+  UndoStep step(*this);
+  ReplaceCurve(PointsOf(result));
+
+  const auto describe = [this](const char* role, const std::string& path,
+                               const std::vector<CalibrationPoint>& points) {
+    return std::string(role) + ": " + BaseName(path) + " (" + std::to_string(points.size()) +
+           (points.size() == 1 ? " point, " : " points, ") +
+           FormatGeneral(points.front().Frequency, separators_) + " Hz to " +
+           FormatGeneral(points.back().Frequency, separators_) + " Hz)\n";
+  };
+  std::string summary = "Derived by comparison: test - reference + calibration.\n";
+  summary += describe("Reference measurement", choice->ReferenceMeasurement, inputs[0]);
+  summary += describe("Test measurement", choice->TestMeasurement, inputs[1]);
+  summary += describe("Reference calibration", choice->ReferenceCalibration, inputs[2]);
+  summary += "Smoothing: " + SmoothingText(choice->SmoothOctaveFraction) + ".\n";
+  summary += normaliseAt
+                 ? "Normalised to 0 dB at " + FormatGeneral(*normaliseAt, separators_) + " Hz."
+                 : std::string("Not normalised.");
+  host_.ShowMessage(summary);
+  return true;
+}
+
+void Editor::Smooth() {
+  if (!ready() || !CurveHasLevels())
+    return;
+  const auto n = host_.ChooseSmoothing(lastSmoothing_);
+  if (!n)
+    return;
+  if (!IsSmoothingFraction(*n)) {
+    host_.ShowMessage("Smoothing must be 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+    return;
+  }
+  lastSmoothing_ = *n;
+  CorrectionGraph& graph = *state_.Graph;
+  const int end = EndMarker(graph, state_.SampleRate);
+  GridValues values = ValuesOf({graph.Slots.begin(), graph.Slots.begin() + end});
+  SmoothValues(values, *n);
+  const std::vector<GraphPoint> smoothed = PointsOf(values);
+
+  UndoStep step(*this);
+  std::copy(smoothed.begin(), smoothed.end(), graph.Slots.begin());
+  // Connection points keep their frequencies and take the smoothed curve's
+  // values, so that a point added later joins the curve as it now is.
+  ConnectionList& list = state_.Connections;
+  for (int index = 1; index <= list.Count; ++index) {
+    const double snapped = SnapToGrid(state_, list[index].Frequency);
+    const auto slot = std::find_if(smoothed.begin(), smoothed.end(),
+                                   [&](const GraphPoint& p) { return p.Frequency >= snapped; });
+    const GraphPoint& source = snapped < 0 || slot == smoothed.end() ? smoothed.back() : *slot;
+    list[index].Magnitude = source.Magnitude;
+    list[index].Phase = source.Phase;
+  }
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+}
+
+void Editor::Normalise() {
+  if (!ready() || !CurveHasLevels())
+    return;
+  const auto text = host_.ChooseNormaliseFrequency(lastNormaliseText_);
+  if (!text)
+    return;
+  lastNormaliseText_ = *text;
+  const auto frequency = ReadFrequencyText(*text);
+  if (!frequency)
+    return;
+  CorrectionGraph& graph = *state_.Graph;
+  const int end = EndMarker(graph, state_.SampleRate);
+  const GridValues values = ValuesOf({graph.Slots.begin(), graph.Slots.begin() + end});
+  const double level = LevelAt(values, *frequency);
+
+  UndoStep step(*this);
+  const auto shift = [level](GraphPoint& point) {
+    point.Magnitude = MagnitudeFromDb(DbFromMagnitude(point.Magnitude) - level);
+  };
+  for (int slot = 0; slot < end; ++slot)
+    shift(graph[slot]);
+  ConnectionList& list = state_.Connections;
+  for (int index = 1; index <= list.Count; ++index)
+    shift(list[index]);
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+}
+
+const CorrectionGraph& Editor::OverlayGrid(Overlay& overlay) {
+  if (overlay.GridRate != state_.SampleRate) {
+    const std::vector<GraphPoint> curve = PointsOf(OnGrid(overlay.Points, state_.SampleRate));
+    overlay.Grid.Slots.fill({static_cast<double>(state_.SampleRate), 1.0, 0.0});
+    std::copy(curve.begin(), curve.end(), overlay.Grid.Slots.begin());
+    overlay.GridRate = state_.SampleRate;
+  }
+  return overlay.Grid;
+}
+
+void Editor::AddOverlay() {
+  if (!ready())
+    return;
+  if (overlays_.size() >= kOverlayColors.size()) {
+    host_.ShowMessage("At most " + std::to_string(kOverlayColors.size()) +
+                      " overlays can be shown; remove them first");
+    return;
+  }
+  const auto path = host_.ChooseFile(
+      {.Dialog = FileDialog::Load,
+       .Title = "Add Overlay",
+       .Filter = "Curve Files|*.TXT *.FRD *.CAL *.MCM *.KMR *.KMC|Calibration or Measurement "
+                 "Text|*.TXT *.FRD *.CAL|Miccorrection Metafile|*.MCM|Smooth FFT "
+                 "Response|*.KMR|Mic Correction|*.KMC|All Files|*",
+       .DefaultExtension = "TXT"});
+  if (!path)
+    return;
+  auto points = ReadCurveInput(*path);
+  if (!points)
+    return;
+  overlays_.push_back({BaseName(*path), std::move(*points), 0, {}});
+  host_.RepaintChart();
+}
+
+void Editor::RemoveOverlays() {
+  overlays_.clear();
+  if (ready())
+    host_.RepaintChart();
+}
+
+void Editor::ShowDifference(bool on) {
+  showDifference_ = on;
+  if (ready())
+    host_.RepaintChart();
+}
+
+void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scales) {
+  const DisplayColors& colors = state_.Colors;
+  const CorrectionGraph& graph = *state_.Graph;
+  const double lowest = graph[0].Frequency;
+  const double highest = static_cast<double>(state_.SampleRate / 2);
+  DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
+                colors, scales);
+  if (!state_.GraphReady)
+    return;
+  std::vector<LegendEntry> legend;
+  if (showingDifference()) {
+    // Level as a ratio of magnitudes, phase as the wrapped difference.
+    Overlay& first = overlays_.front();
+    const CorrectionGraph& other = OverlayGrid(first);
+    CorrectionGraph difference = graph;
+    const int end = EndMarker(graph, state_.SampleRate);
+    for (int slot = 0; slot < end; ++slot) {
+      GraphPoint& point = difference[slot];
+      point.Magnitude =
+          static_cast<double>(static_cast<long double>(point.Magnitude) / other[slot].Magnitude);
+      point.Phase = WrapRadians(point.Phase - other[slot].Phase);
+    }
+    DrawResponseCurve(canvas, difference, width, height, lowest, highest, scales.PixelsPerDb,
+                      colors[1], colors[4]);
+    legend.push_back({"Curve - " + first.Name, colors[1], false});
+  } else {
+    DrawResponseCurve(canvas, graph, width, height, lowest, highest, scales.PixelsPerDb, colors[1],
+                      colors[4]);
+    for (std::size_t i = 0; i < overlays_.size(); ++i) {
+      DrawLevelTrace(canvas, OverlayGrid(overlays_[i]), width, height, lowest, highest,
+                     scales.PixelsPerDb, kOverlayColors[i]);
+      legend.push_back({overlays_[i].Name, kOverlayColors[i], true});
+    }
+  }
+  DrawLegend(canvas, width, legend, colors);
+}
+
+void Editor::ExportChartImage() {
+  if (!ready())
+    return;
+  const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
+                                      .Title = "Export Chart Image",
+                                      .Filter = "PNG Image|*.PNG|SVG Image|*.SVG",
+                                      .DefaultExtension = "PNG"});
+  if (!path)
+    return;
+  ChartImageFormat format = ChartImageFormat::Png;
+  if (EndsWithIgnoringCase(*path, ".svg")) {
+    format = ChartImageFormat::Svg;
+  } else if (!EndsWithIgnoringCase(*path, ".png")) {
+    host_.ShowMessage(*path + ": a chart image is written as .png or .svg");
+    return;
+  }
+  const auto size = host_.ChooseImageSize(lastImageSize_);
+  if (!size)
+    return;
+  if (size->Width < kSmallestImage.Width || size->Width > kLargestImage.Width ||
+      size->Height < kSmallestImage.Height || size->Height > kLargestImage.Height) {
+    host_.ShowMessage("The image size must be from 320 x 200 to 7680 x 4320 pixels");
+    return;
+  }
+  lastImageSize_ = *size;
+  // The export has its own scales: the window's stay those of its chart.
+  ChartScales scales = state_.Scales;
+  const auto bytes = host_.RenderChartImage(
+      format, *size, [&](Canvas& canvas) { DrawChart(canvas, size->Width, size->Height, scales); });
+  SaveWholeFile(*path, bytes);
+}
+
+}  // namespace trimscribe
