@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chart/pixel.h"
+#include "model/axis.h"
 
 namespace trimscribe {
 
@@ -43,19 +44,20 @@ void DrawLevelLabels(Canvas& canvas, int width, long double y, long long level,
 }
 
 // sign is +1 for the lines below the centre and -1 for those above it.
-void DrawLevelLines(Canvas& canvas, int width, long double centre, long double spacing,
-                    int verticalRangeDb, int gridStepDb, int sign) {
+void DrawLevelLines(Canvas& canvas, int width, const LevelAxis& levels, int verticalRangeDb,
+                    int gridStepDb, int sign) {
   // A step of 0 or below would never reach the range.
   if (gridStepDb <= 0)
     return;
   for (long long k = 1; k * gridStepDb < verticalRangeDb; ++k) {
-    const long double y = centre + sign * k * spacing;
+    const long long level = -sign * k * gridStepDb;
+    const long double y = levels.Row(level);
     const auto row = RoundToPixel(y);
     if (!row)
       return;
     canvas.Line(0, *row, width - 1, *row);
     const long double phase = -sign * 180.0L * k * gridStepDb / verticalRangeDb;
-    DrawLevelLabels(canvas, width, y, -sign * k * gridStepDb, phase);
+    DrawLevelLabels(canvas, width, y, level, phase);
   }
 }
 
@@ -82,7 +84,6 @@ void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, i
     return;
   const double pixelsPerDb = static_cast<double>(height / (2.0L * verticalRangeDb));
   scales.PixelsPerDb = pixelsPerDb;
-  const long double spacing = static_cast<long double>(gridStepDb) * pixelsPerDb;
 
   canvas.SetPenColor(colors[2]);
   canvas.SetFontColor(colors[3]);
@@ -97,16 +98,16 @@ void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, i
   }
 
   canvas.Line(0, height / 2, width - 1, height / 2);
-  const long double centre = height / 2.0L;
-  const auto centreTop = RoundToPixel(centre - canvas.CharacterHeight() / 2.0L);
+  const LevelAxis levels{height / 2.0L, pixelsPerDb};
+  const auto centreTop = RoundToPixel(levels.Centre - canvas.CharacterHeight() / 2.0L);
   if (centreTop) {
     canvas.TextOut(0, *centreTop, LevelLabel(0));
     const std::string zero = PhaseLabel(0);
     canvas.TextOut(width - canvas.TextWidth(zero), *centreTop, zero);
   }
 
-  DrawLevelLines(canvas, width, centre, spacing, verticalRangeDb, gridStepDb, +1);
-  DrawLevelLines(canvas, width, centre, spacing, verticalRangeDb, gridStepDb, -1);
+  DrawLevelLines(canvas, width, levels, verticalRangeDb, gridStepDb, +1);
+  DrawLevelLines(canvas, width, levels, verticalRangeDb, gridStepDb, -1);
 }
 
 }  // namespace
@@ -185,11 +186,11 @@ void DrawFrequencyLine(Canvas& canvas, int height, std::string_view label, doubl
                        double frequency) {
   if (!(frequency > 0))
     return;
-  const long double ln = std::log(static_cast<long double>(frequency));
-  if (!(ln > OriginLnHz))
+  const FrequencyAxis axis{OriginLnHz, pixelsPerLnHz};
+  if (!(std::log(static_cast<long double>(frequency)) > axis.LnLowest))
     return;
   // A column beyond the pixel range lies far right of any canvas.
-  const auto x = RoundToPixel((ln - OriginLnHz) * pixelsPerLnHz);
+  const auto x = RoundToPixel(axis.Column(frequency));
   if (!x || *x <= 0)
     return;
   canvas.Line(*x, 0, *x, height - 1);

@@ -1,13 +1,9 @@
 // The chart's fixed layer: background, logarithmic frequency lines, level
 // lines and their labels, and the scales that map frequency and level to
-// pixels.
-//
-// Geometry (rows grow downwards, row 0 is the top):
-//   column of f    = (ln f - ln lowest) * PixelsPerLnHz
-//   row of L dB    = height / 2 - L * PixelsPerDb
-//   row of phi rad = height / 2 - phi * height / (2 pi)
-// with PixelsPerLnHz = width / ln(highest / lowest) and
-// PixelsPerDb = height / (2 * VerticalRangeDb); height / 2 is a real number.
+// pixels along the axes of model/axis.h, with
+// PixelsPerLnHz = width / ln(highest / lowest),
+// PixelsPerDb = height / (2 * VerticalRangeDb) and, for phase,
+// height / (2 pi) pixels per radian; the centre height / 2 is a real number.
 #pragma once
 
 #include <array>

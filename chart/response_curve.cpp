@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "chart/pixel.h"
+#include "model/axis.h"
 
 namespace trimscribe {
 
@@ -25,17 +26,10 @@ constexpr double kLowestUsableOrigin = 4;
 constexpr double kFallbackOrigin = 5;
 
 struct CurveAxes {
-  long double LnOrigin = 0;
-  long double PixelsPerLnHz = 0;
-  long double Centre = 0;
-  long double PixelsPerRadian = 0;
-  long double PixelsPerDb = 0;
+  FrequencyAxis Frequency;
+  LevelAxis Level;  // dB
+  LevelAxis Phase;  // radians
 };
-
-std::optional<std::int32_t> Column(const CurveAxes& axes, double frequency) {
-  return RoundToPixel((std::log(static_cast<long double>(frequency)) - axes.LnOrigin) *
-                      axes.PixelsPerLnHz);
-}
 
 // Appends one vertex unless either coordinate has no pixel.
 void AddVertex(int& count, std::optional<std::int32_t> x, std::optional<std::int32_t> y) {
@@ -66,8 +60,8 @@ bool SameBits(double a, double b) {
 }
 
 bool SameAxes(const CurveAxes& a, const CurveAxes& b) {
-  return a.LnOrigin == b.LnOrigin && a.PixelsPerLnHz == b.PixelsPerLnHz && a.Centre == b.Centre &&
-         a.PixelsPerDb == b.PixelsPerDb;
+  // The phase axis follows from the level axis's centre.
+  return a.Frequency == b.Frequency && a.Level == b.Level;
 }
 
 // Columns and magnitude rows of the last repaint, slot by slot, with the
@@ -106,7 +100,8 @@ int FillColumns(SlotColumns& columns, const CorrectionGraph& graph, double highe
     const double frequency = graph[slot].Frequency;
     if (!memo.ColumnValid[index] || !SameBits(memo.Frequency[index], frequency)) {
       memo.Frequency[index] = frequency;
-      memo.Column[index] = frequency > 0 ? Column(memo.Axes, frequency) : std::nullopt;
+      memo.Column[index] =
+          frequency > 0 ? RoundToPixel(memo.Axes.Frequency.Column(frequency)) : std::nullopt;
       memo.ColumnValid[index] = true;
     }
     columns[index] = memo.Column[index];
@@ -121,7 +116,7 @@ std::optional<std::int32_t> MagnitudeRow(VertexMemo& memo, int slot, double magn
     const long double lnTenOverTwenty = std::numbers::ln10_v<long double> / 20;
     const long double level = std::log(static_cast<long double>(magnitude)) / lnTenOverTwenty;
     memo.Magnitude[index] = magnitude;
-    memo.Row[index] = RoundToPixel(memo.Axes.Centre - level * memo.Axes.PixelsPerDb);
+    memo.Row[index] = RoundToPixel(memo.Axes.Level.Row(level));
     memo.RowValid[index] = true;
   }
   return memo.Row[index];
@@ -138,7 +133,7 @@ void DrawPhaseCurve(Canvas& canvas, const CorrectionGraph& graph, double origin,
     if (!(point.Frequency > 0))
       continue;
     AddVertex(count, columns[static_cast<std::size_t>(slot)],
-              RoundToPixel(axes.Centre - point.Phase * axes.PixelsPerRadian));
+              RoundToPixel(axes.Phase.Row(point.Phase)));
   }
   DrawPolyline(canvas, count);
 }
@@ -162,13 +157,11 @@ double AxisOrigin(double lowest) {
 }
 
 CurveAxes MakeAxes(int width, int height, double origin, double highest, double pixelsPerDb) {
-  CurveAxes axes;
-  axes.LnOrigin = std::log(static_cast<long double>(origin));
-  axes.PixelsPerLnHz = width / std::log(static_cast<long double>(highest) / origin);
-  axes.Centre = height / 2.0L;
-  axes.PixelsPerRadian = axes.Centre / std::numbers::pi_v<long double>;
-  axes.PixelsPerDb = pixelsPerDb;
-  return axes;
+  const long double centre = height / 2.0L;
+  return {FrequencyAxis::FromLowest(origin,
+                                    width / std::log(static_cast<long double>(highest) / origin)),
+          {centre, pixelsPerDb},
+          {centre, centre / std::numbers::pi_v<long double>}};
 }
 
 }  // namespace

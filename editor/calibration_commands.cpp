@@ -9,6 +9,7 @@
 #include "files/calibration_file.h"
 #include "files/file_io.h"
 #include "files/text_export.h"
+#include "model/interpolation.h"
 
 namespace trimscribe {
 
@@ -54,7 +55,7 @@ bool Editor::ImportCalibration() {
   // A fresh grid at the rate in force, then the file's curve on it.
   NewGraph(state_);
   CorrectionGraph& graph = *state_.Graph;
-  const std::vector<GraphPoint> curve = CalibrationGrid(file.Points, state_.SampleRate, invert);
+  const std::vector<GraphPoint> curve = CurveOnGrid(file.Curve(), state_.SampleRate, invert);
   for (std::size_t slot = 0; slot < curve.size(); ++slot)
     graph[static_cast<int>(slot)] = curve[slot];
   // The end points carry the curve's values at the grid's ends, so that

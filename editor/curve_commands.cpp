@@ -14,6 +14,7 @@
 #include "files/file_io.h"
 #include "model/curve_tools.h"
 #include "model/grid.h"
+#include "model/interpolation.h"
 
 namespace trimscribe {
 
@@ -45,60 +46,43 @@ struct GridValues {
   std::vector<double> Phase;
 };
 
-GridValues ValuesOf(const std::vector<GraphPoint>& points) {
+GridValues ValuesOf(std::span<const GraphPoint> points) {
   GridValues values;
-  std::vector<double> wrapped;
   for (const GraphPoint& point : points) {
     values.Frequency.push_back(point.Frequency);
     values.Level.push_back(DbFromMagnitude(point.Magnitude));
-    wrapped.push_back(point.Phase);
+    values.Phase.push_back(point.Phase);
   }
-  values.Phase = UnwrapRadians(wrapped);
+  UnwrapPhases(values.Phase, kHalfTurnRadians);
   return values;
 }
 
 std::vector<GraphPoint> PointsOf(const GridValues& values) {
   std::vector<GraphPoint> points;
   for (std::size_t k = 0; k < values.Frequency.size(); ++k) {
-    points.push_back(
-        {values.Frequency[k], MagnitudeFromDb(values.Level[k]), WrapRadians(values.Phase[k])});
+    points.push_back({values.Frequency[k], MagnitudeFromDb(values.Level[k]),
+                      WrapPhase(values.Phase[k], kHalfTurnRadians)});
   }
   return points;
 }
 
-// The file's phase unwrapped before it goes on the grid, so that the
+// The file's phase is unwrapped before it goes on the grid, so that the
 // straight lines between its points never cross a wrap.
-std::vector<CalibrationPoint> WithUnwrappedPhase(std::vector<CalibrationPoint> points) {
+GridValues OnGrid(std::vector<LevelPoint> points, std::int32_t rate) {
   std::vector<double> phases;
-  for (const CalibrationPoint& point : points)
-    phases.push_back(RadiansFromDegrees(point.Phase));
-  const std::vector<double> unwrapped = UnwrapRadians(phases);
+  for (const LevelPoint& point : points)
+    phases.push_back(point.Phase);
+  UnwrapPhases(phases, kHalfTurnDegrees);
   for (std::size_t k = 0; k < points.size(); ++k)
-    points[k].Phase = DegreesFromRadians(unwrapped[k]);
-  return points;
-}
-
-GridValues OnGrid(const std::vector<CalibrationPoint>& points, std::int32_t rate) {
-  return ValuesOf(CalibrationGrid(WithUnwrappedPhase(points), rate, false));
-}
-
-// The level at f of the curve through the grid values: straight lines over
-// ln f between grid points, the end values held outside.
-double LevelAt(const GridValues& values, double f) {
-  const std::vector<double>& x = values.Frequency;
-  if (f <= x.front())
-    return values.Level.front();
-  if (f >= x.back())
-    return values.Level.back();
-  const std::size_t k =
-      static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), f) - x.begin()) - 1;
-  const long double t = std::log(static_cast<long double>(f) / x[k]) /
-                        std::log(static_cast<long double>(x[k + 1]) / x[k]);
-  return static_cast<double>(values.Level[k] + t * (values.Level[k + 1] - values.Level[k]));
+    points[k].Phase = phases[k];
+  return ValuesOf(CurveOnGrid(points, rate, false));
 }
 
 void NormaliseValues(GridValues& values, double f) {
-  const double level = LevelAt(values, f);
+  std::vector<LevelPoint> curve;
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k)
+    curve.push_back({values.Frequency[k], values.Level[k], 0.0});
+  const double level = LevelAt(curve, f);
   for (double& value : values.Level)
     value -= level;
 }
@@ -114,7 +98,7 @@ std::string SmoothingText(int n) {
 
 }  // namespace
 
-std::optional<std::vector<CalibrationPoint>> Editor::ReadCurveInput(const std::string& path) {
+std::optional<std::vector<LevelPoint>> Editor::ReadCurveInput(const std::string& path) {
   const Bytes bytes = ReadWholeFile(path);
   auto parsed = ParseCurveFile(path, bytes, separators_);
   if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
@@ -183,7 +167,7 @@ bool Editor::Derive() {
   }
   const std::string* paths[] = {&choice->ReferenceMeasurement, &choice->TestMeasurement,
                                 &choice->ReferenceCalibration};
-  std::vector<std::vector<CalibrationPoint>> inputs;
+  std::vector<std::vector<LevelPoint>> inputs;
   for (const std::string* path : paths) {
     auto points = ReadCurveInput(*path);
     if (!points)
@@ -208,7 +192,7 @@ bool Editor::Derive() {
   ReplaceCurve(PointsOf(result));
 
   const auto describe = [this](const char* role, const std::string& path,
-                               const std::vector<CalibrationPoint>& points) {
+                               const std::vector<LevelPoint>& points) {
     return std::string(role) + ": " + BaseName(path) + " (" + std::to_string(points.size()) +
            (points.size() == 1 ? " point, " : " points, ") +
            FormatGeneral(points.front().Frequency, separators_) + " Hz to " +
@@ -239,7 +223,7 @@ void Editor::Smooth() {
   lastSmoothing_ = *n;
   CorrectionGraph& graph = *state_.Graph;
   const int end = EndMarker(graph, state_.SampleRate);
-  GridValues values = ValuesOf({graph.Slots.begin(), graph.Slots.begin() + end});
+  GridValues values = ValuesOf(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
   SmoothValues(values, *n);
   const std::vector<GraphPoint> smoothed = PointsOf(values);
 
@@ -271,20 +255,8 @@ void Editor::Normalise() {
   const auto frequency = ReadFrequencyText(*text);
   if (!frequency)
     return;
-  CorrectionGraph& graph = *state_.Graph;
-  const int end = EndMarker(graph, state_.SampleRate);
-  const GridValues values = ValuesOf({graph.Slots.begin(), graph.Slots.begin() + end});
-  const double level = LevelAt(values, *frequency);
-
   UndoStep step(*this);
-  const auto shift = [level](GraphPoint& point) {
-    point.Magnitude = MagnitudeFromDb(DbFromMagnitude(point.Magnitude) - level);
-  };
-  for (int slot = 0; slot < end; ++slot)
-    shift(graph[slot]);
-  ConnectionList& list = state_.Connections;
-  for (int index = 1; index <= list.Count; ++index)
-    shift(list[index]);
+  NormalizeGrid(*state_.Graph, state_.Connections, state_.SampleRate, *frequency);
   state_.Dirty = true;
   host_.RepaintChart();
   Edit3Change();
@@ -356,7 +328,7 @@ void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scale
       GraphPoint& point = difference[slot];
       point.Magnitude =
           static_cast<double>(static_cast<long double>(point.Magnitude) / other[slot].Magnitude);
-      point.Phase = WrapRadians(point.Phase - other[slot].Phase);
+      point.Phase = WrapPhase(point.Phase - other[slot].Phase, kHalfTurnRadians);
     }
     DrawResponseCurve(canvas, difference, width, height, lowest, highest, scales.PixelsPerDb,
                       colors[1], colors[4]);

@@ -3,7 +3,7 @@
 #include "editor/editor.h"
 
 #include "chart/chart_grid.h"
-#include "chart/pixel.h"
+#include "chart/cursor_line.h"
 #include "chart/response_curve.h"
 
 #include <cmath>
@@ -107,16 +107,8 @@ void Editor::PaintChart(Canvas& canvas, int width, int height) {
   const double lowest = graph[0].Frequency;
 
   // A cursor point with no place on the axis (only from a file) gets no line.
-  const double frequency = graph[state_.Cursor].Frequency;
-  if (frequency > 0 && lowest > 0) {
-    const long double column =
-        std::log(static_cast<long double>(frequency) / lowest) * state_.Scales.PixelsPerLnHz;
-    if (const auto x = chart_detail::RoundToPixel(column)) {
-      canvas.SetPenWidth(1);
-      canvas.SetPenColor(colors[5]);
-      canvas.Line(*x, 0, *x, height);
-    }
-  }
+  DrawCursorLine(canvas, height, graph[state_.Cursor].Frequency, lowest,
+                 state_.Scales.PixelsPerLnHz, colors[5]);
   WriteReadouts();
 }
 

@@ -159,7 +159,7 @@ class Editor {
 
   struct Overlay {
     std::string Name;
-    std::vector<CalibrationPoint> Points;
+    std::vector<LevelPoint> Points;
     // The points laid on the grid of GridRate; laid again after a rate
     // change.
     std::int32_t GridRate = 0;
@@ -168,7 +168,7 @@ class Editor {
 
   // Reads a curve file for the curve tools; nothing after a message naming
   // the file.
-  std::optional<std::vector<CalibrationPoint>> ReadCurveInput(const std::string& path);
+  std::optional<std::vector<LevelPoint>> ReadCurveInput(const std::string& path);
   const CorrectionGraph& OverlayGrid(Overlay& overlay);
   // The curve's slots below half the rate must all have a level; otherwise
   // shows why the tool cannot run.

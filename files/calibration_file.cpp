@@ -1,11 +1,10 @@
-// Calibration file parser and the curve on the grid.
+// Calibration file parser.
 #include "files/calibration_file.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "files/connection_text.h"
-#include "model/grid.h"
 
 namespace trimscribe {
 
@@ -226,10 +225,6 @@ std::string LinePrefix(int line) {
   return "Line " + std::to_string(line) + ": ";
 }
 
-double Rounded(long double value) {
-  return static_cast<double>(value);
-}
-
 }  // namespace
 
 std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
@@ -290,50 +285,12 @@ std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
   return file;
 }
 
-std::vector<GraphPoint> CalibrationGrid(const std::vector<CalibrationPoint>& points,
-                                        std::int32_t sampleRate, bool invert) {
-  std::vector<GraphPoint> grid;
-  if (points.empty())
-    return grid;
-  const double half = sampleRate / 2.0;
-  const long double sign = invert ? -1.0L : 1.0L;
-  const CalibrationPoint& first = points.front();
-  const CalibrationPoint& last = points.back();
-  std::size_t below = 0;  // points[below] is the last point at or below the grid frequency
-  for (int slot = 0; slot < kGridPoints; ++slot) {
-    const double frequency = GridFrequency(slot, sampleRate);
-    if (frequency >= half)
-      break;
-    double level = 0;
-    double phase = 0;
-    if (frequency <= first.Frequency) {
-      level = first.Level;
-      phase = RadiansFromDegrees(first.Phase);
-    } else if (frequency >= last.Frequency) {
-      level = last.Level;
-      phase = RadiansFromDegrees(last.Phase);
-    } else {
-      while (points[below + 1].Frequency <= frequency)
-        ++below;
-      const CalibrationPoint& low = points[below];
-      const CalibrationPoint& high = points[below + 1];
-      // The same steps as the editor's own interpolation: slopes per ln(Hz)
-      // rounded to double, distances from the lower point in long double.
-      const long double span = std::log(static_cast<long double>(high.Frequency) / low.Frequency);
-      const long double x = std::log(static_cast<long double>(frequency) / low.Frequency);
-      const double lowPhase = RadiansFromDegrees(low.Phase);
-      const double levelSlope = Rounded((static_cast<long double>(high.Level) - low.Level) / span);
-      const double phaseSlope =
-          Rounded((static_cast<long double>(RadiansFromDegrees(high.Phase)) - lowPhase) / span);
-      level = Rounded(levelSlope * x + low.Level);
-      phase = Rounded(phaseSlope * x + lowPhase);
-    }
-    // Adding 0.0 turns a negative zero into zero, so an inverted flat curve
-    // has the same bytes as a flat one.
-    grid.push_back(
-        {frequency, MagnitudeFromDb(Rounded(sign * level) + 0.0), Rounded(sign * phase) + 0.0});
-  }
-  return grid;
+std::vector<LevelPoint> CalibrationFile::Curve() const {
+  std::vector<LevelPoint> curve;
+  curve.reserve(Points.size());
+  for (const CalibrationPoint& point : Points)
+    curve.push_back({point.Frequency, point.Level, point.Phase});
+  return curve;
 }
 
 }  // namespace trimscribe

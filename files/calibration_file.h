@@ -1,8 +1,8 @@
 // Microphone calibration files as vendors and measurement tools ship them:
 // plain text, one "frequency level [phase]" line per point, recognised by
 // content rather than by name. The parser reads the whole text and returns
-// what it found or why it refuses the file; CalibrationGrid then lays the
-// points onto the editor's frequency grid. Neither touches the editor state.
+// what it found or why it refuses the file; it never touches the editor
+// state. model/interpolation.h lays the points onto the grid.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/editor_state.h"
+#include "model/interpolation.h"
 #include "model/units.h"
 
 namespace trimscribe {
@@ -38,6 +38,9 @@ struct CalibrationFile {
   // comments, headers and anything else that does not read as numbers.
   int SkippedLines = 0;
   std::optional<CalibrationSensitivity> Sensitivity;
+
+  // The points without their line numbers, for CurveOnGrid.
+  std::vector<LevelPoint> Curve() const;
 };
 
 // A file the import will not take, with the plain message to show and the line
@@ -56,14 +59,5 @@ struct CalibrationRefusal {
 // magnitude, or a frequency of 0 Hz or below, is refused with its line.
 std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
     std::string_view text, const NumberSeparators& separators);
-
-// The curve through the points on the grid slots below half the sample rate:
-// level (dB) and phase run in straight lines over ln(frequency) between
-// neighbouring points, as the editor interpolates between connection points;
-// grid points below the first point or above the last take that point's
-// values. `invert` negates level and phase, for files that hold the correction
-// rather than the response.
-std::vector<GraphPoint> CalibrationGrid(const std::vector<CalibrationPoint>& points,
-                                        std::int32_t sampleRate, bool invert);
 
 }  // namespace trimscribe

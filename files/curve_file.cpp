@@ -36,15 +36,14 @@ std::variant<CurveFile, Refusal> FromGraphPoints(CurveFileKind kind,
     const GraphPoint& point = points[i];
     if (point.Frequency >= halfRate)
       break;
-    const int record = static_cast<int>(i) + 1;
     const double level = levelInDb ? point.Magnitude : DbFromMagnitude(point.Magnitude);
     const double phase = DegreesFromRadians(point.Phase);
     if (!(point.Frequency > 0) || !std::isfinite(level) || !std::isfinite(phase) ||
         (!curve.Points.empty() && !(point.Frequency > curve.Points.back().Frequency))) {
-      return Refusal{"Point " + std::to_string(record) +
+      return Refusal{"Point " + std::to_string(i + 1) +
                      " is no point of a curve (frequency, level or phase out of place)"};
     }
-    curve.Points.push_back({record, point.Frequency, level, phase});
+    curve.Points.push_back({point.Frequency, level, phase});
   }
   if (curve.Points.empty())
     return Refusal{"The file holds no curve points"};
@@ -97,7 +96,7 @@ std::variant<CurveFile, Refusal> ParseCurveFile(std::string_view name, const Byt
   auto parsed = ParseCalibrationFile(AsText(bytes), separators);
   if (auto* refusal = std::get_if<CalibrationRefusal>(&parsed))
     return Refusal{refusal->Message};
-  return CurveFile{CurveFileKind::Text, std::move(std::get<CalibrationFile>(parsed).Points)};
+  return CurveFile{CurveFileKind::Text, std::get<CalibrationFile>(parsed).Curve()};
 }
 
 }  // namespace trimscribe

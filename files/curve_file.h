@@ -12,6 +12,7 @@
 #include "files/calibration_file.h"
 #include "files/metafile.h"
 #include "files/record_codec.h"
+#include "model/interpolation.h"
 #include "model/units.h"
 
 namespace trimscribe {
@@ -22,7 +23,7 @@ struct CurveFile {
   CurveFileKind Kind = CurveFileKind::Text;
   // Ascending strictly by frequency, at least one; level in dB, phase in
   // degrees as the file holds it.
-  std::vector<CalibrationPoint> Points;
+  std::vector<LevelPoint> Points;
 };
 
 // The kind follows the name's extension: .MCM and .KMR are metafiles, .KMC

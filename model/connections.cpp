@@ -1,12 +1,11 @@
-// Connection editing and the log-frequency interpolation between points.
-// Intermediates are long double; levels and slopes are rounded to double as
-// soon as they are computed, so results do not depend on how long a value
-// happens to stay in a register.
+// Connection editing; between points the grid follows the straight lines
+// over ln f of model/interpolation.h.
 #include "model/connections.h"
 
 #include <cmath>
 
 #include "model/grid.h"
+#include "model/interpolation.h"
 #include "model/units.h"
 
 namespace trimscribe {
@@ -42,19 +41,6 @@ PlaceResult PlaceConnection(EditorState& state, double frequency, double level, 
   return PlaceResult::Inserted;
 }
 
-namespace {
-
-double Rounded(long double value) {
-  return static_cast<double>(value);
-}
-
-// ln(a / b) with the quotient kept in extended precision.
-long double LnRatio(double a, double b) {
-  return std::log(static_cast<long double>(a) / b);
-}
-
-}  // namespace
-
 void InterpolateAround(EditorState& state, double frequency, double level, double phase) {
   state.Dirty = true;
   CorrectionGraph& graph = *state.Graph;
@@ -83,14 +69,11 @@ void InterpolateAround(EditorState& state, double frequency, double level, doubl
 
   if (f > low.Frequency) {
     const double levelL = DbFromMagnitude(low.Magnitude);
-    const long double span = LnRatio(low.Frequency, f);
-    const double slope = Rounded((static_cast<long double>(levelL) - level) / span);
-    const double phaseSlope = Rounded((static_cast<long double>(low.Phase) - phi) / span);
+    const LnLine levelLine{LnSlope(f, level, low.Frequency, levelL), low.Frequency, levelL};
+    const LnLine phaseLine{LnSlope(f, phi, low.Frequency, low.Phase), low.Frequency, low.Phase};
     for (; slot < end && graph[slot].Frequency < f; ++slot) {
-      const long double x = LnRatio(graph[slot].Frequency, low.Frequency);
-      const double pointLevel = Rounded(slope * x + levelL);
-      graph[slot].Magnitude = MagnitudeFromDb(pointLevel);
-      graph[slot].Phase = Rounded(phaseSlope * x + low.Phase);
+      graph[slot].Magnitude = MagnitudeFromDb(levelLine.At(graph[slot].Frequency));
+      graph[slot].Phase = phaseLine.At(graph[slot].Frequency);
     }
   }
 
@@ -103,14 +86,11 @@ void InterpolateAround(EditorState& state, double frequency, double level, doubl
 
   if (f < high.Frequency) {
     const double levelU = DbFromMagnitude(high.Magnitude);
-    const long double span = LnRatio(high.Frequency, f);
-    const double slope = Rounded((static_cast<long double>(levelU) - level) / span);
-    const double phaseSlope = Rounded((static_cast<long double>(high.Phase) - phi) / span);
+    const LnLine levelLine{LnSlope(f, level, high.Frequency, levelU), f, level};
+    const LnLine phaseLine{LnSlope(f, phi, high.Frequency, high.Phase), f, phi};
     for (; slot < end && graph[slot].Frequency < high.Frequency; ++slot) {
-      const long double x = LnRatio(graph[slot].Frequency, f);
-      const double pointLevel = Rounded(slope * x + level);
-      graph[slot].Magnitude = MagnitudeFromDb(pointLevel);
-      graph[slot].Phase = Rounded(phaseSlope * x + phi);
+      graph[slot].Magnitude = MagnitudeFromDb(levelLine.At(graph[slot].Frequency));
+      graph[slot].Phase = phaseLine.At(graph[slot].Frequency);
     }
   }
 }

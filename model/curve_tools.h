@@ -1,12 +1,51 @@
-// Operations on a curve laid on the grid. Between grid points a curve runs in
-// straight lines over ln(frequency), so an average over a window of ln f is
-// an exact integral of those lines, with no sampling.
+// Operations on a whole curve, for the calibration import and the curve
+// commands: phase unwrapping and wrapping, the level of a curve at any
+// frequency, normalising a curve to 0 dB at a frequency, and smoothing. A curve is held
+// either as points in Hz, dB and degrees (LevelPoint, as a file gives it) or
+// on the grid with its connection points. Between points it runs in straight
+// lines over ln f (model/interpolation.h), so levels between points are exact,
+// not sampled. Pure functions: callers validate their input.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
+#include "model/editor_state.h"
+#include "model/interpolation.h"
+#include "model/units.h"
+
 namespace trimscribe {
+
+inline constexpr long double kHalfTurnDegrees = 180.0L;
+inline constexpr long double kHalfTurnRadians = kPi;
+
+// Unwraps phases in place (degrees or radians, as halfTurn says): a step
+// between neighbours larger than half a turn in magnitude is a wrap, and from
+// there on whole turns are added or subtracted to undo it. Returns whether
+// any wrap was found; without one nothing changes.
+bool UnwrapPhases(std::span<double> phases, long double halfTurn);
+
+// The phase wrapped into (-halfTurn, halfTurn]. A phase already inside is
+// returned unchanged, bit for bit.
+double WrapPhase(double phase, long double halfTurn);
+
+// The level at frequency f (above 0) of a curve held as points ascending in
+// frequency: straight lines over ln f between neighbours, the end values held
+// below the first point and above the last. At a point's frequency it is that
+// point's level exactly. The points are not empty.
+double LevelAt(std::span<const LevelPoint> points, double f);
+
+// Subtracts LevelAt(points, f) from every level, so that the curve is 0 dB at
+// f (exactly so when f is one of the points). Returns the level removed.
+double NormalizePoints(std::span<LevelPoint> points, double f);
+
+// The same for the curve on the grid: the level at f of the grid points below
+// half the sample rate is subtracted from each of them and from every
+// connection point, so that points added later join the curve. Magnitudes must
+// be above 0. Returns the level removed.
+double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
+                     double f);
 
 // The 1/N octave smoothings the editor offers.
 inline constexpr int kSmoothingFractions[] = {1, 2, 3, 6, 12, 24, 48};
@@ -14,15 +53,10 @@ bool IsSmoothingFraction(int n);
 
 // At each frequency f (ascending, above 0) the average of the curve through
 // (frequencies, values) over ln f on [f 2^(-1/(2N)), f 2^(1/(2N))], the
-// window cut at the first and the last frequency. n is above 0; both spans
+// window cut at the first and the last frequency: an exact integral of the
+// straight lines between the points, no sampling. n is above 0; both spans
 // have the same length. Phase must be unwrapped first.
 std::vector<double> SmoothOverOctaveFraction(std::span<const double> frequencies,
                                              std::span<const double> values, int n);
-
-// Phase in radians: a step between neighbours larger than pi is taken as a
-// wrap, and 2 pi is added or taken away from there on.
-std::vector<double> UnwrapRadians(std::span<const double> phases);
-// Into (-pi, pi].
-double WrapRadians(double phase);
 
 }  // namespace trimscribe

@@ -1,5 +1,6 @@
 // The frequency grid and the cursor.
 #include "model/grid.h"
+#include "model/axis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +115,7 @@ double FrequencyAtX(const EditorState& state, int x) {
   // No chart has been painted yet: there is no axis to read.
   if (!(scale > 0) || !std::isfinite(scale))
     return lowest;
-  return static_cast<double>(lowest * std::exp(static_cast<long double>(x) / scale));
+  return static_cast<double>(FrequencyAxis::FromLowest(lowest, scale).FrequencyAt(x));
 }
 
 }  // namespace trimscribe

@@ -35,7 +35,7 @@ double DegreesOf(const GraphPoint& point) {
 }
 
 double WrappedDegrees(double degrees) {
-  return DegreesFromRadians(WrapRadians(RadiansFromDegrees(degrees)));
+  return WrapPhase(degrees, kHalfTurnDegrees);
 }
 
 std::string TextOf(const std::vector<ExpectedPoint>& points, bool withPhase) {

@@ -1,5 +1,4 @@
-// The calibration file parser over every file shape and its refusals, and the
-// curve it gives on the grid against the straight-line formula.
+// The calibration file parser over every file shape and its refusals.
 #include "files/calibration_file.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "model/grid.h"
 #include "tests/support/calibration_shapes.h"
 
 namespace trimscribe {
@@ -17,7 +15,6 @@ namespace {
 
 using testing::CalibrationShape;
 using testing::ExpectedPoint;
-using testing::Formula;
 
 class Shapes : public ::testing::TestWithParam<CalibrationShape> {};
 
@@ -138,59 +135,6 @@ TEST(CalibrationFile, ALocaleDecimalThatIsNoColumnSeparatorIsReadBesideThePoint)
   EXPECT_EQ(file.Points[0].Frequency, 20.5);
   EXPECT_EQ(file.Points[0].Level, -1.25);
   EXPECT_EQ(file.Points[1].Frequency, 30.5);
-}
-
-std::vector<CalibrationPoint> Points(const std::vector<ExpectedPoint>& points) {
-  std::vector<CalibrationPoint> result;
-  for (const ExpectedPoint& p : points)
-    result.push_back({0, p.Frequency, p.Level, p.Phase});
-  return result;
-}
-
-TEST(CalibrationGrid, FollowsTheStraightLinesAtEveryRate) {
-  for (std::int32_t rate : {24000, 44100, 48000}) {
-    const std::vector<GraphPoint> grid =
-        CalibrationGrid(Points(testing::kWithPhase), rate, /*invert=*/false);
-    ASSERT_EQ(grid.size(), static_cast<std::size_t>(kGridPoints)) << rate;
-    for (int slot = 0; slot < kGridPoints; ++slot) {
-      const GraphPoint& point = grid[static_cast<std::size_t>(slot)];
-      EXPECT_EQ(point.Frequency, GridFrequency(slot, rate));
-      const ExpectedPoint expected = Formula(testing::kWithPhase, point.Frequency);
-      EXPECT_NEAR(DbFromMagnitude(point.Magnitude), expected.Level, 1e-9) << rate << " " << slot;
-      EXPECT_NEAR(DegreesFromRadians(point.Phase), expected.Phase, 1e-9) << rate << " " << slot;
-    }
-  }
-}
-
-TEST(CalibrationGrid, AGridPointOnACalibrationPointTakesItsValuesExactly) {
-  const double f = GridFrequency(150, 48000);
-  const std::vector<GraphPoint> grid =
-      CalibrationGrid(Points({{20, 3, 30}, {f, -2.5, 12}, {20000, 4, -30}}), 48000, false);
-  EXPECT_EQ(grid[150].Magnitude, MagnitudeFromDb(-2.5));
-  EXPECT_EQ(grid[150].Phase, RadiansFromDegrees(12));
-}
-
-TEST(CalibrationGrid, OnePointMakesAFlatCurve) {
-  const std::vector<GraphPoint> grid = CalibrationGrid(Points({{1000, -3, 20}}), 48000, false);
-  for (const GraphPoint& point : grid) {
-    EXPECT_EQ(point.Magnitude, MagnitudeFromDb(-3));
-    EXPECT_EQ(point.Phase, RadiansFromDegrees(20));
-  }
-}
-
-TEST(CalibrationGrid, InvertNegatesLevelAndPhaseWithoutNegativeZeros) {
-  const auto points = Points(testing::kWithPhase);
-  const std::vector<GraphPoint> plain = CalibrationGrid(points, 48000, false);
-  const std::vector<GraphPoint> inverted = CalibrationGrid(points, 48000, true);
-  for (std::size_t slot = 0; slot < plain.size(); ++slot) {
-    EXPECT_NEAR(DbFromMagnitude(inverted[slot].Magnitude), -DbFromMagnitude(plain[slot].Magnitude),
-                1e-12)
-        << slot;
-    EXPECT_EQ(inverted[slot].Phase, -plain[slot].Phase + 0.0) << slot;
-  }
-  const std::vector<GraphPoint> flat = CalibrationGrid(Points({{20, 0, 0}}), 48000, true);
-  EXPECT_FALSE(std::signbit(flat[0].Phase));
-  EXPECT_EQ(flat[0].Magnitude, 1.0);
 }
 
 }  // namespace

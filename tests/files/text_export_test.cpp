@@ -80,7 +80,7 @@ TEST(TextExport, ReadsBackAsTheSameCurve) {
   const auto parsed = ParseCalibrationFile(AsText(bytes), {});
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   EXPECT_EQ(file.SkippedLines, 4);
-  const std::vector<GraphPoint> back = CalibrationGrid(file.Points, 44100, false);
+  const std::vector<GraphPoint> back = CurveOnGrid(file.Curve(), 44100, false);
   ASSERT_EQ(back.size(), static_cast<std::size_t>(kGridPoints));
   for (int slot = 0; slot < kGridPoints; ++slot) {
     EXPECT_EQ(back[slot].Frequency, graph[slot].Frequency);
