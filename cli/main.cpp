@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/batch_host.h"
+#include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "model/connections.h"
@@ -117,8 +118,8 @@ Arguments Parse(int argc, char* argv[]) {
 
 // The subcommand's options must be exactly these; returns the value of each.
 void Expect(const Arguments& arguments, std::size_t positional,
-            std::initializer_list<const char*> required,
-            std::initializer_list<const char*> optional = {}) {
+            const std::vector<const char*>& required,
+            const std::vector<const char*>& optional = {}) {
   if (arguments.positional.size() != positional) {
     throw UsageError{arguments.command + " takes " + std::to_string(positional) + " file name" +
                      (positional == 1 ? "" : "s")};
@@ -175,7 +176,7 @@ std::int32_t Rate(const Arguments& arguments) {
   return std::stoi(text);
 }
 
-// A whole number option, for N of 1/N octave.
+// A whole number option, for N of 1/N octave and the image size.
 int WholeNumber(const std::string& name, const std::string& text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -196,10 +197,15 @@ ImageSize SizeOption(const Arguments& arguments) {
   return {WholeNumber("--size", text.substr(0, x)), WholeNumber("--size", text.substr(x + 1))};
 }
 
-// Text on a chart image needs the toolkit's fonts; no screen is needed.
+// Text on a chart image needs the toolkit's fonts, but no screen; the
+// toolkit's own chatter (no runtime folder and the like) is no result.
 std::unique_ptr<QGuiApplication> StartImageToolkit() {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::cerr << message.toStdString() << '\n';
+  });
   static int argc = 1;
   static char name[] = "trimscribe-cli";
   static char* argv[] = {name, nullptr};
@@ -228,11 +234,212 @@ int Dump(const std::string& path) {
   return 0;
 }
 
-// Runs one editor step; a message it shows means the step was refused.
-bool Step(Editor& editor, BatchHost& host, void (Editor::*command)()) {
-  const std::size_t before = host.messages().size();
-  (editor.*command)();
-  return host.messages().size() == before;
+// One run of a subcommand: the editor on the batch tool's host.
+struct Session {
+  const Arguments& arguments;
+  BatchHost host;
+  Editor editor;
+
+  explicit Session(const Arguments& given) : arguments(given), editor(host, Separators(given)) {}
+
+  const std::string& Option(const char* name) const { return arguments.options.at(name); }
+  const std::string& InputFile() const { return arguments.positional[0]; }
+
+  // What the window shows in a message box goes to standard error.
+  int Refused(const std::string& message) const {
+    std::cerr << message << '\n';
+    return kRefused;
+  }
+
+  // A refused or cancelled step ends the run with its message; a done step
+  // lets it go on.
+  std::optional<int> Failed(const Outcome& outcome) const {
+    if (outcome.done())
+      return std::nullopt;
+    return outcome.refused() ? Refused(outcome.Message) : kRefused;
+  }
+  int ExitCode(const Outcome& outcome) const { return Failed(outcome).value_or(0); }
+
+  // Window creation; its only refusal is the graph block's.
+  std::optional<int> Create() {
+    if (editor.Create(kDefaultColors))
+      return std::nullopt;
+    return Refused(host.messages().back());
+  }
+  std::optional<int> CreateWithRate(std::int32_t rate) {
+    if (auto failed = Create())
+      return failed;
+    if (rate != editor.state().SampleRate)
+      return Failed(editor.SampleRateCommand(rate));
+    return std::nullopt;
+  }
+  std::optional<int> Load(const std::string& path) {
+    host.QueueFile(path);
+    return Failed(editor.Load());
+  }
+  std::optional<int> CreateAndLoad() {
+    if (auto failed = Create())
+      return failed;
+    return Load(InputFile());
+  }
+  // Runs a command whose file dialog gets the -o path.
+  int WriteTo(Outcome (Editor::*command)()) {
+    host.QueueFile(Option("-o"));
+    return ExitCode((editor.*command)());
+  }
+};
+
+int New(Session& s) {
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int ImportCalibration(Session& s) {
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
+  s.host.QueueFile(s.InputFile());
+  const Outcome imported = s.editor.ImportCalibration();
+  if (auto failed = s.Failed(imported))
+    return *failed;
+  // The import's summary is its result.
+  std::cout << imported.Message << '\n';
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int ExportText(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  return s.WriteTo(&Editor::ExportText);
+}
+
+int ImportText(Session& s) {
+  if (auto failed = s.Create())
+    return *failed;
+  if (s.arguments.options.count("--into") != 0) {
+    if (auto failed = s.Load(s.Option("--into")))
+      return *failed;
+  }
+  s.host.QueueFile(s.InputFile());
+  if (auto failed = s.Failed(s.editor.ImportText()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Export(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  return s.WriteTo(&Editor::ExportMicCorrection);
+}
+
+int Add(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  s.host.SetText(Field::Edit3, s.Option("--frequency"));
+  s.host.SetText(Field::Edit4, s.Option("--level"));
+  s.host.SetText(Field::Edit5, s.Option("--phase"));
+  if (auto failed = s.Failed(s.editor.Add()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Remove(Session& s) {
+  const std::string& text = s.Option("--index");
+  int index = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+  if (error != std::errc() || end != text.data() + text.size())
+    throw UsageError{"--index takes a whole number"};
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  ConnectionList& list = s.editor.state().Connections;
+  if (index < 1 || index > list.Count || IsEndpoint(list, index))
+    return s.Refused("Point " + text + " is an end point or not in the list");
+  list.Current = index;
+  if (auto failed = s.Failed(s.editor.Remove()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Derive(Session& s) {
+  DeriveChoice choice;
+  choice.ReferenceMeasurement = s.Option("--reference-measurement");
+  choice.TestMeasurement = s.Option("--test-measurement");
+  choice.ReferenceCalibration = s.Option("--reference-calibration");
+  if (s.arguments.options.count("--smooth") != 0)
+    choice.SmoothOctaveFraction = WholeNumber("--smooth", s.Option("--smooth"));
+  choice.NormaliseAt.reset();
+  if (s.arguments.options.count("--normalize") != 0)
+    choice.NormaliseAt = s.Option("--normalize");
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  s.host.SetDerive(choice);
+  const Outcome derived = s.editor.Derive();
+  if (auto failed = s.Failed(derived))
+    return *failed;
+  // The summary is its result.
+  std::cout << derived.Message << '\n';
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Smooth(Session& s) {
+  s.host.SetSmoothing(WholeNumber("--octave", s.Option("--octave")));
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  if (auto failed = s.Failed(s.editor.Smooth()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Normalize(Session& s) {
+  s.host.SetNormaliseFrequency(s.Option("--at"));
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  if (auto failed = s.Failed(s.editor.Normalise()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Render(Session& s) {
+  s.host.SetImageSize(SizeOption(s.arguments));
+  const auto toolkit = StartImageToolkit();
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  for (const std::string& overlay : s.arguments.overlays) {
+    s.host.QueueFile(overlay);
+    if (auto failed = s.Failed(s.editor.AddOverlay()))
+      return *failed;
+  }
+  return s.WriteTo(&Editor::ExportChartImage);
+}
+
+struct Subcommand {
+  std::string_view name;
+  std::size_t files;
+  std::vector<const char*> required;
+  std::vector<const char*> optional;
+  int (*run)(Session&);
+};
+
+const std::vector<Subcommand>& Subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"new", 0, {"-o"}, {"--rate"}, &New},
+      {"import-cal", 1, {"-o"}, {"--rate", "--invert"}, &ImportCalibration},
+      {"export-text", 1, {"-o"}, {}, &ExportText},
+      {"import-text", 1, {"-o"}, {"--into"}, &ImportText},
+      {"export", 1, {"-o"}, {}, &Export},
+      {"add", 1, {"-o", "--frequency", "--level", "--phase"}, {}, &Add},
+      {"remove", 1, {"-o", "--index"}, {}, &Remove},
+      {"derive",
+       0,
+       {"-o", "--reference-measurement", "--test-measurement", "--reference-calibration"},
+       {"--smooth", "--normalize", "--rate"},
+       &Derive},
+      {"smooth", 1, {"-o", "--octave"}, {}, &Smooth},
+      {"normalize", 1, {"-o", "--at"}, {}, &Normalize},
+      {"render", 1, {"-o"}, {"--overlay", "--size"}, &Render},
+  };
+  return table;
 }
 
 int Run(const Arguments& arguments) {
@@ -249,160 +456,13 @@ int Run(const Arguments& arguments) {
     Expect(arguments, 1, {});
     return Dump(arguments.positional[0]);
   }
-
-  BatchHost host;
-  Editor editor(host, Separators(arguments));
-  const auto option = [&](const char* name) { return arguments.options.at(name); };
-  const auto refused = [&] {
-    for (const std::string& message : host.messages())
-      std::cerr << message << '\n';
-    return kRefused;
-  };
-  const auto load = [&](const std::string& path) {
-    host.QueueFile(path);
-    return Step(editor, host, &Editor::Load);
-  };
-  const auto saveAs = [&] {
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::SaveAs) ? 0 : refused();
-  };
-
-  if (command == "new") {
-    Expect(arguments, 0, {"-o"}, {"--rate"});
-    const std::int32_t rate = Rate(arguments);
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (rate != 48000)
-      editor.SampleRateCommand(rate);
-    return saveAs();
-  }
-  if (command == "import-cal") {
-    Expect(arguments, 1, {"-o"}, {"--rate", "--invert"});
-    const std::int32_t rate = Rate(arguments);
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (rate != 48000)
-      editor.SampleRateCommand(rate);
-    host.SetAnswer(kInvertQuestion, arguments.options.count("--invert") != 0);
-    host.QueueFile(arguments.positional[0]);
-    if (!editor.ImportCalibration())
-      return refused();
-    // The import's summary is its result, not a refusal.
-    for (const std::string& message : host.messages())
-      std::cout << message << '\n';
-    return saveAs();
-  }
-  if (command == "derive") {
-    Expect(arguments, 0,
-           {"-o", "--reference-measurement", "--test-measurement", "--reference-calibration"},
-           {"--smooth", "--normalize", "--rate"});
-    DeriveChoice choice;
-    choice.ReferenceMeasurement = option("--reference-measurement");
-    choice.TestMeasurement = option("--test-measurement");
-    choice.ReferenceCalibration = option("--reference-calibration");
-    if (arguments.options.count("--smooth") != 0)
-      choice.SmoothOctaveFraction = WholeNumber("--smooth", option("--smooth"));
-    choice.NormaliseAt.reset();
-    if (arguments.options.count("--normalize") != 0)
-      choice.NormaliseAt = option("--normalize");
-    const std::int32_t rate = Rate(arguments);
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (rate != 48000)
-      editor.SampleRateCommand(rate);
-    host.SetDerive(choice);
-    if (!editor.Derive())
-      return refused();
-    // The summary is the result, not a refusal.
-    for (const std::string& message : host.messages())
-      std::cout << message << '\n';
-    return saveAs();
-  }
-  if (command == "smooth") {
-    Expect(arguments, 1, {"-o", "--octave"});
-    host.SetSmoothing(WholeNumber("--octave", option("--octave")));
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]) ||
-        !Step(editor, host, &Editor::Smooth))
-      return refused();
-    return saveAs();
-  }
-  if (command == "normalize") {
-    Expect(arguments, 1, {"-o", "--at"});
-    host.SetNormaliseFrequency(option("--at"));
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]) ||
-        !Step(editor, host, &Editor::Normalise))
-      return refused();
-    return saveAs();
-  }
-  if (command == "render") {
-    Expect(arguments, 1, {"-o"}, {"--overlay", "--size"});
-    host.SetImageSize(SizeOption(arguments));
-    const auto toolkit = StartImageToolkit();
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    for (const std::string& overlay : arguments.overlays) {
-      host.QueueFile(overlay);
-      if (!Step(editor, host, &Editor::AddOverlay))
-        return refused();
+  // The separators are checked first, whatever the command.
+  Session session(arguments);
+  for (const Subcommand& subcommand : Subcommands()) {
+    if (subcommand.name == command) {
+      Expect(arguments, subcommand.files, subcommand.required, subcommand.optional);
+      return subcommand.run(session);
     }
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::ExportChartImage) ? 0 : refused();
-  }
-  if (command == "export-text") {
-    Expect(arguments, 1, {"-o"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::ExportText) ? 0 : refused();
-  }
-  if (command == "import-text") {
-    Expect(arguments, 1, {"-o"}, {"--into"});
-    if (!editor.Create(kDefaultColors))
-      return refused();
-    if (arguments.options.count("--into") != 0 && !load(option("--into")))
-      return refused();
-    host.QueueFile(arguments.positional[0]);
-    if (!Step(editor, host, &Editor::ImportText))
-      return refused();
-    return saveAs();
-  }
-  if (command == "export") {
-    Expect(arguments, 1, {"-o"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.QueueFile(option("-o"));
-    return Step(editor, host, &Editor::ExportMicCorrection) ? 0 : refused();
-  }
-  if (command == "add") {
-    Expect(arguments, 1, {"-o", "--frequency", "--level", "--phase"});
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    host.SetText(Field::Edit3, option("--frequency"));
-    host.SetText(Field::Edit4, option("--level"));
-    host.SetText(Field::Edit5, option("--phase"));
-    if (!Step(editor, host, &Editor::Add))
-      return refused();
-    return saveAs();
-  }
-  if (command == "remove") {
-    Expect(arguments, 1, {"-o", "--index"});
-    const std::string text = option("--index");
-    int index = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (error != std::errc() || end != text.data() + text.size()) {
-      throw UsageError{"--index takes a whole number"};
-    }
-    if (!editor.Create(kDefaultColors) || !load(arguments.positional[0]))
-      return refused();
-    ConnectionList& list = editor.state().Connections;
-    if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
-      std::cerr << "Point " << text << " is an end point or not in the list\n";
-      return kRefused;
-    }
-    list.Current = index;
-    if (!Step(editor, host, &Editor::Remove))
-      return refused();
-    return saveAs();
   }
   if (command.empty())
     throw UsageError{"no command given"};

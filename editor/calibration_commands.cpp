@@ -30,9 +30,9 @@ std::string LocalDateTime() {
 
 }  // namespace
 
-bool Editor::ImportCalibration() {
+Outcome Editor::ImportCalibration() {
   if (!ready() || !ConfirmDiscard())
-    return false;
+    return Outcome::Cancelled();
   const auto path = host_.ChooseFile(
       {.Dialog = FileDialog::Load,
        .Title = "Import Calibration File",
@@ -40,14 +40,12 @@ bool Editor::ImportCalibration() {
            "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*",
        .DefaultExtension = "TXT"});
   if (!path)
-    return false;
+    return Outcome::Cancelled();
 
   const Bytes bytes = ReadWholeFile(*path);
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
-  if (const auto* refusal = std::get_if<CalibrationRefusal>(&parsed)) {
-    host_.ShowMessage(refusal->Message);
-    return false;
-  }
+  if (const auto* refusal = std::get_if<Refusal>(&parsed))
+    return Refuse(refusal->Message);
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   const bool invert = host_.Ask(kCalibrationCaption, kInvertQuestion);
 
@@ -85,19 +83,20 @@ bool Editor::ImportCalibration() {
   if (invert)
     summary += "\nLevel and phase inverted.";
   host_.ShowMessage(summary);
-  return true;
+  return Outcome::Done(summary);
 }
 
-void Editor::ExportText() {
+Outcome Editor::ExportText() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
                                       .Title = "Export as Text",
                                       .Filter = "Text File|*.TXT|Frequency Response|*.FRD",
                                       .DefaultExtension = "TXT"});
   if (!path)
-    return;
+    return Outcome::Cancelled();
   SaveWholeFile(*path, BuildTextExport(*state_.Graph, state_.SampleRate, LocalDateTime()));
+  return Outcome::Done();
 }
 
 }  // namespace trimscribe

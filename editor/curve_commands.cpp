@@ -98,38 +98,32 @@ std::string SmoothingText(int n) {
 
 }  // namespace
 
-std::optional<std::vector<LevelPoint>> Editor::ReadCurveInput(const std::string& path) {
+std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std::string& path) {
   const Bytes bytes = ReadWholeFile(path);
   auto parsed = ParseCurveFile(path, bytes, separators_);
-  if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
-    host_.ShowMessage(path + ": " + refusal->Message);
-    return std::nullopt;
-  }
+  if (const auto* refusal = std::get_if<Refusal>(&parsed))
+    return Refusal(path + ": " + refusal->Message);
   return std::move(std::get<CurveFile>(parsed).Points);
 }
 
-std::optional<double> Editor::ReadFrequencyText(const std::string& text) {
+std::variant<double, Refusal> Editor::ReadFrequencyText(const std::string& text) const {
   const std::optional<double> frequency = ParseGroupedFloat(text, separators_);
-  if (!frequency || !std::isfinite(*frequency) || !(*frequency > 0)) {
-    host_.ShowMessage(text + " is not a frequency above 0 Hz");
-    return std::nullopt;
-  }
-  return frequency;
+  if (!frequency || !std::isfinite(*frequency) || !(*frequency > 0))
+    return Refusal(text + " is not a frequency above 0 Hz");
+  return *frequency;
 }
 
-bool Editor::CurveHasLevels() {
+std::optional<Refusal> Editor::MissingLevel() const {
   const CorrectionGraph& graph = *state_.Graph;
   const int end = EndMarker(graph, state_.SampleRate);
   for (int slot = 0; slot < end; ++slot) {
     const GraphPoint& point = graph[slot];
     if (!(point.Magnitude > 0) || !std::isfinite(DbFromMagnitude(point.Magnitude)) ||
         !std::isfinite(point.Phase)) {
-      host_.ShowMessage("The curve has no level or phase at " + Format(point.Frequency, 5, 1) +
-                        " Hz");
-      return false;
+      return Refusal("The curve has no level or phase at " + Format(point.Frequency, 5, 1) + " Hz");
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve) {
@@ -148,31 +142,30 @@ void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve) {
   Edit3Change();
 }
 
-bool Editor::Derive() {
+Outcome Editor::Derive() {
   if (!ready() || !ConfirmDiscard())
-    return false;
+    return Outcome::Cancelled();
   const auto choice = host_.ChooseDerive(lastDerive_);
   if (!choice)
-    return false;
+    return Outcome::Cancelled();
   lastDerive_ = *choice;
-  if (choice->SmoothOctaveFraction != 0 && !IsSmoothingFraction(choice->SmoothOctaveFraction)) {
-    host_.ShowMessage("Smoothing must be none or 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
-    return false;
-  }
+  if (choice->SmoothOctaveFraction != 0 && !IsSmoothingFraction(choice->SmoothOctaveFraction))
+    return Refuse("Smoothing must be none or 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
   std::optional<double> normaliseAt;
   if (choice->NormaliseAt) {
-    normaliseAt = ReadFrequencyText(*choice->NormaliseAt);
-    if (!normaliseAt)
-      return false;
+    const auto frequency = ReadFrequencyText(*choice->NormaliseAt);
+    if (const auto* refusal = std::get_if<Refusal>(&frequency))
+      return Refuse(refusal->Message);
+    normaliseAt = std::get<double>(frequency);
   }
   const std::string* paths[] = {&choice->ReferenceMeasurement, &choice->TestMeasurement,
                                 &choice->ReferenceCalibration};
   std::vector<std::vector<LevelPoint>> inputs;
   for (const std::string* path : paths) {
     auto points = ReadCurveInput(*path);
-    if (!points)
-      return false;
-    inputs.push_back(std::move(*points));
+    if (const auto* refusal = std::get_if<Refusal>(&points))
+      return Refuse(refusal->Message);
+    inputs.push_back(std::move(std::get<std::vector<LevelPoint>>(points)));
   }
 
   const std::int32_t rate = state_.SampleRate;
@@ -207,19 +200,19 @@ bool Editor::Derive() {
                  ? "Normalised to 0 dB at " + FormatGeneral(*normaliseAt, separators_) + " Hz."
                  : std::string("Not normalised.");
   host_.ShowMessage(summary);
-  return true;
+  return Outcome::Done(summary);
 }
 
-void Editor::Smooth() {
-  if (!ready() || !CurveHasLevels())
-    return;
+Outcome Editor::Smooth() {
+  if (!ready())
+    return Outcome::Cancelled();
+  if (const auto missing = MissingLevel())
+    return Refuse(missing->Message);
   const auto n = host_.ChooseSmoothing(lastSmoothing_);
   if (!n)
-    return;
-  if (!IsSmoothingFraction(*n)) {
-    host_.ShowMessage("Smoothing must be 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
-    return;
-  }
+    return Outcome::Cancelled();
+  if (!IsSmoothingFraction(*n))
+    return Refuse("Smoothing must be 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
   lastSmoothing_ = *n;
   CorrectionGraph& graph = *state_.Graph;
   const int end = EndMarker(graph, state_.SampleRate);
@@ -243,23 +236,27 @@ void Editor::Smooth() {
   state_.Dirty = true;
   host_.RepaintChart();
   Edit3Change();
+  return Outcome::Done();
 }
 
-void Editor::Normalise() {
-  if (!ready() || !CurveHasLevels())
-    return;
+Outcome Editor::Normalise() {
+  if (!ready())
+    return Outcome::Cancelled();
+  if (const auto missing = MissingLevel())
+    return Refuse(missing->Message);
   const auto text = host_.ChooseNormaliseFrequency(lastNormaliseText_);
   if (!text)
-    return;
+    return Outcome::Cancelled();
   lastNormaliseText_ = *text;
   const auto frequency = ReadFrequencyText(*text);
-  if (!frequency)
-    return;
+  if (const auto* refusal = std::get_if<Refusal>(&frequency))
+    return Refuse(refusal->Message);
   UndoStep step(*this);
-  NormalizeGrid(*state_.Graph, state_.Connections, state_.SampleRate, *frequency);
+  NormalizeGrid(*state_.Graph, state_.Connections, state_.SampleRate, std::get<double>(frequency));
   state_.Dirty = true;
   host_.RepaintChart();
   Edit3Change();
+  return Outcome::Done();
 }
 
 const CorrectionGraph& Editor::OverlayGrid(Overlay& overlay) {
@@ -272,13 +269,12 @@ const CorrectionGraph& Editor::OverlayGrid(Overlay& overlay) {
   return overlay.Grid;
 }
 
-void Editor::AddOverlay() {
+Outcome Editor::AddOverlay() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   if (overlays_.size() >= kOverlayColors.size()) {
-    host_.ShowMessage("At most " + std::to_string(kOverlayColors.size()) +
-                      " overlays can be shown; remove them first");
-    return;
+    return Refuse("At most " + std::to_string(kOverlayColors.size()) +
+                  " overlays can be shown; remove them first");
   }
   const auto path = host_.ChooseFile(
       {.Dialog = FileDialog::Load,
@@ -288,12 +284,14 @@ void Editor::AddOverlay() {
                  "Response|*.KMR|Mic Correction|*.KMC|All Files|*",
        .DefaultExtension = "TXT"});
   if (!path)
-    return;
+    return Outcome::Cancelled();
   auto points = ReadCurveInput(*path);
-  if (!points)
-    return;
-  overlays_.push_back({BaseName(*path), std::move(*points), 0, {}});
+  if (const auto* refusal = std::get_if<Refusal>(&points))
+    return Refuse(refusal->Message);
+  overlays_.push_back(
+      {BaseName(*path), std::move(std::get<std::vector<LevelPoint>>(points)), 0, {}});
   host_.RepaintChart();
+  return Outcome::Done();
 }
 
 void Editor::RemoveOverlays() {
@@ -345,36 +343,33 @@ void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scale
   DrawLegend(canvas, width, legend, colors);
 }
 
-void Editor::ExportChartImage() {
+Outcome Editor::ExportChartImage() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
                                       .Title = "Export Chart Image",
                                       .Filter = "PNG Image|*.PNG|SVG Image|*.SVG",
                                       .DefaultExtension = "PNG"});
   if (!path)
-    return;
+    return Outcome::Cancelled();
   ChartImageFormat format = ChartImageFormat::Png;
-  if (EndsWithIgnoringCase(*path, ".svg")) {
+  if (EndsWithIgnoringCase(*path, ".svg"))
     format = ChartImageFormat::Svg;
-  } else if (!EndsWithIgnoringCase(*path, ".png")) {
-    host_.ShowMessage(*path + ": a chart image is written as .png or .svg");
-    return;
-  }
+  else if (!EndsWithIgnoringCase(*path, ".png"))
+    return Refuse(*path + ": a chart image is written as .png or .svg");
   const auto size = host_.ChooseImageSize(lastImageSize_);
   if (!size)
-    return;
+    return Outcome::Cancelled();
   if (size->Width < kSmallestImage.Width || size->Width > kLargestImage.Width ||
-      size->Height < kSmallestImage.Height || size->Height > kLargestImage.Height) {
-    host_.ShowMessage("The image size must be from 320 x 200 to 7680 x 4320 pixels");
-    return;
-  }
+      size->Height < kSmallestImage.Height || size->Height > kLargestImage.Height)
+    return Refuse("The image size must be from 320 x 200 to 7680 x 4320 pixels");
   lastImageSize_ = *size;
   // The export has its own scales: the window's stay those of its chart.
   ChartScales scales = state_.Scales;
   const auto bytes = host_.RenderChartImage(
       format, *size, [&](Canvas& canvas) { DrawChart(canvas, size->Width, size->Height, scales); });
   SaveWholeFile(*path, bytes);
+  return Outcome::Done();
 }
 
 }  // namespace trimscribe

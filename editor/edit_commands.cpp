@@ -61,23 +61,25 @@ void Editor::ReportUndoState() {
   host_.SetUndoState(history_.CanUndo(), history_.CanRedo());
 }
 
-void Editor::Undo() {
+Outcome Editor::Undo() {
   if (!ready() || !history_.CanUndo())
-    return;
+    return Outcome::Cancelled();
   Restore(history_.Undo(Capture()));
   ReportUndoState();
+  return Outcome::Done();
 }
 
-void Editor::Redo() {
+Outcome Editor::Redo() {
   if (!ready() || !history_.CanRedo())
-    return;
+    return Outcome::Cancelled();
   Restore(history_.Redo(Capture()));
   ReportUndoState();
+  return Outcome::Done();
 }
 
-void Editor::InvertCurve() {
+Outcome Editor::InvertCurve() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
   // Negating the level is taking the reciprocal of the magnitude. A point
   // without a level (a magnitude of 0 or below, only from a file) keeps its
@@ -100,6 +102,7 @@ void Editor::InvertCurve() {
   if (changed)
     state_.Dirty = true;
   host_.RepaintChart();
+  return Outcome::Done();
 }
 
 }  // namespace trimscribe

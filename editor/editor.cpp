@@ -50,17 +50,29 @@ bool Editor::ConfirmDiscard() {
   return host_.Ask("Current Work not saved", "Current informations will be deletet. Continue?");
 }
 
-void Editor::NewCommand() {
+Outcome Editor::Refuse(const std::string& message) {
+  host_.ShowMessage(message);
+  return Outcome::Refused(message);
+}
+
+Outcome Editor::Refuse(const std::string& message, Field field) {
+  host_.ShowMessage(message);
+  host_.Focus(field);
+  return Outcome::Refused(message);
+}
+
+Outcome Editor::NewCommand() {
   if (!ready() || !ConfirmDiscard())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
   NewGraph(state_);
   host_.RepaintChart();
+  return Outcome::Done();
 }
 
-void Editor::SampleRateCommand(std::int32_t rate) {
+Outcome Editor::SampleRateCommand(std::int32_t rate) {
   if (!ready() || !ConfirmDiscard())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
   state_.Dirty = false;
   host_.SetRateMark(rate);
@@ -71,6 +83,7 @@ void Editor::SampleRateCommand(std::int32_t rate) {
     host_.ResizeChart();
     host_.RepaintChart();
   }
+  return Outcome::Done();
 }
 
 std::string Editor::RateStatusText(std::int32_t rate) const {

@@ -6,11 +6,14 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "chart/canvas.h"
 #include "editor/editor_host.h"
+#include "editor/outcome.h"
 #include "editor/undo_history.h"
 #include "files/calibration_file.h"
+#include "files/refusal.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
 #include "model/units.h"
@@ -60,10 +63,14 @@ class Editor {
   // Window destruction: returns the graph block, showing a failure.
   void Destroy();
 
+  // Every command the user starts reports its outcome: done, refused with the
+  // message it showed, or cancelled (a question answered No, a dialog
+  // cancelled, nothing to act on, or no graph block).
+
   // Main window commands.
   bool ConfirmDiscard();
-  void NewCommand();
-  void SampleRateCommand(std::int32_t rate);
+  Outcome NewCommand();
+  Outcome SampleRateCommand(std::int32_t rate);
   void VerticalScalingCommand(std::int32_t rangeDb);
   // Whether the window may close; with unsaved work asks, and on No runs
   // Save as and keeps the window open.
@@ -82,53 +89,54 @@ class Editor {
   void StepCursorCommand(CursorStep step);
 
   // Point and connection panels.
-  void Assign();
-  void AsPoint();
-  void Add();
-  void Remove();
+  Outcome Assign();
+  Outcome AsPoint();
+  Outcome Add();
+  Outcome Remove();
   void Edit3Change();
 
   // Ruler conversion.
-  bool ReadRulerScale();
-  // Converts the ruler readings into the connection fields; false after a
-  // message.
-  bool Check();
-  void AddConnection();
+  Outcome ReadRulerScale();
+  // Converts the ruler readings into the connection fields.
+  Outcome Check();
+  Outcome AddConnection();
   std::optional<RulerDistances> RulerFromPoint(const GraphPoint& point) const;
   void StepConnection(bool up);
 
   // Files.
-  void SaveAs();
-  void Load();
-  void ExportMicCorrection();
-  void ImportText();
+  Outcome SaveAs();
+  Outcome Load();
+  Outcome ExportMicCorrection();
+  // Refused when the text stops the import or not every point was placed,
+  // also after the steps before the stop have been applied.
+  Outcome ImportText();
   // Reads a vendor or measurement-tool calibration file onto the grid at the
-  // rate in force. True when the curve was replaced.
-  bool ImportCalibration();
-  void ExportText();
+  // rate in force; done with the summary it showed once the curve is replaced.
+  Outcome ImportCalibration();
+  Outcome ExportText();
   // File > "Export Chart Image...": PNG or SVG by the name's extension.
-  void ExportChartImage();
+  Outcome ExportChartImage();
 
   // Edit menu. Every command that changes the graph, the connection list, the
   // rate or the ruler fields is one step that Undo takes back and Redo does
   // again.
-  void InvertCurve();
+  Outcome InvertCurve();
+  Outcome Undo();
+  Outcome Redo();
   // Curve tools, each one undo step. Derive replaces the curve with
-  // test - reference + calibration read from three curve files; true when it
-  // did.
-  bool Derive();
-  void Smooth();
-  void Normalise();
+  // test - reference + calibration read from three curve files, done with the
+  // summary it showed.
+  Outcome Derive();
+  Outcome Smooth();
+  Outcome Normalise();
 
   // View menu: curves drawn over the chart for comparison only; never saved,
   // exported or undone.
-  void AddOverlay();
+  Outcome AddOverlay();
   void RemoveOverlays();
   void ShowDifference(bool on);
   std::size_t overlayCount() const { return overlays_.size(); }
   bool showingDifference() const { return showDifference_ && !overlays_.empty(); }
-  void Undo();
-  void Redo();
   bool CanUndo() const { return history_.CanUndo(); }
   bool CanRedo() const { return history_.CanRedo(); }
 
@@ -152,6 +160,9 @@ class Editor {
   void Restore(const EditSnapshot& snapshot);
   void ReportUndoState();
   std::string RateStatusText(std::int32_t rate) const;
+  // Shows the message (and puts the focus on the field it is about).
+  Outcome Refuse(const std::string& message);
+  Outcome Refuse(const std::string& message, Field field);
 
   std::string Format(double value, int significant, int decimals) const {
     return FormatGrouped(value, significant, decimals, separators_);
@@ -166,14 +177,13 @@ class Editor {
     CorrectionGraph Grid{};
   };
 
-  // Reads a curve file for the curve tools; nothing after a message naming
-  // the file.
-  std::optional<std::vector<LevelPoint>> ReadCurveInput(const std::string& path);
+  // Reads a curve file for the curve tools; a refusal names the file.
+  std::variant<std::vector<LevelPoint>, Refusal> ReadCurveInput(const std::string& path);
   const CorrectionGraph& OverlayGrid(Overlay& overlay);
-  // The curve's slots below half the rate must all have a level; otherwise
-  // shows why the tool cannot run.
-  bool CurveHasLevels();
-  std::optional<double> ReadFrequencyText(const std::string& text);
+  // Why the curve tools cannot run on the curve: a slot below half the rate
+  // without a level or phase.
+  std::optional<Refusal> MissingLevel() const;
+  std::variant<double, Refusal> ReadFrequencyText(const std::string& text) const;
   // Puts a curve on the grid in place of the current one, as the calibration
   // import does: fresh grid, connection list the two end points with the
   // curve's values.

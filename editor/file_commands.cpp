@@ -16,16 +16,16 @@
 
 namespace trimscribe {
 
-void Editor::SaveAs() {
+Outcome Editor::SaveAs() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
                                       .Title = "Save Metafile as:",
                                       .Filter = "Miccorrection Meta File|*.MCM",
                                       .DefaultExtension = "MCM",
                                       .InitialName = state_.FileName});
   if (!path)
-    return;
+    return Outcome::Cancelled();
   state_.FileName = *path;
   host_.SetStatusPanel(2, *path);
 
@@ -42,11 +42,12 @@ void Editor::SaveAs() {
   SaveWholeFile(*path, BuildMetafile(state_, ruler));
   state_.Dirty = false;
   history_.MarkAllDirty();
+  return Outcome::Done();
 }
 
-void Editor::Load() {
+Outcome Editor::Load() {
   if (!ready() || !ConfirmDiscard())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
   const auto path =
       host_.ChooseFile({.Dialog = FileDialog::Load,
@@ -54,27 +55,23 @@ void Editor::Load() {
                         .Filter = "Miccorrection Metafile|*.MCM|Smooth FFT Response|*.KMR",
                         .DefaultExtension = "MCM"});
   if (!path)
-    return;
+    return Outcome::Cancelled();
   state_.FileName = *path;
   fileReplaced_ = true;
   host_.SetStatusPanel(2, *path);
 
   const Bytes bytes = ReadWholeFile(*path);
   const auto rate = ReadMetafileRate(bytes);
-  if (const auto* refusal = std::get_if<Refusal>(&rate)) {
-    host_.ShowMessage(refusal->Message);
-    return;
-  }
+  if (const auto* refusal = std::get_if<Refusal>(&rate))
+    return Refuse(refusal->Message);
   // As if the menu item were chosen: it asks its own question, and on No the
   // file is read at the rate in force.
   SampleRateCommand(std::get<std::int32_t>(rate));
 
   // Everything is read and formatted before the first slot or field changes.
   const auto parsed = ParseMetafile(bytes, state_.SampleRate);
-  if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
-    host_.ShowMessage(refusal->Message);
-    return;
-  }
+  if (const auto* refusal = std::get_if<Refusal>(&parsed))
+    return Refuse(refusal->Message);
   const MetafileContent& content = std::get<MetafileContent>(parsed);
   std::array<std::string, 6> rulerTexts;
   if (content.Tail) {
@@ -99,37 +96,37 @@ void Editor::Load() {
   state_.Dirty = false;
   host_.RepaintChart();
   Edit3Change();
+  return Outcome::Done();
 }
 
-void Editor::ExportMicCorrection() {
+Outcome Editor::ExportMicCorrection() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
                                       .Title = "Export Kalvoro Miccorrection",
                                       .Filter = "Kalvoro Miccorrection|*.KMC",
                                       .DefaultExtension = "KMC"});
   if (!path)
-    return;
+    return Outcome::Cancelled();
   SaveWholeFile(*path, BuildAnalyzerExport(state_));
+  return Outcome::Done();
 }
 
-void Editor::ImportText() {
+Outcome Editor::ImportText() {
   if (!ready() || !ConfirmDiscard())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
   const auto path = host_.ChooseFile({.Dialog = FileDialog::Load,
                                       .Title = "Load Connection List",
                                       .Filter = "Connection Data|*.KCD|Text Data|*.TXT",
                                       .DefaultExtension = "TXT"});
   if (!path)
-    return;
+    return Outcome::Cancelled();
 
   const Bytes bytes = ReadWholeFile(*path);
   const ConnectionText text = ParseConnectionText(AsText(bytes), separators_);
-  if (!text.Rate) {
-    host_.ShowMessage(*text.Stop);
-    return;
-  }
+  if (!text.Rate)
+    return Refuse(text.Stop->Message);
   SampleRateCommand(*text.Rate);
   for (std::size_t i = 0; i < text.RulerTexts.size(); ++i)
     host_.SetText(kRulerFieldOrder[i], text.RulerTexts[i]);
@@ -148,16 +145,22 @@ void Editor::ImportText() {
         break;
     }
   }
+  std::string refusal;
+  const auto refuse = [&](const std::string& message) {
+    host_.ShowMessage(message);
+    refusal += (refusal.empty() ? "" : "\n") + message;
+  };
   if (text.Stop)
-    host_.ShowMessage(*text.Stop);
+    refuse(text.Stop->Message);
   if (notPlaced > 0) {
-    host_.ShowMessage(
-        std::to_string(notPlaced) + (notPlaced == 1 ? " connection point" : " connection points") +
-        " not placed: the list holds at most " + std::to_string(kMaxConnections) + ".");
+    refuse(std::to_string(notPlaced) +
+           (notPlaced == 1 ? " connection point" : " connection points") +
+           " not placed: the list holds at most " + std::to_string(kMaxConnections) + ".");
   }
   // Also after a stop: the points placed before it stay and are shown.
   host_.RepaintChart();
   Edit3Change();
+  return refusal.empty() ? Outcome::Done() : Outcome::Refused(refusal);
 }
 
 }  // namespace trimscribe

@@ -29,14 +29,11 @@ bool UsableScale(double scale) {
 
 }  // namespace
 
-void Editor::Assign() {
+Outcome Editor::Assign() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
-  const auto fail = [this](const char* message, Field field) {
-    host_.ShowMessage(message);
-    host_.Focus(field);
-  };
+  const auto fail = [this](const char* message, Field field) { return Refuse(message, field); };
   const auto level = ParseStrictFloat(host_.Text(Field::Edit1), separators_);
   if (!level)
     return fail("Invalid Number for Amplitude", Field::Edit1);
@@ -64,11 +61,12 @@ void Editor::Assign() {
       break;
   }
   host_.RepaintChart();
+  return Outcome::Done();
 }
 
-void Editor::AsPoint() {
+Outcome Editor::AsPoint() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   const GraphPoint& point = (*state_.Graph)[state_.Cursor];
   host_.SetText(Field::Edit3, Format(point.Frequency, 5, 1));
   // A magnitude of 0 or below (only from a file) has no level: leave the
@@ -76,16 +74,14 @@ void Editor::AsPoint() {
   host_.SetText(Field::Edit4,
                 point.Magnitude > 0 ? Format(DbFromMagnitude(point.Magnitude), 3, 2) : "");
   host_.SetText(Field::Edit5, Format(DegreesFromRadians(point.Phase), 3, 0));
+  return Outcome::Done();
 }
 
-void Editor::Add() {
+Outcome Editor::Add() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
-  const auto fail = [this](const char* message, Field field) {
-    host_.ShowMessage(message);
-    host_.Focus(field);
-  };
+  const auto fail = [this](const char* message, Field field) { return Refuse(message, field); };
   double frequency = ParseLenientFloat(host_.Text(Field::Edit3), separators_);
   if (frequency < 1.0)
     return fail("Wrong Value for Frequency", Field::Edit3);
@@ -113,20 +109,22 @@ void Editor::Add() {
   state_.Dirty = true;
   Edit3Change();
   host_.RepaintChart();
+  return Outcome::Done();
 }
 
-void Editor::Remove() {
+Outcome Editor::Remove() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   const ConnectionList& list = state_.Connections;
   if (list.Current <= 1 || list.Current >= list.Count)
-    return;
+    return Outcome::Cancelled();
   if (!host_.Ask("Trimscribe for Kalvoro", "Sure to remove current connection point?"))
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
   RemoveConnection(state_);
   Edit3Change();
   host_.RepaintChart();
+  return Outcome::Done();
 }
 
 void Editor::Edit3Change() {
@@ -136,9 +134,9 @@ void Editor::Edit3Change() {
   host_.SetConnectionEditable(list.Current > 1 && list.Current < list.Count);
 }
 
-bool Editor::ReadRulerScale() {
+Outcome Editor::ReadRulerScale() {
   if (!ready())
-    return false;
+    return Outcome::Cancelled();
   // The frequency pair is put in order on screen before the level pair is
   // read; a refused level leaves that exchange in place.
   bool failed = false;
@@ -148,9 +146,7 @@ bool Editor::ReadRulerScale() {
     return value.value_or(0);
   };
   const auto refuse = [this](Field field) {
-    host_.ShowMessage(host_.Text(field) + " is not a valid value");
-    host_.Focus(field);
-    return false;
+    return Refuse(host_.Text(field) + " is not a valid value", field);
   };
 
   // Reference frequencies must be positive and different, and the distance
@@ -201,20 +197,18 @@ bool Editor::ReadRulerScale() {
     host_.SetText(Field::Edit11, topText);
   }
   state_.Ruler = {low, mmPerLnHz, mmPerDb, mmPerDegree};
-  return true;
+  return Outcome::Done();
 }
 
-bool Editor::Check() {
+Outcome Editor::Check() {
   if (!ready())
-    return false;
+    return Outcome::Cancelled();
   // Putting a reversed pair of ruler values in order changes the ruler fields.
   UndoStep step(*this);
-  if (!ReadRulerScale())
-    return false;
+  if (Outcome scale = ReadRulerScale(); !scale.done())
+    return scale;
   const auto refuse = [this](Field field, const char* what) {
-    host_.ShowMessage(host_.Text(field) + what);
-    host_.Focus(field);
-    return false;
+    return Refuse(host_.Text(field) + what, field);
   };
   const RulerScale& ruler = state_.Ruler;
 
@@ -239,18 +233,18 @@ bool Editor::Check() {
   if (!phaseMm || !std::isfinite(phase))
     return refuse(Field::Edit8, " is not a valid phase value.");
   host_.SetText(Field::Edit5, Format(phase, 3, 0));
-  return true;
+  return Outcome::Done();
 }
 
-void Editor::AddConnection() {
+Outcome Editor::AddConnection() {
   if (!ready())
-    return;
+    return Outcome::Cancelled();
   UndoStep step(*this);
   // After a refused reading the connection fields hold older values: placing
   // a point from them would not be what the user measured.
-  if (!Check())
-    return;
-  Add();
+  if (Outcome reading = Check(); !reading.done())
+    return reading;
+  return Add();
 }
 
 std::optional<RulerDistances> Editor::RulerFromPoint(const GraphPoint& point) const {

@@ -227,8 +227,8 @@ std::string LinePrefix(int line) {
 
 }  // namespace
 
-std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
-    std::string_view text, const NumberSeparators& separators) {
+std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
+                                                            const NumberSeparators& separators) {
   if (text.starts_with(kByteOrderMark))
     text.remove_prefix(kByteOrderMark.size());
   const std::vector<std::string_view> lines = SplitTextLines(text);
@@ -256,31 +256,31 @@ std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
       continue;
     }
     if (!(values->Frequency > 0)) {
-      return CalibrationRefusal{LinePrefix(lineNumber) + "the frequency " +
-                                    number(values->Frequency) + " Hz is not above 0 Hz",
-                                lineNumber};
+      return Refusal{LinePrefix(lineNumber) + "the frequency " + number(values->Frequency) +
+                         " Hz is not above 0 Hz",
+                     lineNumber};
     }
     const double magnitude = MagnitudeFromDb(values->Level);
     if (!std::isfinite(magnitude) || !(magnitude > 0)) {
-      return CalibrationRefusal{
+      return Refusal{
           LinePrefix(lineNumber) + "the level " + number(values->Level) + " dB is out of range",
           lineNumber};
     }
     if (!file.Points.empty() && !(values->Frequency > file.Points.back().Frequency)) {
       const CalibrationPoint& previous = file.Points.back();
-      return CalibrationRefusal{LinePrefix(lineNumber) + "the frequencies must ascend, but " +
-                                    number(values->Frequency) + " Hz follows " +
-                                    number(previous.Frequency) + " Hz (line " +
-                                    std::to_string(previous.Line) + ")",
-                                lineNumber};
+      return Refusal{LinePrefix(lineNumber) + "the frequencies must ascend, but " +
+                         number(values->Frequency) + " Hz follows " + number(previous.Frequency) +
+                         " Hz (line " + std::to_string(previous.Line) + ")",
+                     lineNumber};
     }
     file.Points.push_back({lineNumber, values->Frequency, values->Level, values->Phase});
   }
   if (!anyText)
-    return CalibrationRefusal{"The file is empty: it holds no calibration points.", 0};
+    return Refusal{"The file is empty: it holds no calibration points.", std::nullopt};
   if (file.Points.empty()) {
-    return CalibrationRefusal{
-        "The file holds no calibration points: no line reads as a frequency and a level.", 0};
+    return Refusal{
+        "The file holds no calibration points: no line reads as a frequency and a level.",
+        std::nullopt};
   }
   return file;
 }

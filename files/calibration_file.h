@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "files/refusal.h"
 #include "model/interpolation.h"
 #include "model/units.h"
 
@@ -43,13 +44,6 @@ struct CalibrationFile {
   std::vector<LevelPoint> Curve() const;
 };
 
-// A file the import will not take, with the plain message to show and the line
-// it names (0 when it names none).
-struct CalibrationRefusal {
-  std::string Message;
-  int Line = 0;
-};
-
 // Columns are separated by blanks, tabs, commas or semicolons. The decimal
 // point is always "."; the user's decimal separator is read too, and where it
 // is itself a column separator (a comma) a line is first read with it as the
@@ -57,7 +51,7 @@ struct CalibrationRefusal {
 // separator. Lines end at LF, CR LF or CR; a UTF-8 byte order mark is ignored.
 // Points must ascend strictly in frequency; a level so large that it has no
 // magnitude, or a frequency of 0 Hz or below, is refused with its line.
-std::variant<CalibrationFile, CalibrationRefusal> ParseCalibrationFile(
-    std::string_view text, const NumberSeparators& separators);
+std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
+                                                            const NumberSeparators& separators);
 
 }  // namespace trimscribe

@@ -62,8 +62,7 @@ ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators
   ConnectionText result;
   std::size_t next = 0;
   const auto stop = [&result](int line, std::string message) {
-    result.Stop = std::move(message);
-    result.StopLine = line;
+    result.Stop = Refusal{std::move(message), line};
     return result;
   };
   // The last line read when the text runs out inside the header.

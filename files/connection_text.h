@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/refusal.h"
 #include "model/units.h"
 
 namespace trimscribe {
@@ -36,10 +37,8 @@ struct ConnectionText {
   std::vector<std::string> RulerTexts;
   // The points read, in file order, up to the line that stops the import.
   std::vector<ConnectionLine> Points;
-  // The plain message that ends the import after everything above, and the
-  // line it names.
-  std::optional<std::string> Stop;
-  int StopLine = 0;
+  // What ends the import after everything above, with the line it names.
+  std::optional<Refusal> Stop;
 };
 
 ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators& separators);

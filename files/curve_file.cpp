@@ -94,8 +94,8 @@ std::variant<CurveFile, Refusal> ParseCurveFile(std::string_view name, const Byt
   if (extension == "KMC")
     return ParseAnalyzerCurve(bytes);
   auto parsed = ParseCalibrationFile(AsText(bytes), separators);
-  if (auto* refusal = std::get_if<CalibrationRefusal>(&parsed))
-    return Refusal{refusal->Message};
+  if (auto* refusal = std::get_if<Refusal>(&parsed))
+    return *refusal;
   return CurveFile{CurveFileKind::Text, std::get<CalibrationFile>(parsed).Curve()};
 }
 

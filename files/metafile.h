@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/record_codec.h"
+#include "files/refusal.h"
 #include "model/editor_state.h"
 
 namespace trimscribe {
@@ -27,11 +28,6 @@ namespace trimscribe {
 // frequency pair's "Delta (mm)", "Max Amp (dB)", "Min Amp (dB)", the level
 // pair's "Delta (mm)".
 using RulerValues = std::array<double, 6>;
-
-// A file the reader will not take, with the plain message to show.
-struct Refusal {
-  std::string Message;
-};
 
 inline constexpr const char* kOldLayoutText = "Invalid File (old KVO File?)";
 inline constexpr const char* kBadReferenceText =

@@ -68,8 +68,9 @@ void CheckAgainstLines(const ConnectionText& parsed, const std::vector<std::stri
     FUZZ_CHECK(ParseLenientFloat(frequencyText, separators) == point.Frequency);
   }
   if (parsed.Stop) {
-    FUZZ_CHECK(parsed.StopLine >= 1);
-    FUZZ_CHECK(parsed.StopLine > previous);
+    FUZZ_CHECK(parsed.Stop->Line.has_value());
+    FUZZ_CHECK(parsed.Stop->Line >= 1);
+    FUZZ_CHECK(parsed.Stop->Line > previous);
   }
 }
 
@@ -117,7 +118,7 @@ void CheckImport(std::string_view text, const ConnectionText& parsed,
   const ConnectionList& list = state.Connections;
   FUZZ_CHECK(state.SampleRate == parsed.Rate.value_or(48000));
   if (parsed.Stop)
-    FUZZ_CHECK(std::find(f.host.messages.begin(), f.host.messages.end(), *parsed.Stop) !=
+    FUZZ_CHECK(std::find(f.host.messages.begin(), f.host.messages.end(), parsed.Stop->Message) !=
                f.host.messages.end());
   for (std::size_t i = 0; i < kRulerFields.size(); ++i) {
     const std::string expected = i < parsed.RulerTexts.size() ? parsed.RulerTexts[i] : "0";

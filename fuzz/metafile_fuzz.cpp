@@ -48,9 +48,9 @@ bool IsEndOfFile(const CommandError& error) {
 
 // What the reader gives for the bytes at a rate: content, a refusal, or the
 // end-of-file failure (nothing).
-using Outcome = std::variant<MetafileContent, Refusal, std::monostate>;
+using ParseResult = std::variant<MetafileContent, Refusal, std::monostate>;
 
-Outcome Parse(std::span<const std::uint8_t> bytes, std::int32_t rate) {
+ParseResult Parse(std::span<const std::uint8_t> bytes, std::int32_t rate) {
   try {
     auto parsed = ParseMetafile(bytes, rate);
     if (auto* content = std::get_if<MetafileContent>(&parsed))
@@ -138,7 +138,7 @@ void CheckWriteBack(const MetafileContent& content, std::int32_t rate) {
   const auto writtenRate = ReadMetafileRate(written);
   FUZZ_CHECK(std::holds_alternative<std::int32_t>(writtenRate));
   FUZZ_CHECK(std::get<std::int32_t>(writtenRate) == rate);
-  const Outcome again = Parse(written, rate);
+  const ParseResult again = Parse(written, rate);
   const auto* reread = std::get_if<MetafileContent>(&again);
   FUZZ_CHECK(reread != nullptr);
   FUZZ_CHECK(reread->Graph.size() == content.Graph.size());
@@ -191,7 +191,7 @@ void CheckLoad(const Records& records, bool declineRate) {
   CheckEditorState(f.state());
   FUZZ_CHECK(f.state().FileName == file.Path());
 
-  std::variant<std::int32_t, Refusal> rate = Refusal{};
+  std::variant<std::int32_t, Refusal> rate = Refusal{""};
   if (records.Count() >= 1)
     rate = ReadMetafileRate(bytes);
   if (records.Count() == 0 || std::holds_alternative<Refusal>(rate)) {
@@ -206,7 +206,7 @@ void CheckLoad(const Records& records, bool declineRate) {
   FUZZ_CHECK(f.state().SampleRate == inForce);
   const testing::ModelFixture fresh(inForce);
   const std::vector<GraphPoint> freshGraph = Slots(*fresh.state.Graph);
-  const Outcome outcome = Parse(bytes, inForce);
+  const ParseResult outcome = Parse(bytes, inForce);
   const auto* content = std::get_if<MetafileContent>(&outcome);
   if (content == nullptr) {
     // A refusal or a file too short: the graph and list are those of the
@@ -264,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const std::int32_t rate : kRates) {
-    const Outcome outcome = Parse(bytes, rate);
+    const ParseResult outcome = Parse(bytes, rate);
     if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
       CheckRefusal(*refusal, records);
     } else if (const auto* content = std::get_if<MetafileContent>(&outcome)) {

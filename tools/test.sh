@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/build.sh"
 bash "$root/tools/check-format.sh"
+bash "$root/tools/check-layers.sh"
 
 echo "== sanitizer build (build-asan) =="
 (

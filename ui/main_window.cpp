@@ -91,8 +91,8 @@ void TMain::RunCommand(const std::function<void()>& body) {
   }
 }
 
-template <typename Sender, typename Signal>
-void TMain::Bind(Sender* sender, Signal signal, void (Editor::*command)()) {
+template <typename Sender, typename Signal, typename Result>
+void TMain::Bind(Sender* sender, Signal signal, Result (Editor::*command)()) {
   connect(sender, signal, this, [this, command] { RunCommand([&] { (editor_.*command)(); }); });
 }
 
@@ -127,10 +127,9 @@ void TMain::CreateMenus() {
   Bind(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
             QKeySequence("Ctrl+A"), "Read connection points from text file."),
        &QAction::triggered, &Editor::ImportText);
-  connect(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
-               "Read the curve from a microphone calibration file."),
-          &QAction::triggered, this,
-          [this] { RunCommand([this] { editor_.ImportCalibration(); }); });
+  Bind(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
+            "Read the curve from a microphone calibration file."),
+       &QAction::triggered, &Editor::ImportCalibration);
   File1->addSeparator()->setObjectName("N1");
   connect(item(File1, "Exit1", "Exit", QKeySequence("Ctrl+X"), "Exits trimscribe."),
           &QAction::triggered, this, [this] { RunCommand([this] { close(); }); });
@@ -213,9 +212,9 @@ void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
     return action;
   };
   edit->addSeparator()->setObjectName("N6");
-  connect(add(edit, "Derive1", "Derive by Comparison...",
-              "The curve of a microphone measured against a calibrated one."),
-          &QAction::triggered, this, [this] { RunCommand([this] { editor_.Derive(); }); });
+  Bind(add(edit, "Derive1", "Derive by Comparison...",
+           "The curve of a microphone measured against a calibrated one."),
+       &QAction::triggered, &Editor::Derive);
   Bind(add(edit, "Smooth1", "Smooth...", "Average the curve over a fraction of an octave."),
        &QAction::triggered, &Editor::Smooth);
   Bind(add(edit, "Normalise1", "Normalise at Frequency...",
@@ -224,16 +223,16 @@ void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
 
   QMenu* View1 = new QMenu("View", this);
   View1->setObjectName("View1");
-  const auto overlayCommand = [this](void (Editor::*command)()) {
-    return [this, command] {
-      RunCommand([&] { (editor_.*command)(); });
-      UpdateViewMenu();
-    };
-  };
   connect(add(View1, "AddOverlay1", "Add Overlay...", "Draw a curve file over the chart."),
-          &QAction::triggered, this, overlayCommand(&Editor::AddOverlay));
+          &QAction::triggered, this, [this] {
+            RunCommand([this] { editor_.AddOverlay(); });
+            UpdateViewMenu();
+          });
   RemoveOverlays1 = add(View1, "RemoveOverlays1", "Remove Overlays", "Take every overlay away.");
-  connect(RemoveOverlays1, &QAction::triggered, this, overlayCommand(&Editor::RemoveOverlays));
+  connect(RemoveOverlays1, &QAction::triggered, this, [this] {
+    RunCommand([this] { editor_.RemoveOverlays(); });
+    UpdateViewMenu();
+  });
   View1->addSeparator();
   ShowDifference1 =
       add(View1, "ShowDifference1", "Show Difference", "Draw the curve minus the first overlay.");

@@ -88,9 +88,10 @@ class TMain : public QMainWindow, private EditorHost {
   void FormCreate(const DisplayColors& colors);
   void RenderChart();
   void Help2Click();
-  // Connects a widget signal to an editor command run under the guard.
-  template <typename Sender, typename Signal>
-  void Bind(Sender* sender, Signal signal, void (Editor::*command)());
+  // Connects a widget signal to an editor command run under the guard. The
+  // window has shown whatever the command reports; its outcome is not needed.
+  template <typename Sender, typename Signal, typename Result>
+  void Bind(Sender* sender, Signal signal, Result (Editor::*command)());
 
   std::unique_ptr<Dialogs> dialogs_;
   Editor editor_;

@@ -56,7 +56,7 @@ class Cli : public ::testing::Test {
 
   // What the editor itself writes with Save as (or `command`) after `steps`.
   Bytes Library(const std::function<void(EditorFixture&)>& steps,
-                void (Editor::*command)() = &Editor::SaveAs) const {
+                Outcome (Editor::*command)() = &Editor::SaveAs) const {
     EditorFixture f;
     steps(f);
     const std::string out = Path("library.out");

@@ -38,7 +38,7 @@ bool ImportFile(EditorFixture& f, const TempFolder& folder, const std::string& t
   WriteText(path, text);
   f.host.files.push_back(path);
   f.host.answers.push_back(invert);
-  return f.editor.ImportCalibration();
+  return f.editor.ImportCalibration().done();
 }
 
 // What a refused or declined import must leave as it was.
@@ -162,13 +162,13 @@ TEST_F(CalibrationCommands, AsksBeforeDiscardingUnsavedWork) {
   f.state().Dirty = true;
   f.host.answers = {false};
   const Unchanged before(f);
-  EXPECT_FALSE(f.editor.ImportCalibration());
+  EXPECT_TRUE(f.editor.ImportCalibration().cancelled());
   EXPECT_TRUE(f.host.dialogs.empty());
   ASSERT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0].caption, "Current Work not saved");
   before.Expect(f);
 
-  EXPECT_FALSE(f.editor.ImportCalibration());  // Yes, then the dialog is cancelled
+  EXPECT_TRUE(f.editor.ImportCalibration().cancelled());  // Yes, then the dialog is cancelled
   EXPECT_EQ(f.host.dialogs.size(), 1u);
   before.Expect(f);
 }
@@ -281,7 +281,7 @@ TEST(CalibrationRoundTrip, ExportThenImportGivesTheSameCurveAtEveryRate) {
     g.editor.SampleRateCommand(rate);
     g.host.files.push_back(path);
     g.host.answers = {false};
-    ASSERT_TRUE(g.editor.ImportCalibration()) << rate;
+    ASSERT_TRUE(g.editor.ImportCalibration().done()) << rate;
     for (int slot = 0; slot < kGridPoints; ++slot) {
       EXPECT_EQ(g.graph()[slot].Frequency, exported[slot].Frequency) << rate << " " << slot;
       EXPECT_NEAR(LevelOf(g.graph()[slot]), LevelOf(exported[slot]), 0.001) << rate << " " << slot;

@@ -82,7 +82,8 @@ TEST(Derive, FollowsTheFormulaOnEveryGridPoint) {
       f.editor.SampleRateCommand(rate);
     const bool couldUndo = f.editor.CanUndo();
     f.host.deriveChoices.push_back(f.Choice());
-    ASSERT_TRUE(f.editor.Derive()) << (f.host.messages.empty() ? "" : f.host.messages.back());
+    ASSERT_TRUE(f.editor.Derive().done())
+        << (f.host.messages.empty() ? "" : f.host.messages.back());
     const int end = EndMarker(f.graph(), rate);
     ASSERT_EQ(end, kGridPoints);
     for (int slot = 0; slot < end; ++slot) {
@@ -109,7 +110,7 @@ TEST(Derive, FollowsTheFormulaOnEveryGridPoint) {
 TEST(Derive, SummaryNamesWhatWasUsed) {
   DeriveFixture f;
   f.host.deriveChoices.push_back(f.Choice(3, "1000"));
-  ASSERT_TRUE(f.editor.Derive());
+  ASSERT_TRUE(f.editor.Derive().done());
   ASSERT_EQ(f.host.messages.size(), 1u);
   const std::string& summary = f.host.messages[0];
   for (const char* part : {"Reference measurement: ref.txt (3 points, 50 Hz to 5000 Hz)",
@@ -122,7 +123,7 @@ TEST(Derive, SummaryNamesWhatWasUsed) {
 TEST(Derive, NormalisesAfterTheFormula) {
   DeriveFixture f;
   f.host.deriveChoices.push_back(f.Choice(0, "1000"));
-  ASSERT_TRUE(f.editor.Derive());
+  ASSERT_TRUE(f.editor.Derive().done());
   const double at1k = DeriveFixture::Expected(1000).Level;
   for (int slot = 0; slot < kGridPoints; ++slot) {
     const GraphPoint& point = f.graph()[slot];
@@ -157,7 +158,7 @@ TEST(Derive, RefusalsChangeNothing) {
     row.change(choice, f.folder);
     f.host.deriveChoices.push_back(choice);
     try {
-      EXPECT_FALSE(f.editor.Derive()) << row.name;
+      EXPECT_FALSE(f.editor.Derive().done()) << row.name;
       ASSERT_EQ(f.host.messages.size(), 1u) << row.name;
       EXPECT_NE(f.host.messages[0].find(row.message), std::string::npos)
           << row.name << ": " << f.host.messages[0];
@@ -175,7 +176,7 @@ TEST(Derive, AsksAboutUnsavedWorkFirst) {
   f.state().Dirty = true;
   f.host.answers.push_back(false);
   f.host.deriveChoices.push_back(f.Choice());
-  EXPECT_FALSE(f.editor.Derive());
+  EXPECT_FALSE(f.editor.Derive().done());
   EXPECT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.deriveChoices.size(), 1u) << "the dialog came before the question";
 }

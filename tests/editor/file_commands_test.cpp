@@ -67,17 +67,19 @@ struct FileCommands : ::testing::Test {
     f.editor.SaveAs();
     return Path(name);
   }
-  void LoadFile(const std::string& path) {
+  Outcome LoadFile(const std::string& path) {
     Choose(path);
-    f.editor.Load();
+    return f.editor.Load();
   }
   std::string Import(const std::string& text) {
     const std::string path = Path("points.TXT");
     WriteText(path, text);
     Choose(path);
-    f.editor.ImportText();
+    imported = f.editor.ImportText();
     return path;
   }
+
+  Outcome imported;
 };
 
 // ---- Save as ----
@@ -315,7 +317,7 @@ TEST_P(LoadRefused, AfterTheRateSwitchNothingElseIsRead) {
   SetRecord(bytes, 1, GetParam().record1);
   WriteBytes(Path("bad.MCM"), bytes);
   f.host[Field::Edit10] = "7";
-  LoadFile(Path("bad.MCM"));
+  EXPECT_EQ(LoadFile(Path("bad.MCM")), Outcome::Refused(GetParam().message));
   EXPECT_EQ(f.host.messages, std::vector<std::string>{GetParam().message});
   EXPECT_EQ(f.state().SampleRate, 44100);
   EXPECT_EQ(f.host.statusPanels[0], "SR: 44.1k Samples");
@@ -598,7 +600,7 @@ TEST_F(FileCommands, ImportSwitchesToTheFilesRateAskingAgainWithUnsavedWork) {
 TEST_F(FileCommands, ImportDeclinedAsksNothingMore) {
   f.state().Dirty = true;
   f.host.answers = {false};
-  f.editor.ImportText();
+  EXPECT_TRUE(f.editor.ImportText().cancelled());
   EXPECT_TRUE(f.host.dialogs.empty());
 }
 
@@ -617,6 +619,11 @@ TEST_P(ImportStops, WhatWasDoneBeforeTheMessageStays) {
   const ImportStopCase& c = GetParam();
   Import(c.text);
   EXPECT_EQ(f.host.messages, c.messages);
+  // Refused with what it showed, though what came before the stop stays.
+  std::string shown;
+  for (const std::string& message : c.messages)
+    shown += (shown.empty() ? "" : "\n") + message;
+  EXPECT_EQ(imported, Outcome::Refused(shown));
   EXPECT_EQ(f.state().SampleRate, c.rate);
   EXPECT_EQ(RulerTexts(f), c.ruler);
   EXPECT_EQ(f.state().Connections.Count, c.count);

@@ -648,7 +648,7 @@ TEST_P(RulerCheck, ConvertsReadingsIntoTheConnectionFields) {
   SetTexts(f, row.texts);
   const Snapshot before(f);
 
-  EXPECT_TRUE(f.editor.Check());
+  EXPECT_TRUE(f.editor.Check().done());
 
   EXPECT_TRUE(f.host.messages.empty());
   EXPECT_EQ(f.host[Field::Edit3], row.frequency);
@@ -697,7 +697,7 @@ TEST(RulerCheck, GermanSeparators) {
   EditorFixture f(NumberSeparators{",", "."});
   SetTexts(f, kRuler);
   SetTexts(f, {{Field::Edit9, "20.000"}, {Field::Edit7, "-12,5"}});
-  EXPECT_TRUE(f.editor.Check());
+  EXPECT_TRUE(f.editor.Check().done());
   EXPECT_TRUE(f.host.messages.empty());
   EXPECT_EQ(f.host[Field::Edit3], "632,8");
   EXPECT_EQ(f.host[Field::Edit4], "-5,00");

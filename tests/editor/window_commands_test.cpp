@@ -181,17 +181,20 @@ TEST(Creation, RefusedBlockShowsTheMessageAndCommandsDoNothing) {
   EXPECT_FALSE(editor.ready());
   EXPECT_EQ(editor.state().Graph, nullptr);
   host.files.push_back("/nonexistent/never-written.MCM");
-  for (void (Editor::*command)() :
+  for (Outcome (Editor::*command)() :
        {&Editor::NewCommand, &Editor::Assign, &Editor::AsPoint, &Editor::Add, &Editor::Remove,
-        &Editor::Edit3Change, &Editor::AddConnection, &Editor::SaveAs, &Editor::Load,
-        &Editor::ExportMicCorrection, &Editor::ImportText, &Editor::WriteReadouts}) {
-    (editor.*command)();
+        &Editor::AddConnection, &Editor::SaveAs, &Editor::Load, &Editor::ExportMicCorrection,
+        &Editor::ImportText, &Editor::ImportCalibration, &Editor::ExportText, &Editor::InvertCurve,
+        &Editor::Undo, &Editor::Redo}) {
+    EXPECT_TRUE((editor.*command)().cancelled());
   }
+  editor.Edit3Change();
+  editor.WriteReadouts();
   editor.SampleRateCommand(44100);
   editor.ChartPressed(10);
   editor.StepCursorCommand(CursorStep::Up);
   editor.StepConnection(true);
-  EXPECT_FALSE(editor.Check());
+  EXPECT_TRUE(editor.Check().cancelled());
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_TRUE(host.dialogs.empty());
   EXPECT_EQ(host[Field::Fq], "Fq");

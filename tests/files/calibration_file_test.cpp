@@ -21,8 +21,7 @@ class Shapes : public ::testing::TestWithParam<CalibrationShape> {};
 TEST_P(Shapes, ReadAsTheirPointsSkippedLinesAndSensitivity) {
   const CalibrationShape& shape = GetParam();
   const auto parsed = ParseCalibrationFile(shape.text, shape.separators);
-  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed))
-      << std::get<CalibrationRefusal>(parsed).Message;
+  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   ASSERT_EQ(file.Points.size(), shape.points.size());
   for (std::size_t i = 0; i < shape.points.size(); ++i) {
@@ -75,10 +74,10 @@ class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, NameTheLineAndTheReason) {
   const auto parsed = ParseCalibrationFile(GetParam().text, {});
-  ASSERT_TRUE(std::holds_alternative<CalibrationRefusal>(parsed));
-  const CalibrationRefusal& refusal = std::get<CalibrationRefusal>(parsed);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+  const Refusal& refusal = std::get<Refusal>(parsed);
   EXPECT_EQ(refusal.Message, GetParam().message);
-  EXPECT_EQ(refusal.Line, GetParam().line);
+  EXPECT_EQ(refusal.Line.value_or(0), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(

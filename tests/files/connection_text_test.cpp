@@ -115,8 +115,8 @@ TEST_P(ConnectionTextStop, MessageNamesTheLine) {
   EXPECT_EQ(text.Rate.has_value(), c.rate);
   EXPECT_EQ(text.Points.size(), c.points);
   ASSERT_TRUE(text.Stop);
-  EXPECT_EQ(*text.Stop, c.message);
-  EXPECT_EQ(text.StopLine, c.line);
+  EXPECT_EQ(text.Stop->Message, c.message);
+  EXPECT_EQ(text.Stop->Line, c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
