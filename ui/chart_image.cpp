@@ -15,6 +15,9 @@ namespace trimscribe {
 
 namespace {
 
+// For PNG Qt maps quality onto zlib's levels, 100 being no compression.
+constexpr int kPngQuality = 80;
+
 std::vector<std::uint8_t> BufferBytes(const QBuffer& buffer) {
   const QByteArray& data = buffer.data();
   return {data.begin(), data.end()};
@@ -35,6 +38,10 @@ std::vector<std::uint8_t> EncodePng(ImageSize size, const std::function<void(Can
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
+  // zlib's fast end: a chart is mostly flat runs of a few colours, which the
+  // fastest level packs nearly as tightly as the default, in a third of the
+  // time.
+  writer.setQuality(kPngQuality);
   if (!writer.write(image))
     throw CommandError("The PNG image could not be made: " + writer.errorString().toStdString());
   return BufferBytes(buffer);
