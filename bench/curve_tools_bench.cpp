@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "render/chart_image.h"
 #include "tests/files/temp_folder.h"
-#include "ui/chart_image.h"
 
 namespace trimscribe::bench {
 namespace {

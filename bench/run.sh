@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DTRIMSCRIBE_WERROR=ON >/dev/null
 cmake --build "$root/build" --target trimscribe_bench
 results=$root/build/bench/results.csv
 "$root/build/bench/trimscribe_bench" --benchmark_repetitions="${REPETITIONS:-10}" \

@@ -24,8 +24,13 @@ constexpr LineMark L = LineMark::Labelled;
 
 constexpr std::string_view kDegree = "\xC2\xB0";  // U+00B0 in UTF-8
 
+// Built by appending in place: GCC 12 at -O3 misreads `" " + std::string` as
+// an overlapping copy (a false -Wrestrict).
 std::string LevelLabel(long long level) {
-  return " " + std::to_string(level) + " ";
+  std::string label(1, ' ');
+  label += std::to_string(level);
+  label += ' ';
+  return label;
 }
 
 std::string PhaseLabel(long double degrees) {

@@ -1,7 +1,7 @@
 // The batch tool's host.
 #include "cli/batch_host.h"
 
-#include "ui/chart_image.h"
+#include "render/chart_image.h"
 
 namespace trimscribe {
 

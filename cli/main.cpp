@@ -18,7 +18,7 @@
 #include "files/file_io.h"
 #include "model/connections.h"
 #include "platform/locale_separators.h"
-#include "ui/chart_image.h"
+#include "render/chart_image.h"
 
 namespace trimscribe {
 namespace {
@@ -221,10 +221,10 @@ std::string ShortestText(double value) {
 }
 
 int Dump(const std::string& path) {
-  const Bytes bytes = ReadWholeFile(path);
+  const Bytes bytes = ReadWholeFile(path, kBinaryFileLimit);
   if (bytes.size() % kRecordSize != 0) {
-    throw CommandError(path + ": " + std::to_string(bytes.size() % kRecordSize) +
-                       " bytes after the last whole record");
+    throw CommandError(AboutFile(
+        path, std::to_string(bytes.size() % kRecordSize) + " bytes after the last whole record"));
   }
   for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
     const GraphPoint record = DecodeRecord(bytes, at);
@@ -245,10 +245,23 @@ struct Session {
   const std::string& Option(const char* name) const { return arguments.options.at(name); }
   const std::string& InputFile() const { return arguments.positional[0]; }
 
+  // The input file being read: its refusals name it, as a command may read
+  // two.
+  std::string reading;
+
   // What the window shows in a message box goes to standard error.
   int Refused(const std::string& message) const {
-    std::cerr << message << '\n';
+    std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
     return kRefused;
+  }
+  // Runs a command that reads the input file at `path`.
+  Outcome Reading(const std::string& path, Outcome (Editor::*command)()) {
+    host.QueueFile(path);
+    reading = path;
+    const Outcome outcome = (editor.*command)();
+    if (outcome.done())
+      reading.clear();
+    return outcome;
   }
 
   // A refused or cancelled step ends the run with its message; a done step
@@ -273,10 +286,7 @@ struct Session {
       return Failed(editor.SampleRateCommand(rate));
     return std::nullopt;
   }
-  std::optional<int> Load(const std::string& path) {
-    host.QueueFile(path);
-    return Failed(editor.Load());
-  }
+  std::optional<int> Load(const std::string& path) { return Failed(Reading(path, &Editor::Load)); }
   std::optional<int> CreateAndLoad() {
     if (auto failed = Create())
       return failed;
@@ -299,8 +309,7 @@ int ImportCalibration(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
-  s.host.QueueFile(s.InputFile());
-  const Outcome imported = s.editor.ImportCalibration();
+  const Outcome imported = s.Reading(s.InputFile(), &Editor::ImportCalibration);
   if (auto failed = s.Failed(imported))
     return *failed;
   // The import's summary is its result.
@@ -321,8 +330,7 @@ int ImportText(Session& s) {
     if (auto failed = s.Load(s.Option("--into")))
       return *failed;
   }
-  s.host.QueueFile(s.InputFile());
-  if (auto failed = s.Failed(s.editor.ImportText()))
+  if (auto failed = s.Failed(s.Reading(s.InputFile(), &Editor::ImportText)))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -474,6 +482,8 @@ int Run(const Arguments& arguments) {
 
 int main(int argc, char* argv[]) {
   using namespace trimscribe;
+  IgnoreFileSizeSignal();
+  RemoveTemporaryFileOnTermination();
   try {
     return Run(Parse(argc, argv));
   } catch (const UsageError& usage) {

@@ -42,7 +42,7 @@ Outcome Editor::ImportCalibration() {
   if (!path)
     return Outcome::Cancelled();
 
-  const Bytes bytes = ReadWholeFile(*path);
+  const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refuse(refusal->Message);

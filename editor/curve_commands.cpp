@@ -99,7 +99,9 @@ std::string SmoothingText(int n) {
 }  // namespace
 
 std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std::string& path) {
-  const Bytes bytes = ReadWholeFile(path);
+  // Text files are the largest kind; a binary one that size is refused by
+  // its reader.
+  const Bytes bytes = ReadWholeFile(path, kTextFileLimit);
   auto parsed = ParseCurveFile(path, bytes, separators_);
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refusal(path + ": " + refusal->Message);

@@ -60,8 +60,17 @@ Outcome Editor::Load() {
   fileReplaced_ = true;
   host_.SetStatusPanel(2, *path);
 
-  const Bytes bytes = ReadWholeFile(*path);
-  const auto rate = ReadMetafileRate(bytes);
+  const Bytes bytes = ReadWholeFile(*path, kBinaryFileLimit);
+  // A file too short for what it promises fails with a text that must say
+  // which file it is about.
+  const auto aboutFile = [&path](auto read) {
+    try {
+      return read();
+    } catch (const CommandError& failure) {
+      throw CommandError(AboutFile(*path, failure.what()));
+    }
+  };
+  const auto rate = aboutFile([&] { return ReadMetafileRate(bytes); });
   if (const auto* refusal = std::get_if<Refusal>(&rate))
     return Refuse(refusal->Message);
   // As if the menu item were chosen: it asks its own question, and on No the
@@ -69,7 +78,7 @@ Outcome Editor::Load() {
   SampleRateCommand(std::get<std::int32_t>(rate));
 
   // Everything is read and formatted before the first slot or field changes.
-  const auto parsed = ParseMetafile(bytes, state_.SampleRate);
+  const auto parsed = aboutFile([&] { return ParseMetafile(bytes, state_.SampleRate); });
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refuse(refusal->Message);
   const MetafileContent& content = std::get<MetafileContent>(parsed);
@@ -123,7 +132,7 @@ Outcome Editor::ImportText() {
   if (!path)
     return Outcome::Cancelled();
 
-  const Bytes bytes = ReadWholeFile(*path);
+  const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
   const ConnectionText text = ParseConnectionText(AsText(bytes), separators_);
   if (!text.Rate)
     return Refuse(text.Stop->Message);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "files/curve_check.h"
 #include "model/grid.h"
 #include "model/units.h"
 
@@ -19,6 +20,7 @@ Bytes BuildAnalyzerExport(const EditorState& state) {
     const GraphPoint& point = graph[slot];
     // A magnitude of 0 or below has no level; the analyzer gets a flat 0 dB.
     const double level = point.Magnitude > 0 ? DbFromMagnitude(point.Magnitude) : 0.0;
+    RequireWritablePoint(slot, point.Frequency, level, point.Phase);
     AppendRecord(bytes, {point.Frequency, level, point.Phase});
   }
   return bytes;

@@ -8,6 +8,8 @@
 
 namespace trimscribe {
 
+// A grid point whose frequency, level or phase is not a finite number throws
+// CommandError naming it; a magnitude of 0 or below is written as 0 dB.
 Bytes BuildAnalyzerExport(const EditorState& state);
 
 }  // namespace trimscribe

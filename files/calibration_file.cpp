@@ -11,7 +11,12 @@ namespace trimscribe {
 namespace {
 
 constexpr std::string_view kColumnSeparators = " \t,;";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The curve's phase slope between two points is their phase difference over
+// ln of their frequency ratio, which for neighbouring doubles is about 1e-16;
+// below this size (in degrees) the slope still fits in a double, so no grid
+// point becomes infinite.
+constexpr double kLargestPhase = 1e290;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -229,8 +234,6 @@ std::string LinePrefix(int line) {
 
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators) {
-  if (text.starts_with(kByteOrderMark))
-    text.remove_prefix(kByteOrderMark.size());
   const std::vector<std::string_view> lines = SplitTextLines(text);
   const NumberReader reader(separators);
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
@@ -265,6 +268,11 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
       return Refusal{
           LinePrefix(lineNumber) + "the level " + number(values->Level) + " dB is out of range",
           lineNumber};
+    }
+    if (std::fabs(values->Phase) > kLargestPhase) {
+      return Refusal{LinePrefix(lineNumber) + "the phase " + number(values->Phase) +
+                         " degrees is out of range",
+                     lineNumber};
     }
     if (!file.Points.empty() && !(values->Frequency > file.Points.back().Frequency)) {
       const CalibrationPoint& previous = file.Points.back();

@@ -50,7 +50,8 @@ struct CalibrationFile {
 // decimal point and only then, if that does not give two numbers, with it as a
 // separator. Lines end at LF, CR LF or CR; a UTF-8 byte order mark is ignored.
 // Points must ascend strictly in frequency; a level so large that it has no
-// magnitude, or a frequency of 0 Hz or below, is refused with its line.
+// magnitude, a phase too large to interpolate, or a frequency of 0 Hz or
+// below, is refused with its line.
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators);
 

@@ -37,6 +37,11 @@ std::string LinePrefix(int line) {
 }  // namespace
 
 std::vector<std::string_view> SplitTextLines(std::string_view text) {
+  // Editors on Windows put a UTF-8 byte order mark in front; it is no part of
+  // the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark))
+    text.remove_prefix(kByteOrderMark.size());
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   std::size_t pos = 0;

@@ -17,7 +17,8 @@
 namespace trimscribe {
 
 // Lines end at CR, CR LF or LF; character 26 ends the text. A last line
-// without a line end counts; nothing after the last line end does.
+// without a line end counts; nothing after the last line end does. A UTF-8
+// byte order mark at the start is skipped.
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 
 struct ConnectionLine {

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "files/command_error.h"
@@ -15,9 +18,57 @@ namespace trimscribe {
 
 namespace {
 
-// The system's own text, e.g. "No such file or directory".
-[[noreturn]] void ThrowSystemError(int error) {
-  throw CommandError(std::strerror(error));
+// The system's own text, e.g. "No such file or directory", about the file.
+[[noreturn]] void ThrowSystemError(const std::string& path, int error) {
+  throw CommandError(AboutFile(path, std::strerror(error)));
+}
+
+constexpr const char* kNotRegularText = "not a regular file (a device, pipe or socket)";
+
+// Refuses everything but a regular file: reading a device or pipe may never
+// end, and replacing one would put a plain file where the system expects it.
+void RequireRegularFile(const std::string& path, const struct stat& info, const char* outcome) {
+  if (S_ISDIR(info.st_mode))
+    ThrowSystemError(path, EISDIR);
+  if (!S_ISREG(info.st_mode))
+    throw CommandError(AboutFile(path, std::string(kNotRegularText) + "; " + outcome));
+}
+
+std::string SizeText(std::size_t bytes) {
+  if (bytes % (std::size_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void ThrowTooLarge(const std::string& path, std::size_t limit) {
+  throw CommandError(AboutFile(path, "larger than " + SizeText(limit) +
+                                         ", more than any file of its kind holds; nothing was "
+                                         "read"));
+}
+
+// The temporary file of the save in progress, for the termination handler.
+// The name is complete whenever temporaryPending is set.
+char temporaryName[8192];
+volatile std::sig_atomic_t temporaryPending = 0;
+
+void NoteTemporary(const std::string& name) {
+  temporaryPending = 0;
+  if (name.size() >= sizeof temporaryName)
+    return;
+  std::memcpy(temporaryName, name.c_str(), name.size() + 1);
+  temporaryPending = 1;
+}
+
+void ForgetTemporary() {
+  temporaryPending = 0;
+}
+
+// Installed with SA_RESETHAND: the signal raised again here is delivered
+// with its default action once the handler returns.
+void RemoveTemporaryAndEnd(int signal) {
+  if (temporaryPending != 0)
+    ::unlink(temporaryName);
+  ::raise(signal);
 }
 
 // Closes on every path that does not close explicitly.
@@ -51,38 +102,39 @@ std::string FolderOf(const std::string& path) {
 
 // The file a path finally names, following symbolic links; the path itself
 // when it names nothing yet.
-std::string ResolveLinks(std::string path) {
+std::string ResolveLinks(const std::string& named) {
+  std::string path = named;
   // As many links as the system itself follows before giving up.
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
       if (errno == ENOENT)
         return path;
-      ThrowSystemError(errno);
+      ThrowSystemError(named, errno);
     }
     if (!S_ISLNK(info.st_mode))
       return path;
     std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0)
-      ThrowSystemError(errno);
+      ThrowSystemError(named, errno);
     target.resize(static_cast<std::size_t>(length));
     path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
   }
-  ThrowSystemError(ELOOP);
+  ThrowSystemError(named, ELOOP);
 }
 
-void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+void WriteAll(const std::string& path, int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
       if (errno == EINTR)
         continue;
-      ThrowSystemError(errno);
+      ThrowSystemError(path, errno);
     }
     if (written == 0)
-      ThrowSystemError(EIO);
+      ThrowSystemError(path, EIO);
     // A short count is retried: the next call then reports why it stopped.
     done += static_cast<std::size_t>(written);
   }
@@ -90,25 +142,47 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Bytes ReadWholeFile(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::string AboutFile(const std::string& path, const std::string& text) {
+  return path + ": " + text;
+}
+
+Bytes ReadWholeFile(const std::string& path, std::size_t limit) {
+  // Looked at before opening: opening a device can have effects of its own.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    ThrowSystemError(path, errno);
+  RequireRegularFile(path, info, "nothing was read");
+  if (static_cast<std::uintmax_t>(info.st_size) > limit)
+    ThrowTooLarge(path, limit);
+  // Non-blocking so that a name swapped for a FIFO in between cannot hang the
+  // open; the descriptor's own file is checked again below.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0)
-    ThrowSystemError(errno);
+    ThrowSystemError(path, errno);
+  if (::fstat(file.get(), &info) != 0)
+    ThrowSystemError(path, errno);
+  RequireRegularFile(path, info, "nothing was read");
+
+  // A file that grows while it is read is still cut off one byte past the
+  // limit.
   Bytes bytes;
   std::uint8_t buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    const std::size_t room = limit + 1 - bytes.size();
+    const ssize_t count = ::read(file.get(), buffer, std::min(sizeof buffer, room));
     if (count < 0) {
       if (errno == EINTR)
         continue;
-      ThrowSystemError(errno);
+      ThrowSystemError(path, errno);
     }
     if (count == 0)
       break;
     bytes.insert(bytes.end(), buffer, buffer + count);
+    if (bytes.size() > limit)
+      ThrowTooLarge(path, limit);
   }
   if (!file.Close())
-    ThrowSystemError(errno);
+    ThrowSystemError(path, errno);
   return bytes;
 }
 
@@ -117,9 +191,12 @@ void SaveWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
   if (!exists && errno != ENOENT)
-    ThrowSystemError(errno);
-  if (exists && ::access(target.c_str(), W_OK) != 0)
-    ThrowSystemError(errno);
+    ThrowSystemError(path, errno);
+  if (exists) {
+    RequireRegularFile(path, info, "it was left as it is");
+    if (::access(target.c_str(), W_OK) != 0)
+      ThrowSystemError(path, errno);
+  }
 
   // A hidden name beside the target, so the rename stays on one file system.
   const std::string folder = FolderOf(target);
@@ -131,26 +208,36 @@ void SaveWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
   for (int attempt = 0; fd < 0; ++attempt) {
     temporary = folder + "/." + base + "." + std::to_string(::getpid()) + "." +
                 std::to_string(attempt) + ".tmp";
+    // Noted before it exists, so that no moment passes with the file there
+    // and unknown to the termination handler; the name carries our process
+    // number, so removing it early harms no one else's file.
+    NoteTemporary(temporary);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 exists ? (info.st_mode & 07777) : 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100))
-      ThrowSystemError(errno);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+      const int error = errno;
+      ForgetTemporary();
+      ThrowSystemError(path, error);
+    }
   }
   FileDescriptor file(fd);
   try {
     // The creation mode went through the umask; an existing file's bits are
     // restored exactly.
     if (exists && ::fchmod(file.get(), info.st_mode & 07777) != 0)
-      ThrowSystemError(errno);
-    WriteAll(file.get(), bytes);
+      ThrowSystemError(path, errno);
+    WriteAll(path, file.get(), bytes);
+    // Only a file that is known to be on the disk may replace the old one.
     if (::fsync(file.get()) != 0)
-      ThrowSystemError(errno);
+      ThrowSystemError(path, errno);
     if (!file.Close())
-      ThrowSystemError(errno);
+      ThrowSystemError(path, errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0)
-      ThrowSystemError(errno);
+      ThrowSystemError(path, errno);
+    ForgetTemporary();
   } catch (...) {
     ::unlink(temporary.c_str());
+    ForgetTemporary();
     throw;
   }
   // Make the rename itself durable; the file is complete either way, so a
@@ -158,6 +245,24 @@ void SaveWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0)
     ::fsync(directory.get());
+}
+
+void IgnoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void RemoveTemporaryFileOnTermination() {
+  struct sigaction action {};
+  action.sa_handler = &RemoveTemporaryAndEnd;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller's parent set to be ignored stays ignored.
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace trimscribe

@@ -2,8 +2,10 @@
 #include "files/metafile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "files/command_error.h"
 #include "model/grid.h"
@@ -41,6 +43,47 @@ std::string RateText(double rate) {
   char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.0f", rate);
   return buffer;
+}
+
+std::string Shortest(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// Phases are divided by the log-frequency span between two connection points
+// when the curve is interpolated, and loaded points may lie as close as two
+// neighbouring doubles (a span near 2.2e-16); below this size the slope still
+// fits in a double.
+constexpr double kLargestConnectionPhase = 1e290;
+
+// Why a record cannot be taken into the graph or the list, or nothing. A
+// value the editor cannot compute with would end up as NaN or infinity in
+// the curve and in every file written from it.
+std::optional<std::string> PointFault(const GraphPoint& point, bool isEndMarker,
+                                      bool isConnection) {
+  const std::pair<const char*, double> fields[] = {
+      {"frequency", point.Frequency}, {"magnitude", point.Magnitude}, {"phase", point.Phase}};
+  for (const auto& [name, value] : fields) {
+    if (!std::isfinite(value))
+      return std::string("the ") + name + " " + Shortest(value) + " is not a finite number";
+  }
+  // The end marker of a new graph has magnitude 0; it is never drawn or
+  // interpolated from.
+  if (!isEndMarker && !(point.Magnitude > 0))
+    return "the magnitude " + Shortest(point.Magnitude) + " is not above 0";
+  if (isConnection) {
+    if (!(point.Frequency > 0))
+      return "the frequency " + Shortest(point.Frequency) + " Hz is not above 0 Hz";
+    if (std::fabs(point.Phase) > kLargestConnectionPhase)
+      return "the phase " + Shortest(point.Phase) + " is too large to interpolate";
+  }
+  return std::nullopt;
+}
+
+Refusal RecordRefusal(std::size_t record, const std::string& what, const std::string& fault) {
+  return Refusal{"Invalid File (record " + std::to_string(record) + ", " + what + ": " + fault +
+                 ")"};
 }
 
 int LastGraphSlot(const EditorState& state) {
@@ -101,6 +144,9 @@ std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_
       return Refusal{kOldLayoutText};
     GraphPoint point = reader.Next();
     point.Magnitude /= reference;
+    const std::size_t slot = content.Graph.size();
+    if (const auto fault = PointFault(point, point.Frequency >= half, false))
+      return RecordRefusal(slot + 2, "graph point " + std::to_string(slot), *fault);
     content.Graph.push_back(point);
     if (point.Frequency >= half)
       break;
@@ -113,8 +159,22 @@ std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_
   const GraphPoint second = reader.Next();
   tail.Ruler = {first.Frequency,  first.Magnitude,  first.Phase,
                 second.Frequency, second.Magnitude, second.Phase};
-  while (!reader.AtEnd() && static_cast<int>(tail.Connections.size()) < kMaxConnections)
-    tail.Connections.push_back(reader.Next());
+  const std::size_t rulerRecord = content.Graph.size() + 2;
+  for (std::size_t i = 0; i < tail.Ruler.size(); ++i) {
+    if (!std::isfinite(tail.Ruler[i])) {
+      return RecordRefusal(rulerRecord + i / 3, "ruler value " + std::to_string(i + 1),
+                           Shortest(tail.Ruler[i]) + " is not a finite number");
+    }
+  }
+  while (!reader.AtEnd() && static_cast<int>(tail.Connections.size()) < kMaxConnections) {
+    const GraphPoint point = reader.Next();
+    const std::size_t index = tail.Connections.size() + 1;
+    if (const auto fault = PointFault(point, false, true)) {
+      return RecordRefusal(rulerRecord + 1 + index, "connection point " + std::to_string(index),
+                           *fault);
+    }
+    tail.Connections.push_back(point);
+  }
   content.Tail = std::move(tail);
   return content;
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "files/command_error.h"
+#include "files/curve_check.h"
 #include "model/grid.h"
 #include "model/units.h"
 
@@ -51,12 +51,7 @@ Bytes BuildTextExport(const CorrectionGraph& graph, std::int32_t sampleRate,
     const GraphPoint& point = graph[slot];
     const double level = point.Magnitude > 0 ? DbFromMagnitude(point.Magnitude) : NAN;
     const double phase = DegreesFromRadians(point.Phase);
-    if (!std::isfinite(point.Frequency) || !std::isfinite(level) || !std::isfinite(phase)) {
-      std::string where;
-      AppendShortest(where, point.Frequency);
-      throw CommandError("The curve has no valid level or phase at grid point " +
-                         std::to_string(slot) + " (" + where + " Hz); nothing was written.");
-    }
+    RequireWritablePoint(slot, point.Frequency, level, phase);
     AppendShortest(text, point.Frequency);
     text += ' ';
     AppendFixed(text, level);

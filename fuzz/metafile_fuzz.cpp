@@ -10,10 +10,12 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "files/command_error.h"
+#include "files/file_io.h"
 #include "files/metafile.h"
 #include "fuzz/fuzz_support.h"
 #include "model/grid.h"
@@ -62,10 +64,27 @@ ParseResult Parse(std::span<const std::uint8_t> bytes, std::int32_t rate) {
   }
 }
 
+// Whether a record holds a value the editor could not compute with, as a
+// graph point (magnitude divided by the reference), a ruler record or a
+// connection point.
+bool HoldsUnusableValue(const GraphPoint& p, double reference) {
+  const double magnitude = p.Magnitude / reference;
+  return !std::isfinite(p.Frequency) || !std::isfinite(p.Magnitude) || !std::isfinite(p.Phase) ||
+         !std::isfinite(magnitude) || !(magnitude > 0) || !(p.Magnitude > 0) ||
+         !(p.Frequency > 0) || std::fabs(p.Phase) > 1e290;
+}
+
 void CheckRefusal(const Refusal& refusal, const Records& records) {
   FUZZ_CHECK(records.Count() >= 2);
   const GraphPoint layout = records[1];
-  if (!(layout.Frequency < 0)) {
+  constexpr std::string_view kValueRefusal = "Invalid File (record ";
+  if (refusal.Message.starts_with(kValueRefusal)) {
+    // The record it names holds a value that would become NaN or infinity.
+    const std::size_t record = std::stoul(refusal.Message.substr(kValueRefusal.size()));
+    FUZZ_CHECK(layout.Frequency < 0 && layout.Magnitude > 0 && std::isfinite(layout.Magnitude));
+    FUZZ_CHECK(record >= 2 && record < records.Count());
+    FUZZ_CHECK(HoldsUnusableValue(records[record], layout.Magnitude));
+  } else if (!(layout.Frequency < 0)) {
     FUZZ_CHECK(refusal.Message == kOldLayoutText);
   } else if (!(layout.Magnitude > 0)) {
     FUZZ_CHECK(refusal.Message == kBadReferenceText);
@@ -91,8 +110,9 @@ void CheckContent(const MetafileContent& content, const Records& records, std::i
     FUZZ_CHECK(SameDouble(read.Frequency, raw.Frequency));
     FUZZ_CHECK(SameDouble(read.Phase, raw.Phase));
     FUZZ_CHECK(SameDouble(read.Magnitude, raw.Magnitude / reference));
-    // No value the file did not hold becomes NaN on the way in.
-    FUZZ_CHECK(!std::isnan(read.Magnitude) || std::isnan(raw.Magnitude));
+    // Nothing the editor cannot compute with is taken in.
+    FUZZ_CHECK(std::isfinite(read.Frequency) && std::isfinite(read.Magnitude) &&
+               std::isfinite(read.Phase));
     // The end marker is the last slot read and the only one at or above half.
     FUZZ_CHECK((read.Frequency >= half) == (slot + 1 == graphSize));
   }
@@ -115,8 +135,12 @@ void CheckContent(const MetafileContent& content, const Records& records, std::i
   // A partial record at the end is an error unless the list was full first.
   if (tail.Connections.size() < static_cast<std::size_t>(kMaxConnections))
     FUZZ_CHECK(records.bytes.size() % kRecordSize == 0);
-  for (std::size_t i = 0; i < tail.Connections.size(); ++i)
+  for (std::size_t i = 0; i < tail.Connections.size(); ++i) {
     FUZZ_CHECK(SamePoint(tail.Connections[i], records[graphSize + 4 + i]));
+    FUZZ_CHECK(!HoldsUnusableValue(tail.Connections[i], 1.0));
+  }
+  for (const double value : tail.Ruler)
+    FUZZ_CHECK(std::isfinite(value));
 }
 
 // Writes the content back the way Save as would and reads it again.
@@ -185,7 +209,8 @@ void CheckLoad(const Records& records, bool declineRate) {
   try {
     f.editor.Load();
   } catch (const CommandError& error) {
-    FUZZ_CHECK(IsEndOfFile(error));
+    // The editor names the file in the text.
+    FUZZ_CHECK(std::string(error.what()) == AboutFile(file.Path(), kEndOfFileText));
     failed = true;
   }
   CheckEditorState(f.state());

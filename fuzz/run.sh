@@ -16,7 +16,7 @@ targets=("$@")
 build=${TRIMSCRIBE_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTRIMSCRIBE_FUZZ=ON -DTRIMSCRIBE_BUILD_TESTS=OFF -DTRIMSCRIBE_BUILD_BENCH=OFF >/dev/null
+  -DTRIMSCRIBE_FUZZ=ON -DTRIMSCRIBE_WERROR=ON -DTRIMSCRIBE_BUILD_TESTS=OFF -DTRIMSCRIBE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target trimscribe_fuzz_targets
 
 failed=()

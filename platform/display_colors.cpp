@@ -251,6 +251,11 @@ ValueKind TakeValueData(std::string_view data, LineReader& lines,
 std::optional<std::vector<std::uint8_t>> ReadBinaryValue(std::string_view regFileText,
                                                          std::string_view keyPath,
                                                          std::string_view valueName) {
+  // A UTF-8 byte order mark, as a Windows editor may leave, is no part of the
+  // header line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (regFileText.starts_with(kByteOrderMark))
+    regFileText.remove_prefix(kByteOrderMark.size());
   LineReader lines(regFileText);
   std::string_view line;
   if (!lines.Next(line))
@@ -348,14 +353,25 @@ DisplayColors ReadDisplayColors() noexcept {
     if (path.empty())
       return kDefaultColors;
     // Only a regular file: a FIFO or device at that name would block start-up.
+    // One larger than any real registry is not read at all, so a huge file
+    // cannot delay start-up either.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
+      return kDefaultColors;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kRegistryFileLimit)
       return kDefaultColors;
     std::ifstream file(path, std::ios::binary);
     if (!file)
       return kDefaultColors;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // One byte more than the size found, so a file that grew meanwhile is
+    // noticed, and never more than the limit allows.
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad())
+      return kDefaultColors;
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kRegistryFileLimit)
       return kDefaultColors;
     return DisplayColorsFromRegistry(text);
   } catch (...) {

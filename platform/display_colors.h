@@ -37,8 +37,11 @@ DisplayColors DisplayColorsFromRegistry(std::optional<std::string_view> regFileT
 // Empty when there is no home folder to look in.
 std::string UserRegistryPath();
 
-// Reads the registry file named by UserRegistryPath (a missing or unreadable
-// file counts as no registry) and applies DisplayColorsFromRegistry.
+// No real user.reg comes near this size; a larger file counts as no registry.
+inline constexpr std::size_t kRegistryFileLimit = std::size_t{16} << 20;
+
+// Reads the registry file named by UserRegistryPath (a missing, unreadable or
+// oversized file counts as no registry) and applies DisplayColorsFromRegistry.
 DisplayColors ReadDisplayColors() noexcept;
 
 }  // namespace trimscribe

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the format check, the whole suite
+# Builds everything and runs every test: the format check, the programs in a
+# Release configuration (build-release/, compiled only, so that a warning or
+# failure that only optimisation brings out is caught), the whole suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
 # each fuzz target briefly (build-fuzz/, TRIMSCRIBE_FUZZ_SECONDS per target,
 # 20 by default), and last the suite of the main build, so the run ends with
@@ -10,10 +12,15 @@ bash "$root/tools/build.sh"
 bash "$root/tools/check-format.sh"
 bash "$root/tools/check-layers.sh"
 
+echo "== release build of the programs (build-release) =="
+cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTRIMSCRIBE_WERROR=ON -DTRIMSCRIBE_BUILD_TESTS=OFF -DTRIMSCRIBE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-release"
+
 echo "== sanitizer build (build-asan) =="
 (
   source "$root/tools/sanitizer-env.sh"
-  cmake -S "$root" -B "$root/build-asan" -G Ninja -DTRIMSCRIBE_SANITIZE=ON \
+  cmake -S "$root" -B "$root/build-asan" -G Ninja -DTRIMSCRIBE_SANITIZE=ON -DTRIMSCRIBE_WERROR=ON \
     -DTRIMSCRIBE_BUILD_BENCH=OFF >/dev/null
   cmake --build "$root/build-asan"
   cd "$root/build-asan"

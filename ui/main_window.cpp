@@ -20,10 +20,10 @@
 #include <exception>
 
 #include "files/command_error.h"
-#include "ui/chart_image.h"
+#include "render/chart_image.h"
+#include "render/qt_canvas.h"
 #include "ui/chart_view.h"
 #include "ui/help.h"
-#include "ui/qt_canvas.h"
 #include "ui/spin_button.h"
 
 // The icons are compiled into this static library; make sure the linker keeps
@@ -81,14 +81,20 @@ TMain::~TMain() {
   editor_.Destroy();
 }
 
-void TMain::RunCommand(const std::function<void()>& body) {
+std::optional<QString> TMain::Guarded(const std::function<void()>& body) {
   try {
     body();
   } catch (const std::exception& failure) {
-    dialogs_->Error(this, QString::fromUtf8(failure.what()));
+    return QString::fromUtf8(failure.what());
   } catch (...) {
-    dialogs_->Error(this, "Unknown failure");
+    return QString("Unknown failure");
   }
+  return std::nullopt;
+}
+
+void TMain::RunCommand(const std::function<void()>& body) {
+  if (const auto error = Guarded(body))
+    dialogs_->Error(this, *error);
 }
 
 template <typename Sender, typename Signal, typename Result>
@@ -99,8 +105,8 @@ void TMain::Bind(Sender* sender, Signal signal, Result (Editor::*command)()) {
 void TMain::CreateMenus() {
   QMenu* File1 = menuBar()->addMenu("File");
   File1->setObjectName("File1");
-  const auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                           const QKeySequence& shortcut, const QString& hint) {
+  const auto item = [](QMenu* menu, const char* name, const QString& caption,
+                       const QKeySequence& shortcut, const QString& hint) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     action->setShortcut(shortcut);
@@ -434,8 +440,22 @@ void TMain::RepaintChart() {
 }
 
 void TMain::AusgabePaint(QPainter& painter) {
-  if (!bufferFresh_)
-    RunCommand([this] { RenderChart(); });
+  // A modal box must not open inside a paint event: the failure is shown
+  // once the event has returned, and a chart that fails on every repaint
+  // gives one box at a time, not a stream of them.
+  if (!bufferFresh_) {
+    const auto error = Guarded([this] { RenderChart(); });
+    if (error && !paintErrorPending_) {
+      paintErrorPending_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this, text = *error] {
+            dialogs_->Error(this, text);
+            paintErrorPending_ = false;
+          },
+          Qt::QueuedConnection);
+    }
+  }
   painter.drawImage(0, 0, BackBuffer);
 }
 
@@ -444,7 +464,9 @@ void TMain::AusgabeMouseDown(int x) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-  bool mayClose = true;
+  // A failure inside the question (a save that failed) keeps the window and
+  // its work.
+  bool mayClose = false;
   RunCommand([&] { mayClose = editor_.CloseQuery(); });
   if (mayClose) {
     event->accept();

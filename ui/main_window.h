@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "editor/editor.h"
 #include "ui/dialogs.h"
@@ -46,6 +47,8 @@ class TMain : public QMainWindow, private EditorHost {
   // Runs a handler body; a failure that escapes it is shown in the error box
   // and the program goes on.
   void RunCommand(const std::function<void()>& body);
+  // Runs a handler body and returns the text of a failure that escapes it.
+  static std::optional<QString> Guarded(const std::function<void()>& body);
 
   // Draws the chart into the back buffer, writes the readouts and shows it.
   void RepaintChart() override;
@@ -97,6 +100,7 @@ class TMain : public QMainWindow, private EditorHost {
   Editor editor_;
   QImage BackBuffer;
   bool bufferFresh_ = false;
+  bool paintErrorPending_ = false;
   std::array<QString, 2> lastChosenName_;  // per dialog: Save, Load
   int rateMark_ = 0;
   int scalingMark_ = 5;

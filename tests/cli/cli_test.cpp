@@ -2,8 +2,11 @@
 // editor's own commands produce, exit codes, refusals that leave no output,
 // and the number separators.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +65,7 @@ class Cli : public ::testing::Test {
     const std::string out = Path("library.out");
     f.host.files.push_back(out);
     (f.editor.*command)();
-    Bytes bytes = ReadWholeFile(out);
+    Bytes bytes = ReadWholeFile(out, kBinaryFileLimit);
     fs::remove(out);
     return bytes;
   }
@@ -82,11 +85,11 @@ const char* const kImportText =
 
 TEST_F(Cli, NewAtEachRateMatchesTheEditor) {
   EXPECT_EQ(Run("new -o '" + Path("a.MCM") + "'").exit, 0);
-  EXPECT_EQ(ReadWholeFile(Path("a.MCM")), Library([](EditorFixture&) {}));
-  EXPECT_EQ(ReadWholeFile(Path("a.MCM")).size(), 7584u);
+  EXPECT_EQ(ReadWholeFile(Path("a.MCM"), kBinaryFileLimit), Library([](EditorFixture&) {}));
+  EXPECT_EQ(ReadWholeFile(Path("a.MCM"), kBinaryFileLimit).size(), 7584u);
   for (int rate : {24000, 44100}) {
     EXPECT_EQ(Run("new --rate " + std::to_string(rate) + " -o '" + Path("b.MCM") + "'").exit, 0);
-    EXPECT_EQ(ReadWholeFile(Path("b.MCM")),
+    EXPECT_EQ(ReadWholeFile(Path("b.MCM"), kBinaryFileLimit),
               Library([rate](EditorFixture& f) { f.editor.SampleRateCommand(rate); }));
   }
 }
@@ -95,7 +98,7 @@ TEST_F(Cli, ImportTextMatchesTheEditor) {
   WriteText("in.KCD", kImportText);
   const Result result = Run("import-text '" + Path("in.KCD") + "' -o '" + Path("out.MCM") + "'");
   ASSERT_EQ(result.exit, 0) << result.err;
-  EXPECT_EQ(ReadWholeFile(Path("out.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               f.host.files.push_back(Path("in.KCD"));
               f.editor.ImportText();
             }));
@@ -112,7 +115,7 @@ TEST_F(Cli, ImportIntoABaseMatchesTheEditor) {
                 Path("out.MCM") + "'")
                 .exit,
             0);
-  EXPECT_EQ(ReadWholeFile(Path("out.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               LoadInto(f, Path("base.MCM"));
               f.host.files.push_back(Path("in.KCD"));
               f.editor.ImportText();
@@ -125,14 +128,14 @@ TEST_F(Cli, ExportAddAndRemoveMatchTheEditor) {
 
   ASSERT_EQ(Run("export '" + Path("m.MCM") + "' -o '" + Path("m.KMC") + "'").exit, 0);
   EXPECT_EQ(
-      ReadWholeFile(Path("m.KMC")),
+      ReadWholeFile(Path("m.KMC"), kBinaryFileLimit),
       Library([&](EditorFixture& f) { LoadInto(f, Path("m.MCM")); }, &Editor::ExportMicCorrection));
 
   ASSERT_EQ(Run("add '" + Path("m.MCM") + "' --frequency 2,000 --level -1.5 --phase 30 -o '" +
                 Path("added.MCM") + "'")
                 .exit,
             0);
-  EXPECT_EQ(ReadWholeFile(Path("added.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("added.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               LoadInto(f, Path("m.MCM"));
               f.host[Field::Edit3] = "2,000";
               f.host[Field::Edit4] = "-1.5";
@@ -142,7 +145,7 @@ TEST_F(Cli, ExportAddAndRemoveMatchTheEditor) {
 
   ASSERT_EQ(
       Run("remove '" + Path("added.MCM") + "' --index 2 -o '" + Path("removed.MCM") + "'").exit, 0);
-  EXPECT_EQ(ReadWholeFile(Path("removed.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("removed.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               LoadInto(f, Path("added.MCM"));
               f.state().Connections.Current = 2;
               f.editor.Remove();
@@ -167,7 +170,7 @@ TEST_F(Cli, ImportCalMatchesTheEditorAtEachRateWithAndWithoutInvert) {
                             "Frequency range: 20 Hz to 20000 Hz.\nSensitivity: -0.79 dB.\n") +
                     (invert ? "Level and phase inverted.\n" : ""))
           << where;
-      EXPECT_EQ(ReadWholeFile(Path("out.MCM")), Library([&](EditorFixture& f) {
+      EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                   if (*rate != '\0')
                     f.editor.SampleRateCommand(std::stoi(rate));
                   f.host.files.push_back(Path("cal.txt"));
@@ -191,7 +194,7 @@ TEST_F(Cli, ExportTextMatchesTheEditorAndReadsBack) {
     const std::size_t date = text.find("* Date: ");
     return date == std::string::npos ? text : text.erase(date, text.find('\n', date) - date);
   };
-  EXPECT_EQ(withoutDate(ReadWholeFile(Path("m.TXT"))),
+  EXPECT_EQ(withoutDate(ReadWholeFile(Path("m.TXT"), kBinaryFileLimit)),
             withoutDate(Library([&](EditorFixture& f) { LoadInto(f, Path("m.MCM")); },
                                 &Editor::ExportText)));
   EXPECT_NE(Slurp(Path("m.TXT")).find("* Sample rate: 44100 Hz\r\n"), std::string::npos);
@@ -225,7 +228,7 @@ TEST_F(Cli, RefusedCalibrationFilesExitOneAndLeaveNoOutput) {
     const Result result =
         Run("import-cal '" + Path(file) + "' --invert -o '" + Path("out.MCM") + "'");
     EXPECT_EQ(result.exit, 1) << file;
-    EXPECT_EQ(result.err, std::string(message) + "\n") << file;
+    EXPECT_EQ(result.err, Path(file) + ": " + message + "\n") << file;
     EXPECT_FALSE(fs::exists(Path("out.MCM"))) << file;
   }
 }
@@ -253,6 +256,78 @@ TEST_F(Cli, RefusalsExitOneAndLeaveNoOutput) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << c.arguments << ": " << result.err;
     EXPECT_FALSE(fs::exists(Path("out.MCM"))) << c.arguments;
   }
+}
+
+// Inputs no reader may wait on or take in whole: each refused at once, before
+// a byte is read, naming the file, with no output written.
+TEST_F(Cli, InputsThatAreNotRegularFilesOrTooLargeAreRefusedAtOnce) {
+  fs::create_directory(Path("folder"));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  WriteText("big.MCM", "");
+  fs::resize_file(Path("big.MCM"), kBinaryFileLimit + 1);
+  WriteText("big.TXT", "");
+  fs::resize_file(Path("big.TXT"), kTextFileLimit + 1);
+  const std::string notRegular = "not a regular file (a device, pipe or socket); nothing was read";
+  struct Case {
+    std::string input, reason;
+  };
+  for (const char* command : {"export", "import-text", "import-cal", "export-text"}) {
+    const bool text = std::string(command) == "import-text" || std::string(command) == "import-cal";
+    for (const Case& c : {
+             Case{Path("folder"), "Is a directory"},
+             Case{Path("fifo"), notRegular},
+             Case{"/dev/zero", notRegular},
+             Case{text ? Path("big.TXT") : Path("big.MCM"),
+                  std::string("larger than ") + (text ? "16" : "1") +
+                      " MiB, more than any file of its kind holds; nothing was read"},
+         }) {
+      // `timeout` only guards against a hang; a refusal takes no time.
+      const Result result =
+          Run(std::string(command) + " '" + c.input + "' -o '" + Path("out") + "'",
+              "LC_ALL=C timeout 20");
+      EXPECT_EQ(result.exit, 1) << command << " " << c.input;
+      EXPECT_EQ(result.err, c.input + ": " + c.reason + "\n") << command;
+      EXPECT_FALSE(fs::exists(Path("out"))) << command << " " << c.input;
+    }
+  }
+}
+
+// Outputs that are not regular files are left as they are: a FIFO, a folder,
+// and a copy of /dev/null's node reached through a link.
+TEST_F(Cli, SpecialOutputsAreRefusedAndLeftAlone) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(Path("folder"));
+  const bool device = ::mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  fs::create_symlink("null", Path("link"));
+  for (const auto& [output, type] : {std::pair{Path("fifo"), fs::file_type::fifo},
+                                     {Path("folder"), fs::file_type::directory},
+                                     {Path("link"), fs::file_type::character}}) {
+    if (type == fs::file_type::character && !device)
+      continue;  // this process may not make device nodes
+    const Result result = Run("new -o '" + output + "'", "LC_ALL=C timeout 20");
+    EXPECT_EQ(result.exit, 1) << output;
+    EXPECT_NE(result.err.find(output + ": "), std::string::npos) << result.err;
+    EXPECT_EQ(fs::status(output).type(), type) << output;
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+}
+
+// The tool ignores SIGXFSZ itself: past a file-size limit the save fails like
+// any other, with the previous file kept and no temporary file left.
+TEST_F(Cli, FileSizeLimitFailsTheSaveInsteadOfEndingTheTool) {
+  WriteText("out.MCM", "previous");
+  const std::string command = "ulimit -f 4 && exec '" TRIMSCRIBE_CLI "' new -o '" +
+                              Path("out.MCM") + "' 2>'" + Path("stderr") + "'";
+  const int status = std::system(("sh -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Slurp(Path("stderr")), Path("out.MCM") + ": File too large\n");
+  EXPECT_EQ(Slurp(Path("out.MCM")), "previous");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.MCM", "stderr"}));
 }
 
 TEST_F(Cli, RefusedLoadLeavesAnExistingOutputAlone) {
@@ -301,7 +376,7 @@ TEST_F(Cli, SeparatorsFromOptionsAndLocale) {
   const std::string add = "add '" + Path("m.MCM") + "' --frequency 1.000,5 --level -1,5 --phase 0";
   EXPECT_EQ(Run(add + " -o '" + Path("english.MCM") + "'").exit, 1);
   ASSERT_EQ(Run(add + " --decimal , --thousands . -o '" + Path("german.MCM") + "'").exit, 0);
-  EXPECT_EQ(ReadWholeFile(Path("german.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("german.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               LoadInto(f, Path("m.MCM"));
               f.host[Field::Edit3] = "1000.5";
               f.host[Field::Edit4] = "-1.5";
@@ -312,7 +387,8 @@ TEST_F(Cli, SeparatorsFromOptionsAndLocale) {
     GTEST_SKIP() << "no German locale installed";
   }
   ASSERT_EQ(Run(add + " -o '" + Path("locale.MCM") + "'", "LC_ALL=de_DE.UTF-8").exit, 0);
-  EXPECT_EQ(ReadWholeFile(Path("locale.MCM")), ReadWholeFile(Path("german.MCM")));
+  EXPECT_EQ(ReadWholeFile(Path("locale.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("german.MCM"), kBinaryFileLimit));
 }
 
 const char* const kReferenceCurve = "50 2 170\n500 3 180\n5000 4 -170\n";
@@ -329,7 +405,7 @@ TEST_F(Cli, CurveToolsMatchTheEditor) {
           "' --smooth 6 --normalize 1000 --rate 44100 -o '" + Path("d.MCM") + "'");
   ASSERT_EQ(derived.exit, 0) << derived.err;
   EXPECT_NE(derived.out.find("Smoothing: 1/6 octave."), std::string::npos) << derived.out;
-  EXPECT_EQ(ReadWholeFile(Path("d.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("d.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               f.editor.SampleRateCommand(44100);
               f.host.deriveChoices.push_back(
                   {Path("ref.txt"), Path("test.txt"), Path("cal.txt"), 6, "1000"});
@@ -337,13 +413,13 @@ TEST_F(Cli, CurveToolsMatchTheEditor) {
             }));
 
   ASSERT_EQ(Run("smooth '" + Path("d.MCM") + "' --octave 1 -o '" + Path("s.MCM") + "'").exit, 0);
-  EXPECT_EQ(ReadWholeFile(Path("s.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("s.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               LoadInto(f, Path("d.MCM"));
               f.host.smoothings.push_back(1);
               f.editor.Smooth();
             }));
   ASSERT_EQ(Run("normalize '" + Path("d.MCM") + "' --at 100 -o '" + Path("n.MCM") + "'").exit, 0);
-  EXPECT_EQ(ReadWholeFile(Path("n.MCM")), Library([&](EditorFixture& f) {
+  EXPECT_EQ(ReadWholeFile(Path("n.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
               LoadInto(f, Path("d.MCM"));
               f.host.normaliseTexts.push_back("100");
               f.editor.Normalise();

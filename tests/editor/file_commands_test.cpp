@@ -4,13 +4,13 @@
 #include <sys/resource.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/analyzer_export.h"
 #include "files/command_error.h"
+#include "files/file_io.h"
 #include "files/metafile.h"
 #include "model/units.h"
 #include "tests/files/temp_folder.h"
@@ -156,7 +156,7 @@ TEST_F(FileCommands, SaveRefusedPartWayLeavesThePreviousFileAndDirty) {
   const Bytes previous = SampleMetafile(44100);
   WriteBytes(path, previous);
   const std::string outcome = testing::RunInChild([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeSignal();
     const rlimit limit{4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
       return std::string("(no limit)");
@@ -165,7 +165,7 @@ TEST_F(FileCommands, SaveRefusedPartWayLeavesThePreviousFileAndDirty) {
     const std::string error = ErrorOf([&] { f.editor.SaveAs(); });
     return error + (f.state().Dirty ? ", dirty" : ", clean");
   });
-  EXPECT_EQ(outcome, "File too large, dirty");
+  EXPECT_EQ(outcome, path + ": File too large, dirty");
   EXPECT_EQ(ReadBytes(path), previous);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"kept.MCM"});
 }
@@ -173,7 +173,8 @@ TEST_F(FileCommands, SaveRefusedPartWayLeavesThePreviousFileAndDirty) {
 TEST_F(FileCommands, SaveIntoAMissingFolderReportsTheSystemText) {
   f.state().Dirty = true;
   Choose(Path("gone/curve.MCM"));
-  EXPECT_EQ(ErrorOf([&] { f.editor.SaveAs(); }), "No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { f.editor.SaveAs(); }),
+            Path("gone/curve.MCM") + ": No such file or directory");
   EXPECT_TRUE(f.state().Dirty);
 }
 
@@ -441,7 +442,8 @@ TEST_P(LoadTooShort, RefusedWholeAfterTheRateSwitch) {
   f.host[Field::Edit10] = "99";
   f.state().Dirty = true;
   f.host.answers = {true, false};  // keep the graph through the rate question
-  EXPECT_EQ(ErrorOf([&] { LoadFile(Path("short.MCM")); }), kEndOfFileText);
+  EXPECT_EQ(ErrorOf([&] { LoadFile(Path("short.MCM")); }),
+            Path("short.MCM") + ": " + kEndOfFileText);
   EXPECT_EQ(f.state().SampleRate, 48000);
   EXPECT_EQ(f.graph()[7].Magnitude, 3.0);
   EXPECT_EQ(f.graph()[5].Magnitude, 1.0);
@@ -474,7 +476,8 @@ TEST_F(FileCommands, GraphOfMoreThan330RecordsIsRefusedWithTheGraphUnchanged) {
 }
 
 TEST_F(FileCommands, MissingFileReportsTheSystemText) {
-  EXPECT_EQ(ErrorOf([&] { LoadFile(Path("missing.MCM")); }), "No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { LoadFile(Path("missing.MCM")); }),
+            Path("missing.MCM") + ": No such file or directory");
   EXPECT_EQ(f.state().FileName, Path("missing.MCM"));
   EXPECT_EQ(f.host.statusPanels[2], Path("missing.MCM"));
 }

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/command_error.h"
+#include "files/file_io.h"
 #include "files/metafile.h"
 #include "tests/files/temp_folder.h"
 #include "tests/support/fake_host.h"
@@ -86,7 +87,14 @@ struct Snapshot {
 // ---- Writes: Save as and the analyzer export ----
 
 enum class WriteCommand { SaveAs, Export };
-enum class WriteFailure { RefusedPartWay, ReadOnlyFolder, MissingFolder, FolderGivenAsFile };
+enum class WriteFailure {
+  RefusedPartWay,
+  ReadOnlyFolder,
+  MissingFolder,
+  FolderGivenAsFile,
+  FifoGivenAsFile,
+  DeviceThroughLink
+};
 
 struct WriteCase {
   WriteCommand command;
@@ -95,10 +103,19 @@ struct WriteCase {
 
 std::string WriteCaseName(const ::testing::TestParamInfo<WriteCase>& info) {
   static const char* const kCommands[] = {"SaveAs", "Export"};
-  static const char* const kFailures[] = {"RefusedPartWay", "ReadOnlyFolder", "MissingFolder",
-                                          "FolderGivenAsFile"};
+  static const char* const kFailures[] = {"RefusedPartWay",  "ReadOnlyFolder",
+                                          "MissingFolder",   "FolderGivenAsFile",
+                                          "FifoGivenAsFile", "DeviceThroughLink"};
   return std::string(kCommands[static_cast<int>(info.param.command)]) +
          kFailures[static_cast<int>(info.param.failure)];
+}
+
+// The failure text without the file name it must begin with.
+std::string AboutPath(const std::string& error, const std::string& path) {
+  const std::string prefix = path + ": ";
+  if (!error.starts_with(prefix))
+    return "(does not name " + path + ") " + error;
+  return error.substr(prefix.size());
 }
 
 class WriteFailures : public ::testing::TestWithParam<WriteCase> {
@@ -113,7 +130,7 @@ class WriteFailures : public ::testing::TestWithParam<WriteCase> {
   // The command's outcome as "<error text>, dirty|clean".
   std::string Outcome(EditedEditor& e, const std::string& path) {
     e.host.files.push_back(path);
-    const std::string error = ErrorOf([&] { Run(e); });
+    const std::string error = AboutPath(ErrorOf([&] { Run(e); }), path);
     return error + (e.editor.state().Dirty ? ", dirty" : ", clean");
   }
 
@@ -136,7 +153,9 @@ TEST_P(WriteFailures, ShowTheSystemTextAndKeepThePreviousFile) {
       // Both files are over 7000 bytes; the limit applies to the whole
       // process, so only a child of the test runs under it.
       outcome = RunInChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        // What each program does at start; without it the signal would end
+        // the child.
+        IgnoreFileSizeSignal();
         const rlimit limit{4096, 4096};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
           return std::string("(no limit)");
@@ -175,6 +194,25 @@ TEST_P(WriteFailures, ShowTheSystemTextAndKeepThePreviousFile) {
       EXPECT_EQ(ReadBytes(folder / "curve.MCM/inside"), previous);
       EXPECT_EQ(folder.Names(), std::vector<std::string>{"curve.MCM"});
       return;
+    case WriteFailure::FifoGivenAsFile:
+    case WriteFailure::DeviceThroughLink: {
+      const bool fifo = c.failure == WriteFailure::FifoGivenAsFile;
+      const std::string special = folder / "special";
+      // A copy of /dev/null's node in the test's own folder, never the real
+      // one.
+      if (::mknod(special.c_str(), (fifo ? S_IFIFO : S_IFCHR) | 0666, fifo ? 0 : makedev(1, 3)) !=
+          0)
+        GTEST_SKIP() << "this process may not make the node";
+      path = fifo ? special : folder / "curve.MCM";
+      if (!fifo)
+        fs::create_symlink("special", path);
+      outcome = Outcome(e, path);
+      EXPECT_EQ(outcome,
+                "not a regular file (a device, pipe or socket); it was left as it is, dirty");
+      EXPECT_EQ(fs::status(special).type(), fifo ? fs::file_type::fifo : fs::file_type::character);
+      EXPECT_TRUE(fifo || fs::is_symlink(path));
+      return;
+    }
   }
   EXPECT_EQ(ReadBytes(path), previous);
   EXPECT_EQ(TempFolder::NamesIn(fs::path(path).parent_path()),
@@ -187,16 +225,28 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{WriteCommand::SaveAs, WriteFailure::ReadOnlyFolder},
                       WriteCase{WriteCommand::SaveAs, WriteFailure::MissingFolder},
                       WriteCase{WriteCommand::SaveAs, WriteFailure::FolderGivenAsFile},
+                      WriteCase{WriteCommand::SaveAs, WriteFailure::FifoGivenAsFile},
+                      WriteCase{WriteCommand::SaveAs, WriteFailure::DeviceThroughLink},
                       WriteCase{WriteCommand::Export, WriteFailure::RefusedPartWay},
                       WriteCase{WriteCommand::Export, WriteFailure::ReadOnlyFolder},
                       WriteCase{WriteCommand::Export, WriteFailure::MissingFolder},
-                      WriteCase{WriteCommand::Export, WriteFailure::FolderGivenAsFile}),
+                      WriteCase{WriteCommand::Export, WriteFailure::FolderGivenAsFile},
+                      WriteCase{WriteCommand::Export, WriteFailure::FifoGivenAsFile},
+                      WriteCase{WriteCommand::Export, WriteFailure::DeviceThroughLink}),
     WriteCaseName);
 
-// ---- Reads: Load and the text import ----
+// ---- Reads: Load, the text import and the calibration import ----
 
-enum class ReadCommand { Load, Import };
-enum class ReadFailure { Missing, FolderGivenAsFile, VanishesAfterTheDialog, Unreadable };
+enum class ReadCommand { Load, Import, Calibration };
+enum class ReadFailure {
+  Missing,
+  FolderGivenAsFile,
+  VanishesAfterTheDialog,
+  Unreadable,
+  FifoWithoutWriter,
+  EndlessDevice,
+  OverTheLimit
+};
 
 struct ReadCase {
   ReadCommand command;
@@ -205,9 +255,11 @@ struct ReadCase {
 };
 
 std::string ReadCaseName(const ::testing::TestParamInfo<ReadCase>& info) {
-  static const char* const kCommands[] = {"Load", "Import"};
-  static const char* const kFailures[] = {"Missing", "FolderGivenAsFile", "VanishesAfterTheDialog",
-                                          "Unreadable"};
+  static const char* const kCommands[] = {"Load", "Import", "Calibration"};
+  static const char* const kFailures[] = {
+      "Missing",     "FolderGivenAsFile", "VanishesAfterTheDialog",
+      "Unreadable",  "FifoWithoutWriter", "EndlessDevice",
+      "OverTheLimit"};
   return std::string(kCommands[static_cast<int>(info.param.command)]) +
          kFailures[static_cast<int>(info.param.failure)];
 }
@@ -219,6 +271,10 @@ Bytes ReadableFile(ReadCommand command) {
     const std::string text =
         "44100\r\nFQ Low\r\n20\r\nFQ High\r\n20000\r\nMM FQ\r\n100\r\nDBMax\r\n10\r\nDBMIN\r\n"
         "-10\r\nMM DB\r\n50\r\nValues: Frequency Amplitude Phase\r\n2000 3 45\r\n";
+    return Bytes(text.begin(), text.end());
+  }
+  if (command == ReadCommand::Calibration) {
+    const std::string text = "100 1\n1000 2.5\n10000 -1\n";
     return Bytes(text.begin(), text.end());
   }
   testing::ModelFixture m(44100);
@@ -235,7 +291,7 @@ TEST_P(ReadFailures, ShowTheSystemTextAndChangeNothing) {
   const ReadCase& c = GetParam();
   EditedEditor e;
   const Bytes file = ReadableFile(c.command);
-  const std::string path = folder / (c.command == ReadCommand::Load ? "curve.MCM" : "points.TXT");
+  std::string path = folder / (c.command == ReadCommand::Load ? "curve.MCM" : "points.TXT");
   switch (c.failure) {
     case ReadFailure::Missing:
       break;
@@ -252,18 +308,38 @@ TEST_P(ReadFailures, ShowTheSystemTextAndChangeNothing) {
       WriteBytes(path, file);
       fs::permissions(path, fs::perms::none);
       break;
+    case ReadFailure::FifoWithoutWriter:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      break;
+    case ReadFailure::EndlessDevice:
+      path = "/dev/zero";
+      break;
+    case ReadFailure::OverTheLimit:
+      // A valid file padded to one byte past what its kind may hold: sparse,
+      // so nothing is written.
+      WriteBytes(path, file);
+      fs::resize_file(path,
+                      (c.command == ReadCommand::Load ? kBinaryFileLimit : kTextFileLimit) + 1);
+      break;
   }
   const Snapshot before(e);
 
   e.host.files.push_back(path);
   const std::string error = ErrorOf([&] {
-    if (c.command == ReadCommand::Load)
-      e.editor.Load();
-    else
-      e.editor.ImportText();
+    switch (c.command) {
+      case ReadCommand::Load:
+        e.editor.Load();
+        break;
+      case ReadCommand::Import:
+        e.editor.ImportText();
+        break;
+      case ReadCommand::Calibration:
+        e.editor.ImportCalibration();
+        break;
+    }
   });
 
-  EXPECT_EQ(error, c.error);
+  EXPECT_EQ(AboutPath(error, path), c.error);
   ASSERT_EQ(e.host.dialogs.size(), 1u);    // the dialog was shown, the read failed after it
   EXPECT_EQ(e.host.questions.size(), 1u);  // only the unsaved-work question before it
   EXPECT_TRUE(e.host.messages.empty());
@@ -275,20 +351,32 @@ TEST_P(ReadFailures, ShowTheSystemTextAndChangeNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadFailures,
-    ::testing::Values(
-        ReadCase{ReadCommand::Load, ReadFailure::Missing, "No such file or directory"},
-        ReadCase{ReadCommand::Load, ReadFailure::FolderGivenAsFile, "Is a directory"},
-        ReadCase{ReadCommand::Load, ReadFailure::VanishesAfterTheDialog,
-                 "No such file or directory"},
-        ReadCase{ReadCommand::Load, ReadFailure::Unreadable, "Permission denied"},
-        ReadCase{ReadCommand::Import, ReadFailure::Missing, "No such file or directory"},
-        ReadCase{ReadCommand::Import, ReadFailure::FolderGivenAsFile, "Is a directory"},
-        ReadCase{ReadCommand::Import, ReadFailure::VanishesAfterTheDialog,
-                 "No such file or directory"},
-        ReadCase{ReadCommand::Import, ReadFailure::Unreadable, "Permission denied"}),
-    ReadCaseName);
+constexpr const char* kNotRead = "not a regular file (a device, pipe or socket); nothing was read";
+
+std::vector<ReadCase> ReadCases() {
+  std::vector<ReadCase> cases;
+  for (const ReadCommand command :
+       {ReadCommand::Load, ReadCommand::Import, ReadCommand::Calibration}) {
+    const char* tooLarge = command == ReadCommand::Load
+                               ? "larger than 1 MiB, more than any file of its kind holds; "
+                                 "nothing was read"
+                               : "larger than 16 MiB, more than any file of its kind holds; "
+                                 "nothing was read";
+    for (const ReadCase c : {
+             ReadCase{command, ReadFailure::Missing, "No such file or directory"},
+             ReadCase{command, ReadFailure::FolderGivenAsFile, "Is a directory"},
+             ReadCase{command, ReadFailure::VanishesAfterTheDialog, "No such file or directory"},
+             ReadCase{command, ReadFailure::Unreadable, "Permission denied"},
+             ReadCase{command, ReadFailure::FifoWithoutWriter, kNotRead},
+             ReadCase{command, ReadFailure::EndlessDevice, kNotRead},
+             ReadCase{command, ReadFailure::OverTheLimit, tooLarge},
+         })
+      cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadFailures, ::testing::ValuesIn(ReadCases()), ReadCaseName);
 
 }  // namespace
 }  // namespace trimscribe

@@ -41,6 +41,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a\r\n\x1a"
                                 "b",
                                 {"a"}},
+                      SplitCase{"ByteOrderMarkIsSkipped",
+                                "\xEF\xBB\xBF"
+                                "48000\r\nFQ Low",
+                                {"48000", "FQ Low"}},
+                      SplitCase{"ByteOrderMarkOnlyAtTheStart",
+                                "a\r\n\xEF\xBB\xBF"
+                                "b",
+                                {"a",
+                                 "\xEF\xBB\xBF"
+                                 "b"}},
                       SplitCase{"TabsAndNulStayInTheLine",
                                 std::string("a\tb\0c", 5),
                                 {std::string("a\tb\0c", 5)}}),

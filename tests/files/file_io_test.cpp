@@ -4,10 +4,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -47,15 +51,15 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   TempFolder folder;
   const Bytes bytes = Pattern(200000, 3);  // more than one read's worth
   WriteBytes(folder / "a.MCM", bytes);
-  EXPECT_EQ(ReadWholeFile(folder / "a.MCM"), bytes);
+  EXPECT_EQ(ReadWholeFile(folder / "a.MCM", kBinaryFileLimit), bytes);
   WriteBytes(folder / "empty", {});
-  EXPECT_TRUE(ReadWholeFile(folder / "empty").empty());
+  EXPECT_TRUE(ReadWholeFile(folder / "empty", kBinaryFileLimit).empty());
 }
 
 TEST(ReadWholeFile, FailuresCarryTheSystemText) {
   TempFolder folder;
-  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder / "missing.MCM"); }), "No such file or directory");
-  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder.path().string()); }), "Is a directory");
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder / "missing.MCM", kBinaryFileLimit); }),
+            folder / "missing.MCM: No such file or directory");
 }
 
 TEST(ReadWholeFile, UnreadableFileIsPermissionDenied) {
@@ -64,7 +68,8 @@ TEST(ReadWholeFile, UnreadableFileIsPermissionDenied) {
   TempFolder folder;
   WriteBytes(folder / "locked", {1, 2, 3});
   fs::permissions(folder / "locked", fs::perms::none);
-  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder / "locked"); }), "Permission denied");
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(folder / "locked", kBinaryFileLimit); }),
+            folder / "locked: Permission denied");
 }
 
 TEST(SaveWholeFile, CreatesAndReplacesWithoutLeavingATemporaryFile) {
@@ -124,9 +129,10 @@ TEST(SaveWholeFile, WritesThroughSymbolicLinks) {
 TEST(SaveWholeFile, RefusalsLeaveEverythingAsItWas) {
   TempFolder folder;
   EXPECT_EQ(ErrorOf([&] { SaveWholeFile(folder / "no/such/folder.MCM", Bytes{1}); }),
-            "No such file or directory");
+            folder / "no/such/folder.MCM: No such file or directory");
   fs::create_directory(folder.path() / "taken");
-  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(folder / "taken", Bytes{1}); }), "Is a directory");
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(folder / "taken", Bytes{1}); }),
+            folder / "taken: Is a directory");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"taken"});
 }
 
@@ -137,12 +143,12 @@ TEST(SaveWholeFile, ReadOnlyTargetAndFolderArePermissionDenied) {
   const std::string path = folder / "curve.MCM";
   WriteBytes(path, {1, 2, 3});
   fs::permissions(path, fs::perms::owner_read);
-  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(path, Bytes{9}); }), "Permission denied");
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(path, Bytes{9}); }), path + ": Permission denied");
   EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));
 
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(path, Bytes{9}); }), "Permission denied");
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(path, Bytes{9}); }), path + ": Permission denied");
   EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));
 }
 
@@ -158,7 +164,7 @@ TEST(SaveWholeFile, WriteRefusedPartWayLeavesThePreviousFileWhole) {
       return std::string("(no limit)");
     return ErrorOf([&] { SaveWholeFile(path, Pattern(7584, 1)); });
   });
-  EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(error, path + ": File too large");
   EXPECT_EQ(ReadBytes(path), previous);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"curve.MCM"});
 }
@@ -180,11 +186,119 @@ TEST(SaveWholeFile, FullFileSystemLeavesThePreviousFileWhole) {
       return "previous file changed";
     if (TempFolder::NamesIn(dir) != std::vector<std::string>{"curve.MCM"})
       return "temporary file left";
-    return error;
+    return error.substr(path.size() + 2);
   });
   if (result == "skip")
     GTEST_SKIP() << "needs root to mount a small file system";
   EXPECT_EQ(result, "No space left on device");
+}
+
+// ---- What is not a regular file, and what is too large ----
+
+constexpr const char* kNotRegular = "not a regular file (a device, pipe or socket)";
+
+// Makes a FIFO, a listening socket or a character device like /dev/null at
+// `path`; false when the system does not let this process make one.
+bool MakeSpecial(const std::string& path, mode_t type) {
+  if (type == S_IFSOCK) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path)
+      return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);  // the name stays in the folder
+    return bound;
+  }
+  return ::mknod(path.c_str(), type | 0666, type == S_IFCHR ? makedev(1, 3) : 0) == 0;
+}
+
+struct SpecialCase {
+  const char* name;
+  mode_t type;  // 0 for a folder
+  bool throughLink;
+};
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {
+ protected:
+  // The special file, and the path that names it (a link to it when asked).
+  std::string Make() {
+    const SpecialCase& c = GetParam();
+    const std::string special = folder / "special";
+    if (c.type == 0)
+      fs::create_directory(special);
+    else if (!MakeSpecial(special, c.type))
+      return {};
+    if (!c.throughLink)
+      return special;
+    fs::create_symlink("special", folder.path() / "link");
+    return folder / "link";
+  }
+
+  std::string Expected(const std::string& path, const char* outcome) const {
+    if (GetParam().type == 0)
+      return path + ": Is a directory";
+    return path + ": " + kNotRegular + "; " + outcome;
+  }
+
+  TempFolder folder;
+};
+
+TEST_P(SpecialFiles, AreNeitherReadNorReplaced) {
+  const std::string path = Make();
+  if (path.empty())
+    GTEST_SKIP() << "this process may not make a " << GetParam().name;
+  struct stat before {};
+  ASSERT_EQ(::lstat((folder / "special").c_str(), &before), 0);
+  const auto names = folder.Names();
+
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(path, kBinaryFileLimit); }),
+            Expected(path, "nothing was read"));
+  EXPECT_EQ(ErrorOf([&] { SaveWholeFile(path, Pattern(100, 1)); }),
+            Expected(path, "it was left as it is"));
+
+  struct stat after {};
+  ASSERT_EQ(::lstat((folder / "special").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(folder.Names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFiles,
+                         ::testing::Values(SpecialCase{"Folder", 0, false},
+                                           SpecialCase{"FifoWithoutWriter", S_IFIFO, false},
+                                           SpecialCase{"FifoThroughLink", S_IFIFO, true},
+                                           SpecialCase{"Socket", S_IFSOCK, false},
+                                           SpecialCase{"DevNullCopy", S_IFCHR, false},
+                                           SpecialCase{"DevNullCopyThroughLink", S_IFCHR, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadWholeFile, RefusesTheSystemsEndlessDevicesBeforeReading) {
+  for (const std::string path : {"/dev/zero", "/dev/urandom"}) {
+    EXPECT_EQ(ErrorOf([&] { ReadWholeFile(path, kBinaryFileLimit); }),
+              path + ": " + kNotRegular + "; nothing was read");
+  }
+}
+
+TEST(ReadWholeFile, TakesAFileUpToTheLimitAndRefusesOneByteMore) {
+  TempFolder folder;
+  const struct {
+    std::size_t limit;
+    const char* text;
+  } limits[] = {{kBinaryFileLimit, "1 MiB"}, {kTextFileLimit, "16 MiB"}};
+  for (const auto& [limit, text] : limits) {
+    // Sparse files: no need to write megabytes.
+    const std::string path = folder / "big";
+    WriteBytes(path, {});
+    fs::resize_file(path, limit);
+    EXPECT_EQ(ReadWholeFile(path, limit).size(), limit);
+    fs::resize_file(path, limit + 1);
+    EXPECT_EQ(ErrorOf([&] { ReadWholeFile(path, limit); }),
+              path + ": larger than " + text +
+                  ", more than any file of its kind holds; nothing was read");
+  }
 }
 
 }  // namespace

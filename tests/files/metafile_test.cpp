@@ -265,7 +265,16 @@ TEST(MetafileParser, ConnectionRecordsAfterThe320thAreNotRead) {
 TEST(MetafileParser, GraphEndsByTheRateInForce) {
   // Read at 24000 Hz, a 48000 Hz grid ends at 12000 Hz (slot 277); the rest of
   // its graph becomes the ruler records and connection points.
-  const MetafileContent content = ParseOk(StartupFile(48000), 24000);
+  // Its end marker becomes the last connection point: one of magnitude 0, as
+  // after start-up, could not be interpolated from and is refused.
+  // Its ruler records follow as connection points, so they need a frequency
+  // and a magnitude above 0 too.
+  ModelFixture f(48000);
+  Bytes bytes = BuildMetafile(f.state, {20, 20000, 100, 10, 5, 50});
+  EXPECT_EQ(RefusalOf(bytes, 24000),
+            "Invalid File (record 311, connection point 30: the magnitude 0 is not above 0)");
+  SetRecord(bytes, 311, {48000, 1, 0});
+  const MetafileContent content = ParseOk(bytes, 24000);
   EXPECT_EQ(content.Graph.size(), 278u);
   EXPECT_EQ(content.Graph.back().Frequency, 12000);
   ASSERT_TRUE(content.Tail);
@@ -278,6 +287,94 @@ TEST(MetafileParser, AnalyzerExportPassesTheRateAndIsRefused) {
   const Bytes bytes = BuildAnalyzerExport(f.state);
   EXPECT_EQ(std::get<std::int32_t>(ReadMetafileRate(bytes)), 44100);
   EXPECT_EQ(RefusalOf(bytes, 44100), "Invalid File (old KVO File?)");
+}
+
+// Values the editor cannot compute with, in the records of a start-up file at
+// 48000 Hz with one connection point more (records 314 to 316).
+struct ValueCase {
+  const char* name;
+  std::size_t record;
+  GraphPoint value;
+  const char* refusal;
+};
+
+class MetafileValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(MetafileValues, OnlyFiniteUsableValuesAreTaken) {
+  Bytes bytes = StartupFile();
+  AppendRecord(bytes, {23625, 1, 0});
+  SetRecord(bytes, 315, {1000, 2, 0.5});
+  SetRecord(bytes, GetParam().record, GetParam().value);
+  EXPECT_EQ(RefusalOf(bytes, 48000), GetParam().refusal);
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MetafileValues,
+    ::testing::Values(
+        ValueCase{"GraphNaNPhase",
+                  12,
+                  {GridFrequency(10, 48000), 1, kNaN},
+                  "Invalid File (record 12, graph point 10: the phase nan is not a finite "
+                  "number)"},
+        ValueCase{"GraphNaNFrequency",
+                  2,
+                  {kNaN, 1, 0},
+                  "Invalid File (record 2, graph point 0: the frequency nan is not a finite "
+                  "number)"},
+        ValueCase{"GraphInfiniteMagnitude",
+                  100,
+                  {GridFrequency(98, 48000), kInf, 0},
+                  "Invalid File (record 100, graph point 98: the magnitude inf is not a finite "
+                  "number)"},
+        ValueCase{"GraphZeroMagnitude",
+                  100,
+                  {GridFrequency(98, 48000), 0, 0},
+                  "Invalid File (record 100, graph point 98: the magnitude 0 is not above 0)"},
+        ValueCase{"GraphNegativeMagnitude",
+                  100,
+                  {GridFrequency(98, 48000), -1, 0},
+                  "Invalid File (record 100, graph point 98: the magnitude -1 is not above 0)"},
+        ValueCase{"EndMarkerOfMagnitudeZero", 311, {48000, 0, 0}, "(accepted)"},
+        ValueCase{"EndMarkerWithInfinitePhase",
+                  311,
+                  {48000, 0, -kInf},
+                  "Invalid File (record 311, graph point 309: the phase -inf is not a finite "
+                  "number)"},
+        ValueCase{"RulerNaN",
+                  313,
+                  {1, kNaN, 3},
+                  "Invalid File (record 313, ruler value 5: nan is not a finite number)"},
+        ValueCase{"ConnectionZeroMagnitude",
+                  315,
+                  {1000, 0, 0},
+                  "Invalid File (record 315, connection point 2: the magnitude 0 is not above "
+                  "0)"},
+        ValueCase{"ConnectionNaNPhase",
+                  316,
+                  {23625, 1, kNaN},
+                  "Invalid File (record 316, connection point 3: the phase nan is not a finite "
+                  "number)"},
+        ValueCase{"ConnectionAtZeroHertz",
+                  314,
+                  {0, 1, 0},
+                  "Invalid File (record 314, connection point 1: the frequency 0 Hz is not "
+                  "above 0 Hz)"},
+        ValueCase{"ConnectionPhaseTooLargeToInterpolate",
+                  315,
+                  {1000, 1, 1e300},
+                  "Invalid File (record 315, connection point 2: the phase 1e+300 is too large "
+                  "to interpolate)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MetafileParser, MagnitudeThatOverflowsByTheReferenceIsRefused) {
+  Bytes bytes = StartupFile();
+  SetRecord(bytes, 1, {-10, 1e-300, 0});
+  SetRecord(bytes, 20, {GridFrequency(18, 48000), 1e300, 0});
+  EXPECT_EQ(RefusalOf(bytes, 48000),
+            "Invalid File (record 20, graph point 18: the magnitude inf is not a finite number)");
 }
 
 }  // namespace

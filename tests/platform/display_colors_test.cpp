@@ -92,6 +92,8 @@ const std::string kEightBytes = "\"Display Color\"=hex:01,02,03,00,00,00,ff,00";
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayColorsFromRegistryTest,
     testing::Values(
+        ColorsCase{"ByteOrderMarkBeforeTheHeader", "\xEF\xBB\xBF" + RegFile(kKey + kEightBytes),
+                   Colors({0x00030201, 0x00FF0000})},
         ColorsCase{"NoFile", std::nullopt, kDefaultColors},
         ColorsCase{"EmptyFile", "", kDefaultColors},
         ColorsCase{"NoKey", RegFile(""), kDefaultColors},
@@ -288,6 +290,16 @@ TEST_F(ReadDisplayColorsTest, NoReadableFileGivesDefaults) {
 
   // A FIFO nobody writes to must not hang start-up.
   ASSERT_EQ(mkfifo((folder_ / "user.reg").c_str(), 0600), 0);
+  EXPECT_EQ(ReadDisplayColors(), kDefaultColors);
+}
+
+TEST_F(ReadDisplayColorsTest, FileOverTheLimitGivesDefaults) {
+  EnvironmentVariable prefix("WINEPREFIX", folder_.c_str());
+  const std::string text = RegFile(kKey + kEightBytes);
+  // Padded with blank lines after the value: sparse would read as NUL bytes.
+  Write(folder_ / "user.reg", text + std::string(kRegistryFileLimit - text.size(), '\n'));
+  EXPECT_EQ(ReadDisplayColors(), Colors({0x00030201, 0x00FF0000}));
+  std::ofstream(folder_ / "user.reg", std::ios::binary | std::ios::app) << '\n';
   EXPECT_EQ(ReadDisplayColors(), kDefaultColors);
 }
 

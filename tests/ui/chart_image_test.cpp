@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "render/chart_image.h"
 #include "tests/support/fake_host.h"
-#include "ui/chart_image.h"
 
 namespace trimscribe {
 namespace {

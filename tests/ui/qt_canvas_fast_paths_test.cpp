@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "render/qt_canvas.h"
 #include "tests/support/fake_host.h"
-#include "ui/qt_canvas.h"
 
 namespace trimscribe {
 namespace {

@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "chart/legend.h"
+#include "render/qt_canvas.h"
 #include "tests/files/temp_folder.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/main_window.h"
-#include "ui/qt_canvas.h"
 
 namespace trimscribe {
 namespace {

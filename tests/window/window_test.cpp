@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -182,6 +186,60 @@ TEST_F(Window, CloseAsksOnlyWithUnsavedWork) {
   EXPECT_TRUE(window.close());
   state().Dirty = false;
 }
+
+// Closing with unsaved work, answering No so that Save as runs, and the save
+// failing: the window must stay open with the work, and nothing be written.
+struct FailedCloseSave {
+  const char* name;
+  const char* ruler;   // text of "Min FQ (Hz)"
+  const char* target;  // file name under the test's folder
+  enum { None, Folder, Fifo } made;
+};
+
+class CloseWithFailingSave : public Window,
+                             public ::testing::WithParamInterface<FailedCloseSave> {};
+
+TEST_P(CloseWithFailingSave, KeepsTheWindowAndTheWork) {
+  const FailedCloseSave& c = GetParam();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString target = folder.filePath(c.target);
+  if (c.made == FailedCloseSave::Folder) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir(c.target));
+  }
+  if (c.made == FailedCloseSave::Fifo) {
+    ASSERT_EQ(::mkfifo(target.toUtf8().constData(), 0600), 0);
+  }
+  const QStringList before =
+      QDir(folder.path())
+          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+  window.show();
+  (*state().Graph)[40].Magnitude = 1.5;
+  state().Dirty = true;
+  window.field(Field::Edit10)->setText(c.ruler);
+  script.answers = {false};
+  script.files = {target};
+  EXPECT_FALSE(window.close());
+
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(state().Dirty);
+  EXPECT_EQ((*state().Graph)[40].Magnitude, 1.5);
+  ASSERT_EQ(script.errors.size(), 1u);
+  EXPECT_EQ(QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            before);
+  state().Dirty = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, CloseWithFailingSave,
+    ::testing::Values(
+        FailedCloseSave{"RulerFieldNotANumber", "abc", "curve.MCM", FailedCloseSave::None},
+        FailedCloseSave{"MissingFolder", "0", "gone/curve.MCM", FailedCloseSave::None},
+        FailedCloseSave{"TargetIsAFolder", "0", "curve.MCM", FailedCloseSave::Folder},
+        FailedCloseSave{"TargetIsAFifo", "0", "curve.MCM", FailedCloseSave::Fifo}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Window, TypedReadoutsAreReplacedOnRepaint) {
   window.field(Field::Edit1)->setText("12");

@@ -1,4 +1,4 @@
-#include "ui/svg_canvas.h"
+#include "render/svg_canvas.h"
 
 #include <QPointF>
 #include <QPolygonF>
@@ -6,7 +6,7 @@
 #include <QString>
 #include <QSvgGenerator>
 
-#include "ui/qt_canvas.h"
+#include "render/qt_canvas.h"
 
 namespace trimscribe {
 

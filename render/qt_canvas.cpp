@@ -13,7 +13,7 @@
 // only in pixels whose centre lies within a hundredth of a pixel of the
 // band's edge. Diagonal one-pixel lines, dashed lines and other images go
 // through QPainter.
-#include "ui/qt_canvas.h"
+#include "render/qt_canvas.h"
 
 #include <QPoint>
 #include <QRect>

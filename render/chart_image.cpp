@@ -1,4 +1,4 @@
-#include "ui/chart_image.h"
+#include "render/chart_image.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "files/command_error.h"
-#include "ui/qt_canvas.h"
-#include "ui/svg_canvas.h"
+#include "render/qt_canvas.h"
+#include "render/svg_canvas.h"
 
 namespace trimscribe {
 
