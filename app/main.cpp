@@ -1,5 +1,5 @@
-// Program start: the application object, its title, the main window and the
-// event loop.
+// Program start: the application object, its title, the font substitutions,
+// the main window and the event loop.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
@@ -12,6 +12,7 @@
 #include "files/file_io.h"
 #include "platform/display_colors.h"
 #include "platform/locale_separators.h"
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
   trimscribe::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Trimscribe");
+  trimscribe::InstallFontSubstitutions();
 
   trimscribe::TMain window(std::make_unique<trimscribe::QtDialogs>(),
                            trimscribe::ReadDisplayColors(), SystemSeparators());

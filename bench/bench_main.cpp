@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "bench/startup.h"
+#include "ui/fonts.h"
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   QApplication application(argc, argv);
+  trimscribe::InstallFontSubstitutions();
   // Skipped on request, e.g. when profiling a single benchmark.
   const char* skipCold = std::getenv("TRIMSCRIBE_BENCH_NO_COLD_START");
   if (skipCold != nullptr && *skipCold != '\0') {

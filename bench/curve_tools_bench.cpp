@@ -10,7 +10,7 @@
 
 #include "bench/bench_support.h"
 #include "render/chart_image.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe::bench {
 namespace {

@@ -90,8 +90,8 @@ void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, i
   const double pixelsPerDb = static_cast<double>(height / (2.0L * verticalRangeDb));
   scales.PixelsPerDb = pixelsPerDb;
 
-  canvas.SetPenColor(colors[2]);
-  canvas.SetFontColor(colors[3]);
+  canvas.SetPenColor(colors[kGridColor]);
+  canvas.SetFontColor(colors[kLabelColor]);
 
   const int set = FrequencySetFor(pixelsPerLnHz);
   for (const FrequencyLineEntry& entry : kFrequencyLines) {
@@ -175,7 +175,7 @@ void DrawChartGrid(Canvas& canvas, int width, int height, int verticalRangeDb, i
                    double lowest, double highest, const DisplayColors& colors,
                    ChartScales& scales) {
   canvas.SetPenWidth(1);
-  canvas.SetBrushColor(colors[0]);
+  canvas.SetBrushColor(colors[kBackgroundColor]);
   canvas.FillRect(0, 0, width, height);
   if (lowest > 0)
     OriginLnHz = std::log(lowest);

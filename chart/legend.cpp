@@ -17,8 +17,8 @@ void DrawLegend(Canvas& canvas, int width, std::span<const LegendEntry> entries,
   if (entries.empty())
     return;
   canvas.SetFont("Arial", 8);
-  canvas.SetFontColor(colors[3]);
-  canvas.SetBrushColor(colors[0]);
+  canvas.SetFontColor(colors[kLabelColor]);
+  canvas.SetBrushColor(colors[kBackgroundColor]);
   const int rowHeight = canvas.CharacterHeight() + 4;
   int textWidth = 0;
   for (const LegendEntry& entry : entries)
@@ -32,7 +32,7 @@ void DrawLegend(Canvas& canvas, int width, std::span<const LegendEntry> entries,
   canvas.FillRect(left, kTop, right, bottom);
   canvas.SetPenWidth(1);
   canvas.SetPenDashed(false);
-  canvas.SetPenColor(colors[2]);
+  canvas.SetPenColor(colors[kGridColor]);
   // A closed frame: each side leaves out its end pixel, which the next one
   // starts on.
   canvas.Line(left, kTop, right - 1, kTop);

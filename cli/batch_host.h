@@ -33,10 +33,10 @@ class BatchHost : public EditorHost {
   void Focus(Field) override {}
   void SetConnectionEditable(bool) override {}
   void SetReadoutLine(const std::string&) override {}
-  int AutoStep() const override { return 0; }
+  AutoFqStep AutoStep() const override { return AutoFqStep::None; }
   void SetRateMark(int) override {}
   void SetScalingMark(int) override {}
-  void SetStatusPanel(int, const std::string&) override {}
+  void SetStatusPanel(StatusPanel, const std::string&) override {}
   void ShowMessage(const std::string& text) override { messages_.push_back(text); }
   bool Ask(const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;

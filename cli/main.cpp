@@ -165,15 +165,16 @@ NumberSeparators Separators(const Arguments& arguments) {
   return separators;
 }
 
-// The --rate option, 48000 when it is not given.
+// The --rate option, the window's starting rate when it is not given.
 std::int32_t Rate(const Arguments& arguments) {
   const auto it = arguments.options.find("--rate");
   if (it == arguments.options.end())
-    return 48000;
-  const std::string& text = it->second;
-  if (text != "24000" && text != "44100" && text != "48000")
-    throw UsageError{"--rate must be 24000, 44100 or 48000"};
-  return std::stoi(text);
+    return kStartSampleRate;
+  for (const std::int32_t rate : kSampleRates) {
+    if (it->second == std::to_string(rate))
+      return rate;
+  }
+  throw UsageError{"--rate must be 24000, 44100 or 48000"};
 }
 
 // A whole number option, for N of 1/N octave and the image size.
@@ -239,45 +240,34 @@ struct Session {
   const Arguments& arguments;
   BatchHost host;
   Editor editor;
+  // The input file a step is reading: its refusals name it, as a subcommand
+  // may read two.
+  std::string reading;
 
   explicit Session(const Arguments& given) : arguments(given), editor(host, Separators(given)) {}
 
   const std::string& Option(const char* name) const { return arguments.options.at(name); }
   const std::string& InputFile() const { return arguments.positional[0]; }
 
-  // The input file being read: its refusals name it, as a command may read
-  // two.
-  std::string reading;
-
-  // What the window shows in a message box goes to standard error.
-  int Refused(const std::string& message) const {
-    std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
+  // What the window would have shown in message boxes goes to standard error.
+  int Refused() const {
+    for (const std::string& message : host.messages())
+      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
     return kRefused;
   }
-  // Runs a command that reads the input file at `path`.
-  Outcome Reading(const std::string& path, Outcome (Editor::*command)()) {
-    host.QueueFile(path);
-    reading = path;
-    const Outcome outcome = (editor.*command)();
-    if (outcome.done())
-      reading.clear();
-    return outcome;
-  }
 
-  // A refused or cancelled step ends the run with its message; a done step
-  // lets it go on.
+  // A refused or cancelled step ends the run; a done step lets it go on.
   std::optional<int> Failed(const Outcome& outcome) const {
     if (outcome.done())
       return std::nullopt;
-    return outcome.refused() ? Refused(outcome.Message) : kRefused;
+    return Refused();
   }
-  int ExitCode(const Outcome& outcome) const { return Failed(outcome).value_or(0); }
 
   // Window creation; its only refusal is the graph block's.
   std::optional<int> Create() {
     if (editor.Create(kDefaultColors))
       return std::nullopt;
-    return Refused(host.messages().back());
+    return Refused();
   }
   std::optional<int> CreateWithRate(std::int32_t rate) {
     if (auto failed = Create())
@@ -286,7 +276,16 @@ struct Session {
       return Failed(editor.SampleRateCommand(rate));
     return std::nullopt;
   }
-  std::optional<int> Load(const std::string& path) { return Failed(Reading(path, &Editor::Load)); }
+  // Runs a command whose file dialog gets an input file.
+  Outcome Read(const std::string& path, Outcome (Editor::*command)()) {
+    host.QueueFile(path);
+    reading = path;
+    Outcome outcome = (editor.*command)();
+    if (outcome.done())
+      reading.clear();
+    return outcome;
+  }
+  std::optional<int> Load(const std::string& path) { return Failed(Read(path, &Editor::Load)); }
   std::optional<int> CreateAndLoad() {
     if (auto failed = Create())
       return failed;
@@ -295,7 +294,7 @@ struct Session {
   // Runs a command whose file dialog gets the -o path.
   int WriteTo(Outcome (Editor::*command)()) {
     host.QueueFile(Option("-o"));
-    return ExitCode((editor.*command)());
+    return Failed((editor.*command)()).value_or(0);
   }
 };
 
@@ -309,7 +308,7 @@ int ImportCalibration(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
-  const Outcome imported = s.Reading(s.InputFile(), &Editor::ImportCalibration);
+  const Outcome imported = s.Read(s.InputFile(), &Editor::ImportCalibration);
   if (auto failed = s.Failed(imported))
     return *failed;
   // The import's summary is its result.
@@ -330,7 +329,7 @@ int ImportText(Session& s) {
     if (auto failed = s.Load(s.Option("--into")))
       return *failed;
   }
-  if (auto failed = s.Failed(s.Reading(s.InputFile(), &Editor::ImportText)))
+  if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -361,8 +360,10 @@ int Remove(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
   ConnectionList& list = s.editor.state().Connections;
-  if (index < 1 || index > list.Count || IsEndpoint(list, index))
-    return s.Refused("Point " + text + " is an end point or not in the list");
+  if (index < 1 || index > list.Count || IsEndpoint(list, index)) {
+    std::cerr << "Point " << text << " is an end point or not in the list\n";
+    return kRefused;
+  }
   list.Current = index;
   if (auto failed = s.Failed(s.editor.Remove()))
     return *failed;

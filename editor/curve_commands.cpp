@@ -331,11 +331,11 @@ void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scale
       point.Phase = WrapPhase(point.Phase - other[slot].Phase, kHalfTurnRadians);
     }
     DrawResponseCurve(canvas, difference, width, height, lowest, highest, scales.PixelsPerDb,
-                      colors[1], colors[4]);
-    legend.push_back({"Curve - " + first.Name, colors[1], false});
+                      colors[kMagnitudeColor], colors[kPhaseColor]);
+    legend.push_back({"Curve - " + first.Name, colors[kMagnitudeColor], false});
   } else {
-    DrawResponseCurve(canvas, graph, width, height, lowest, highest, scales.PixelsPerDb, colors[1],
-                      colors[4]);
+    DrawResponseCurve(canvas, graph, width, height, lowest, highest, scales.PixelsPerDb,
+                      colors[kMagnitudeColor], colors[kPhaseColor]);
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
       DrawLevelTrace(canvas, OverlayGrid(overlays_[i]), width, height, lowest, highest,
                      scales.PixelsPerDb, kOverlayColors[i]);

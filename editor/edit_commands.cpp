@@ -50,7 +50,7 @@ void Editor::Restore(const EditSnapshot& snapshot) {
   // The rate mark and the status bar follow the rate, as the rate command
   // leaves them.
   host_.SetRateMark(state_.SampleRate);
-  host_.SetStatusPanel(0, RateStatusText(state_.SampleRate));
+  host_.SetStatusPanel(StatusPanel::SampleRate, RateStatusText(state_.SampleRate));
   if (rateChanged)
     host_.ResizeChart();
   host_.RepaintChart();

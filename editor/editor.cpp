@@ -28,7 +28,7 @@ bool Editor::Create(const DisplayColors& colors) {
   // The block is zero-filled; the graph is plain data living in it.
   state_.Graph = static_cast<CorrectionGraph*>(block_.data());
   state_.Cursor = kStartCursorSlot;
-  SampleRateCommand(48000);
+  SampleRateCommand(kStartSampleRate);
   state_.FileName.clear();
   // Building the first grid is no step the user could take back.
   history_.Clear();
@@ -77,7 +77,7 @@ Outcome Editor::SampleRateCommand(std::int32_t rate) {
   state_.Dirty = false;
   host_.SetRateMark(rate);
   const std::int32_t oldRate = state_.SampleRate;
-  host_.SetStatusPanel(0, RateStatusText(rate));
+  host_.SetStatusPanel(StatusPanel::SampleRate, RateStatusText(rate));
   SetSampleRate(state_, rate);
   if (rate != oldRate) {
     host_.ResizeChart();
@@ -109,7 +109,7 @@ bool Editor::CloseQuery() {
 void Editor::PaintChart(Canvas& canvas, int width, int height) {
   const DisplayColors& colors = state_.Colors;
   if (!ready()) {
-    canvas.SetBrushColor(colors[0]);
+    canvas.SetBrushColor(colors[kBackgroundColor]);
     canvas.FillRect(0, 0, width, height);
     return;
   }
@@ -121,7 +121,7 @@ void Editor::PaintChart(Canvas& canvas, int width, int height) {
 
   // A cursor point with no place on the axis (only from a file) gets no line.
   DrawCursorLine(canvas, height, graph[state_.Cursor].Frequency, lowest,
-                 state_.Scales.PixelsPerLnHz, colors[5]);
+                 state_.Scales.PixelsPerLnHz, colors[kCursorColor]);
   WriteReadouts();
 }
 
@@ -129,13 +129,9 @@ void Editor::WriteReadouts() {
   if (!ready() || !state_.GraphReady)
     return;
   const GraphPoint& point = (*state_.Graph)[state_.Cursor];
-  // A magnitude of 0 or below (only from a file) has no level: show none.
-  const auto level = [this](const GraphPoint& p) {
-    return p.Magnitude > 0 ? Format(DbFromMagnitude(p.Magnitude), 3, 2) : std::string();
-  };
-  const std::string frequency = Format(point.Frequency, 5, 1) + "Hz";
-  const std::string cursorLevel = level(point);
-  const std::string cursorPhase = Format(DegreesFromRadians(point.Phase), 3, 0);
+  const std::string frequency = FrequencyText(point.Frequency) + "Hz";
+  const std::string cursorLevel = PointLevelText(point);
+  const std::string cursorPhase = PointPhaseText(point);
   host_.SetText(Field::Fq, frequency);
   host_.SetText(Field::Edit1, cursorLevel);
   host_.SetText(Field::Edit2, cursorPhase);
@@ -149,10 +145,21 @@ void Editor::WriteReadouts() {
       host_.SetText(field, "");
     return;
   }
-  const GraphPoint& current = list[list.Current];
-  host_.SetText(Field::Edit3, Format(current.Frequency, 5, 1));
-  host_.SetText(Field::Edit4, level(current));
-  host_.SetText(Field::Edit5, Format(DegreesFromRadians(current.Phase), 3, 0));
+  ShowInConnectionFields(list[list.Current]);
+}
+
+std::string Editor::PointLevelText(const GraphPoint& point) const {
+  return point.Magnitude > 0 ? LevelText(DbFromMagnitude(point.Magnitude)) : std::string();
+}
+
+std::string Editor::PointPhaseText(const GraphPoint& point) const {
+  return PhaseText(DegreesFromRadians(point.Phase));
+}
+
+void Editor::ShowInConnectionFields(const GraphPoint& point) {
+  host_.SetText(Field::Edit3, FrequencyText(point.Frequency));
+  host_.SetText(Field::Edit4, PointLevelText(point));
+  host_.SetText(Field::Edit5, PointPhaseText(point));
 }
 
 void Editor::ChartPressed(int x) {

@@ -167,6 +167,17 @@ class Editor {
   std::string Format(double value, int significant, int decimals) const {
     return FormatGrouped(value, significant, decimals, separators_);
   }
+  // The formats a point's values are shown in, also used for the ruler
+  // distances that stand for them.
+  std::string FrequencyText(double hz) const { return Format(hz, 5, 1); }
+  std::string LevelText(double db) const { return Format(db, 3, 2); }
+  std::string PhaseText(double degrees) const { return Format(degrees, 3, 0); }
+  // A stored point's level and phase; no level for a magnitude of 0 or below
+  // (only from a file) rather than a made-up number.
+  std::string PointLevelText(const GraphPoint& point) const;
+  std::string PointPhaseText(const GraphPoint& point) const;
+  // Writes a point into the connection fields (Edit3, Edit4, Edit5).
+  void ShowInConnectionFields(const GraphPoint& point);
 
   struct Overlay {
     std::string Name;

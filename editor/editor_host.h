@@ -44,6 +44,13 @@ inline const char* InitialText(Field field) {
   }
 }
 
+// The "Auto FQ" choice: where the cursor goes after Assign.
+enum class AutoFqStep { None, AutoInc, AutoDec };
+
+// The status bar's panels; the middle one is left empty.
+enum class StatusPanel { SampleRate = 0, FileName = 2 };
+inline constexpr int kStatusPanelCount = 3;
+
 enum class FileDialog { Save, Load };
 
 struct FileDialogSettings {
@@ -88,12 +95,11 @@ class EditorHost {
   // Enables or disables Edit3 and REMOVE together.
   virtual void SetConnectionEditable(bool editable) = 0;
   virtual void SetReadoutLine(const std::string& text) = 0;  // Panel2
-  // The "Auto FQ" choice: 0 None, 1 Auto Inc, 2 Auto Dec.
-  virtual int AutoStep() const = 0;
+  virtual AutoFqStep AutoStep() const = 0;
 
   virtual void SetRateMark(int rate) = 0;
   virtual void SetScalingMark(int rangeDb) = 0;
-  virtual void SetStatusPanel(int panel, const std::string& text) = 0;
+  virtual void SetStatusPanel(StatusPanel panel, const std::string& text) = 0;
 
   // A plain message box: caption "Trimscribe", no icon, OK.
   virtual void ShowMessage(const std::string& text) = 0;

@@ -27,7 +27,7 @@ Outcome Editor::SaveAs() {
   if (!path)
     return Outcome::Cancelled();
   state_.FileName = *path;
-  host_.SetStatusPanel(2, *path);
+  host_.SetStatusPanel(StatusPanel::FileName, *path);
 
   // Loaded ruler values are shown grouped ("20,000"), so they are read back
   // with one thousands separator allowed.
@@ -58,7 +58,7 @@ Outcome Editor::Load() {
     return Outcome::Cancelled();
   state_.FileName = *path;
   fileReplaced_ = true;
-  host_.SetStatusPanel(2, *path);
+  host_.SetStatusPanel(StatusPanel::FileName, *path);
 
   const Bytes bytes = ReadWholeFile(*path, kBinaryFileLimit);
   // A file too short for what it promises fails with a text that must say

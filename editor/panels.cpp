@@ -51,13 +51,13 @@ Outcome Editor::Assign() {
   // The graph has changed whatever the repaint does.
   state_.Dirty = true;
   switch (host_.AutoStep()) {
-    case 1:
+    case AutoFqStep::AutoInc:
       StepCursor(state_, CursorStep::Up);
       break;
-    case 2:
+    case AutoFqStep::AutoDec:
       StepCursor(state_, CursorStep::Down);
       break;
-    default:
+    case AutoFqStep::None:
       break;
   }
   host_.RepaintChart();
@@ -67,13 +67,7 @@ Outcome Editor::Assign() {
 Outcome Editor::AsPoint() {
   if (!ready())
     return Outcome::Cancelled();
-  const GraphPoint& point = (*state_.Graph)[state_.Cursor];
-  host_.SetText(Field::Edit3, Format(point.Frequency, 5, 1));
-  // A magnitude of 0 or below (only from a file) has no level: leave the
-  // field empty rather than show a made-up number.
-  host_.SetText(Field::Edit4,
-                point.Magnitude > 0 ? Format(DbFromMagnitude(point.Magnitude), 3, 2) : "");
-  host_.SetText(Field::Edit5, Format(DegreesFromRadians(point.Phase), 3, 0));
+  ShowInConnectionFields((*state_.Graph)[state_.Cursor]);
   return Outcome::Done();
 }
 
@@ -220,19 +214,19 @@ Outcome Editor::Check() {
       state_,
       static_cast<double>(ruler.LowFrequency *
                           std::exp(static_cast<long double>(frequencyMm) / ruler.MmPerLnHz)));
-  host_.SetText(Field::Edit3, Format(frequency, 5, 1));
+  host_.SetText(Field::Edit3, FrequencyText(frequency));
 
   const auto levelMm = ParseStrictFloat(host_.Text(Field::Edit7), separators_);
   const double level = levelMm ? *levelMm / ruler.MmPerDb : 0;
   if (!levelMm || !std::isfinite(level))
     return refuse(Field::Edit7, " is not a valid amplitude value.");
-  host_.SetText(Field::Edit4, Format(level, 3, 2));
+  host_.SetText(Field::Edit4, LevelText(level));
 
   const auto phaseMm = ParseStrictFloat(host_.Text(Field::Edit8), separators_);
   const double phase = phaseMm ? *phaseMm / ruler.MmPerDegree : 0;
   if (!phaseMm || !std::isfinite(phase))
     return refuse(Field::Edit8, " is not a valid phase value.");
-  host_.SetText(Field::Edit5, Format(phase, 3, 0));
+  host_.SetText(Field::Edit5, PhaseText(phase));
   return Outcome::Done();
 }
 
@@ -296,9 +290,9 @@ void Editor::StepConnection(bool up) {
     host_.SetText(Field::Edit7, Format(distances->Level, 3, 1));
     host_.SetText(Field::Edit8, Format(distances->Phase, 3, 1));
   } else {
-    host_.SetText(Field::Edit6, Format(distances->Frequency, 5, 1));
-    host_.SetText(Field::Edit7, Format(distances->Level, 3, 2));
-    host_.SetText(Field::Edit8, Format(distances->Phase, 3, 0));
+    host_.SetText(Field::Edit6, FrequencyText(distances->Frequency));
+    host_.SetText(Field::Edit7, LevelText(distances->Level));
+    host_.SetText(Field::Edit8, PhaseText(distances->Phase));
   }
   Edit3Change();
   host_.RepaintChart();

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "files/connection_text.h"
+#include "model/text.h"
 
 namespace trimscribe {
 
@@ -20,34 +20,6 @@ constexpr double kLargestPhase = 1e290;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  return text;
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimLeft(text);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(text[i]) != lower(prefix[i]))
-      return false;
-  }
-  return true;
 }
 
 // The strings a number's decimal point may be written as.
@@ -224,10 +196,6 @@ std::optional<CalibrationSensitivity> ReadSensitivityLine(std::string_view line,
     return CalibrationSensitivity{value->Value, frequency->Value};
   }
   return std::nullopt;
-}
-
-std::string LinePrefix(int line) {
-  return "Line " + std::to_string(line) + ": ";
 }
 
 }  // namespace

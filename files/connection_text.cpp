@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/text.h"
+
 namespace trimscribe {
 
 namespace {
-
-constexpr char kTextEnd = 26;
 
 bool StartsWithin(std::string_view line, char low, char high) {
   return !line.empty() && line.front() >= low && line.front() <= high;
@@ -30,36 +30,7 @@ bool StorableLevel(double level) {
 // the curve is interpolated; above this size the slope would overflow.
 constexpr double kLargestPhase = 1e300;
 
-std::string LinePrefix(int line) {
-  return "Line " + std::to_string(line) + ": ";
-}
-
 }  // namespace
-
-std::vector<std::string_view> SplitTextLines(std::string_view text) {
-  // Editors on Windows put a UTF-8 byte order mark in front; it is no part of
-  // the first line.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark))
-    text.remove_prefix(kByteOrderMark.size());
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  std::size_t pos = 0;
-  for (; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if (c == kTextEnd)
-      break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(text.substr(start, pos - start));
-      if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
-        ++pos;
-      start = pos + 1;
-    }
-  }
-  if (pos > start)
-    lines.push_back(text.substr(start, pos - start));
-  return lines;
-}
 
 ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators& separators) {
   const std::vector<std::string_view> lines = SplitTextLines(text);
@@ -88,7 +59,7 @@ ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators
     return stop(rateLineNumber, "Line: " + std::to_string(rateLineNumber) + " " +
                                     std::string(rateLine) + " No valid Samplerate");
   }
-  if (rate != 24000 && rate != 44100 && rate != 48000)
+  if (!IsSampleRate(rate))
     return stop(rateLineNumber, std::to_string(rate) + "is not a vaild Samplerate");
   result.Rate = rate;
 

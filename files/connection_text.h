@@ -12,14 +12,10 @@
 #include <vector>
 
 #include "files/refusal.h"
+#include "model/editor_state.h"
 #include "model/units.h"
 
 namespace trimscribe {
-
-// Lines end at CR, CR LF or LF; character 26 ends the text. A last line
-// without a line end counts; nothing after the last line end does. A UTF-8
-// byte order mark at the start is skipped.
-std::vector<std::string_view> SplitTextLines(std::string_view text);
 
 struct ConnectionLine {
   int Line = 0;          // 1-based, counting every line of the text

@@ -113,10 +113,8 @@ Bytes BuildMetafile(const EditorState& state, const RulerValues& ruler) {
 std::variant<std::int32_t, Refusal> ReadMetafileRate(std::span<const std::uint8_t> bytes) {
   RecordReader reader(bytes, 0);
   const double rate = std::fabs(std::nearbyint(reader.Next().Magnitude));
-  for (const std::int32_t valid : {24000, 44100, 48000}) {
-    if (rate == valid)
-      return valid;
-  }
+  if (IsSampleRate(rate))
+    return static_cast<std::int32_t>(rate);
   return Refusal{RateText(rate) + " is not a valid samplerate"};
 }
 

@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/separators.h"
 #include "model/grid.h"
+#include "model/text.h"
 #include "model/units.h"
 
 namespace trimscribe::fuzz {

@@ -27,6 +27,18 @@ inline constexpr int kLastGridSlot = kGridPoints - 1;
 inline constexpr int kMaxConnections = 320;
 inline constexpr int kStartCursorSlot = 150;
 
+// The sample rates the analyzer measures at; the window starts at the last.
+inline constexpr std::array<std::int32_t, 3> kSampleRates = {24000, 44100, 48000};
+inline constexpr std::int32_t kStartSampleRate = 48000;
+
+inline constexpr bool IsSampleRate(double rate) {
+  for (const std::int32_t valid : kSampleRates) {
+    if (rate == valid)
+      return true;
+  }
+  return false;
+}
+
 // 330 slots; the points before the EndMarker are the curve.
 struct CorrectionGraph {
   std::array<GraphPoint, kGraphSlots> Slots;
@@ -54,9 +66,18 @@ struct ChartScales {
   double PixelsPerDb = 0;
 };
 
-// Colour words in the form 0x00BBGGRR. Slots: 0 background, 1 magnitude
-// curve, 2 grid lines, 3 grid labels, 4 phase curve, 5 cursor line.
+// Colour words in the form 0x00BBGGRR, indexed by ColorSlot; the slots after
+// the cursor line's are read and kept but not drawn with.
 using DisplayColors = std::array<std::uint32_t, 15>;
+
+enum ColorSlot : std::size_t {
+  kBackgroundColor = 0,
+  kMagnitudeColor = 1,
+  kGridColor = 2,
+  kLabelColor = 3,
+  kPhaseColor = 4,
+  kCursorColor = 5,
+};
 
 inline constexpr DisplayColors kDefaultColors = {0x000000, 0x00FFFF, 0x808080,
                                                  0x0000FF, 0x00FF00, 0xFFFFFF};

@@ -12,12 +12,14 @@
 #include <iterator>
 #include <string>
 
+#include "model/text.h"
+
 namespace trimscribe {
 namespace {
 
 constexpr std::string_view kRegistryHeader = "WINE REGISTRY Version 2";
 
-bool IsBlank(char c) {
+bool IsRegistrySpace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -34,7 +36,7 @@ unsigned HexValue(char c) {
 }
 
 void SkipBlanks(std::string_view& text) {
-  while (!text.empty() && IsBlank(text.front()))
+  while (!text.empty() && IsRegistrySpace(text.front()))
     text.remove_prefix(1);
 }
 
@@ -86,23 +88,13 @@ char32_t Fold(char32_t c) {
 // a well-formed sequence stands for itself.
 char32_t TakeCharacter(std::string_view& text) {
   const auto lead = static_cast<unsigned char>(text.front());
-  const std::size_t length = lead < 0xC2   ? 1
-                             : lead < 0xE0 ? 2
-                             : lead < 0xF0 ? 3
-                             : lead < 0xF5 ? 4
-                                           : 1;
-  if (length > 1 && text.size() >= length) {
+  const std::size_t length = Utf8CharacterLength(text);
+  if (length > 1) {
     char32_t value = lead & (0x7F >> length);
-    bool valid = true;
-    for (std::size_t i = 1; i < length && valid; ++i) {
-      const auto next = static_cast<unsigned char>(text[i]);
-      valid = (next & 0xC0) == 0x80;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (valid) {
-      text.remove_prefix(length);
-      return value;
-    }
+    for (std::size_t i = 1; i < length; ++i)
+      value = (value << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    text.remove_prefix(length);
+    return value;
   }
   text.remove_prefix(1);
   return lead;
@@ -260,7 +252,7 @@ std::optional<std::vector<std::uint8_t>> ReadBinaryValue(std::string_view regFil
   std::string_view line;
   if (!lines.Next(line))
     return std::nullopt;
-  while (!line.empty() && IsBlank(line.back()))
+  while (!line.empty() && IsRegistrySpace(line.back()))
     line.remove_suffix(1);
   if (line != kRegistryHeader)
     return std::nullopt;  // Wine would not load such a file either

@@ -2,14 +2,12 @@
 
 #include <clocale>
 
+#include "model/text.h"
+
 namespace trimscribe {
 
 std::string SingleCharacter(const std::string& text, const std::string& fallback) {
-  if (text.empty())
-    return fallback;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  return text.size() == length ? text : fallback;
+  return !text.empty() && Utf8CharacterLength(text) == text.size() ? text : fallback;
 }
 
 NumberSeparators LocaleSeparators() {

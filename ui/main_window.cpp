@@ -58,9 +58,6 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
       dialogs_(std::move(dialogs)),
       editor_(*this, std::move(separators), allocate) {
   setObjectName("TMain");
-  // The window's fonts, as this system names them.
-  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
-  QFont::insertSubstitution("Arial", "Liberation Sans");
   setWindowTitle("Trimscribe for Kalvoro");
   InitResources();
   QIcon icon(":/icons/trimscribe-32.png");
@@ -160,9 +157,9 @@ void TMain::CreateMenus() {
   menuBar()->insertMenu(Samplingrate1->menuAction(), findChild<QMenu*>("View1"));
   Samplingrate1->setObjectName("Samplingrate1");
   rateGroup_ = new QActionGroup(this);
-  for (auto [name, caption, rate] : {std::tuple{"N24kSamples1", "24 k Samples", 24000},
-                                     {"N441kSamples1", "44.1k Samples", 44100},
-                                     {"N48kSamples1", "48k Samples", 48000}}) {
+  for (auto [name, caption, rate] : {std::tuple{"N24kSamples1", "24 k Samples", kSampleRates[0]},
+                                     {"N441kSamples1", "44.1k Samples", kSampleRates[1]},
+                                     {"N48kSamples1", "48k Samples", kSampleRates[2]}}) {
     QAction* action = Samplingrate1->addAction(caption);
     action->setObjectName(name);
     action->setData(rate);
@@ -514,12 +511,13 @@ void TMain::SetReadoutLine(const std::string& text) {
   Panel2->setText(Q(text));
 }
 
-int TMain::AutoStep() const {
-  for (int i = 0; i < 3; ++i) {
-    if (autoFq_[static_cast<std::size_t>(i)]->isChecked())
-      return i;
+AutoFqStep TMain::AutoStep() const {
+  // The buttons are in the order of the choices.
+  for (std::size_t i = 0; i < autoFq_.size(); ++i) {
+    if (autoFq_[i]->isChecked())
+      return static_cast<AutoFqStep>(i);
   }
-  return 0;
+  return AutoFqStep::None;
 }
 
 void TMain::SetRateMark(int rate) {
@@ -535,7 +533,7 @@ void TMain::SetScalingMark(int rangeDb) {
   }
 }
 
-void TMain::SetStatusPanel(int panel, const std::string& text) {
+void TMain::SetStatusPanel(StatusPanel panel, const std::string& text) {
   statusPanels_[static_cast<std::size_t>(panel)]->setText(Q(text));
 }
 

@@ -67,10 +67,10 @@ class TMain : public QMainWindow, private EditorHost {
   void Focus(Field field) override;
   void SetConnectionEditable(bool editable) override;
   void SetReadoutLine(const std::string& text) override;
-  int AutoStep() const override;
+  AutoFqStep AutoStep() const override;
   void SetRateMark(int rate) override;
   void SetScalingMark(int rangeDb) override;
-  void SetStatusPanel(int panel, const std::string& text) override;
+  void SetStatusPanel(StatusPanel panel, const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   bool Ask(const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
@@ -111,7 +111,7 @@ class TMain : public QMainWindow, private EditorHost {
   ChartView* Ausgabe = nullptr;
   QWidget* Panel1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
-  std::array<QLabel*, 3> statusPanels_{};
+  std::array<QLabel*, kStatusPanelCount> statusPanels_{};
   std::array<QLineEdit*, kFieldCount> fields_{};
   QPushButton* Button1 = nullptr;
   QPushButton* button2 = nullptr;

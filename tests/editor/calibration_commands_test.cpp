@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "files/command_error.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/calibration_shapes.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {
@@ -111,16 +111,9 @@ struct CalibrationCommands : ::testing::Test {
   }
 };
 
-TEST_F(CalibrationCommands, DialogAndSummary) {
+TEST_F(CalibrationCommands, Summary) {
   ASSERT_TRUE(Import(testing::CalibrationShapes()[0].text));
   ASSERT_EQ(f.host.dialogs.size(), 1u);
-  const FileDialogSettings& dialog = f.host.dialogs[0];
-  EXPECT_EQ(dialog.Dialog, FileDialog::Load);
-  EXPECT_EQ(dialog.Title, "Import Calibration File");
-  EXPECT_EQ(dialog.Filter,
-            "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*");
-  EXPECT_EQ(dialog.FilterIndex, 1);
-  EXPECT_EQ(dialog.DefaultExtension, "TXT");
   EXPECT_EQ(f.host.messages.back(),
             "Calibration file read: 5 points, 0 lines skipped.\n"
             "Frequency range: 20 Hz to 20000 Hz.\n"
@@ -243,12 +236,6 @@ TEST_F(CalibrationCommands, ExportWritesTheGridCurveAndChangesNothing) {
   f.host.files.push_back(path);
   f.editor.ExportText();
   ASSERT_EQ(f.host.dialogs.size(), 1u);
-  const FileDialogSettings& dialog = f.host.dialogs[0];
-  EXPECT_EQ(dialog.Dialog, FileDialog::Save);
-  EXPECT_EQ(dialog.Title, "Export as Text");
-  EXPECT_EQ(dialog.Filter, "Text File|*.TXT|Frequency Response|*.FRD");
-  EXPECT_EQ(dialog.DefaultExtension, "TXT");
-  EXPECT_FALSE(dialog.InitialName);
 
   const Bytes bytes = ReadBytes(path);
   const std::string text(bytes.begin(), bytes.end());

@@ -11,9 +11,9 @@
 
 #include "chart/legend.h"
 #include "model/curve_tools.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/calibration_shapes.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {

@@ -13,9 +13,9 @@
 #include "files/file_io.h"
 #include "files/metafile.h"
 #include "model/units.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/model_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {
@@ -82,6 +82,66 @@ struct FileCommands : ::testing::Test {
   Outcome imported;
 };
 
+// ---- Every file dialog's settings ----
+
+struct DialogRow {
+  const char* name;
+  Outcome (Editor::*command)();
+  FileDialogSettings expected;
+};
+
+void PrintTo(const DialogRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class FileDialogs : public FileCommands, public ::testing::WithParamInterface<DialogRow> {};
+
+TEST_P(FileDialogs, OfferTheirTitleFilterAndExtension) {
+  // Nothing chosen: each command shows its dialog and stops.
+  EXPECT_TRUE((f.editor.*GetParam().command)().cancelled());
+  ASSERT_EQ(f.host.dialogs.size(), 1u);
+  const FileDialogSettings& dialog = f.host.dialogs[0];
+  const FileDialogSettings& expected = GetParam().expected;
+  EXPECT_EQ(dialog.Dialog, expected.Dialog);
+  EXPECT_EQ(dialog.Title, expected.Title);
+  EXPECT_EQ(dialog.Filter, expected.Filter);
+  EXPECT_EQ(dialog.FilterIndex, expected.FilterIndex);
+  EXPECT_EQ(dialog.DefaultExtension, expected.DefaultExtension);
+  EXPECT_EQ(dialog.InitialName, expected.InitialName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FileDialogs,
+    ::testing::Values(
+        DialogRow{
+            "SaveAs",
+            &Editor::SaveAs,
+            {FileDialog::Save, "Save Metafile as:", "Miccorrection Meta File|*.MCM", 1, "MCM", ""}},
+        DialogRow{
+            "Load",
+            &Editor::Load,
+            {FileDialog::Load, "Load Miccorrection Metafile",
+             "Miccorrection Metafile|*.MCM|Smooth FFT Response|*.KMR", 1, "MCM", std::nullopt}},
+        DialogRow{"ExportMicCorrection",
+                  &Editor::ExportMicCorrection,
+                  {FileDialog::Save, "Export Kalvoro Miccorrection", "Kalvoro Miccorrection|*.KMC",
+                   1, "KMC", std::nullopt}},
+        DialogRow{"ImportText",
+                  &Editor::ImportText,
+                  {FileDialog::Load, "Load Connection List",
+                   "Connection Data|*.KCD|Text Data|*.TXT", 1, "TXT", std::nullopt}},
+        DialogRow{"ImportCalibration",
+                  &Editor::ImportCalibration,
+                  {FileDialog::Load, "Import Calibration File",
+                   "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All "
+                   "Files|*",
+                   1, "TXT", std::nullopt}},
+        DialogRow{"ExportText",
+                  &Editor::ExportText,
+                  {FileDialog::Save, "Export as Text", "Text File|*.TXT|Frequency Response|*.FRD",
+                   1, "TXT", std::nullopt}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Save as ----
 
 TEST_F(FileCommands, SaveAfterStartUpWritesTheWholeState) {
@@ -90,13 +150,8 @@ TEST_F(FileCommands, SaveAfterStartUpWritesTheWholeState) {
   const std::string path = Saved("start.MCM");
 
   ASSERT_EQ(f.host.dialogs.size(), 1u);
-  const FileDialogSettings& dialog = f.host.dialogs[0];
-  EXPECT_EQ(dialog.Dialog, FileDialog::Save);
-  EXPECT_EQ(dialog.Title, "Save Metafile as:");
-  EXPECT_EQ(dialog.Filter, "Miccorrection Meta File|*.MCM");
-  EXPECT_EQ(dialog.FilterIndex, 1);
-  EXPECT_EQ(dialog.DefaultExtension, "MCM");
-  EXPECT_EQ(dialog.InitialName, std::optional<std::string>(""));
+  // The dialog's settings: see FileDialogs above.
+  EXPECT_EQ(f.host.dialogs[0].InitialName, std::optional<std::string>(""));
 
   EXPECT_EQ(f.state().FileName, path);
   EXPECT_EQ(f.host.statusPanels[2], path);
@@ -192,13 +247,6 @@ TEST_F(FileCommands, LoadingTheStartUpFileAsksNothingAndRestoresEverything) {
 
   LoadFile(path);
   ASSERT_EQ(f.host.dialogs.size(), 2u);
-  const FileDialogSettings& dialog = f.host.dialogs[1];
-  EXPECT_EQ(dialog.Dialog, FileDialog::Load);
-  EXPECT_EQ(dialog.Title, "Load Miccorrection Metafile");
-  EXPECT_EQ(dialog.Filter, "Miccorrection Metafile|*.MCM|Smooth FFT Response|*.KMR");
-  EXPECT_EQ(dialog.FilterIndex, 1);
-  EXPECT_EQ(dialog.DefaultExtension, "MCM");
-  EXPECT_FALSE(dialog.InitialName);
 
   EXPECT_TRUE(f.host.questions.empty());
   EXPECT_TRUE(f.host.messages.empty());
@@ -496,13 +544,6 @@ TEST_F(FileCommands, ExportWritesTheCurveInDbAndChangesNothing) {
   f.editor.ExportMicCorrection();
 
   ASSERT_EQ(f.host.dialogs.size(), 1u);
-  const FileDialogSettings& dialog = f.host.dialogs[0];
-  EXPECT_EQ(dialog.Dialog, FileDialog::Save);
-  EXPECT_EQ(dialog.Title, "Export Kalvoro Miccorrection");
-  EXPECT_EQ(dialog.Filter, "Kalvoro Miccorrection|*.KMC");
-  EXPECT_EQ(dialog.FilterIndex, 1);
-  EXPECT_EQ(dialog.DefaultExtension, "KMC");
-  EXPECT_FALSE(dialog.InitialName);
 
   const Bytes bytes = ReadBytes(Path("curve.KMC"));
   ASSERT_EQ(bytes.size(), 7464u);
@@ -533,13 +574,6 @@ std::string Header(const std::string& rate = "48000") {
 TEST_F(FileCommands, ImportUpdatingTheEndPointsAfterStartUp) {
   Import(Header() + "16.5 3 10\r\n23625 0 0\r\n");
   ASSERT_EQ(f.host.dialogs.size(), 1u);
-  const FileDialogSettings& dialog = f.host.dialogs[0];
-  EXPECT_EQ(dialog.Dialog, FileDialog::Load);
-  EXPECT_EQ(dialog.Title, "Load Connection List");
-  EXPECT_EQ(dialog.Filter, "Connection Data|*.KCD|Text Data|*.TXT");
-  EXPECT_EQ(dialog.FilterIndex, 1);
-  EXPECT_EQ(dialog.DefaultExtension, "TXT");
-  EXPECT_FALSE(dialog.InitialName);
 
   EXPECT_TRUE(f.host.questions.empty());
   EXPECT_TRUE(f.host.messages.empty());

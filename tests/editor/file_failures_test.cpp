@@ -15,9 +15,9 @@
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "files/metafile.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/model_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {

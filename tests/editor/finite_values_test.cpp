@@ -13,8 +13,8 @@
 #include "files/command_error.h"
 #include "files/metafile.h"
 #include "model/grid.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {

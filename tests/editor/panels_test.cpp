@@ -550,7 +550,7 @@ TEST(Remove, EndPointsAreNotOfferedForRemoval) {
 
 struct AssignRow {
   const char* name;
-  int autoStep;
+  AutoFqStep autoStep;
   int cursor;
   int expectCursor;
 };
@@ -588,13 +588,14 @@ TEST_P(AssignSteps, SetsTheCursorPointThenStepsAndRepaints) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AssignSteps,
-                         ::testing::Values(AssignRow{"None", 0, 150, 150},
-                                           AssignRow{"AutoInc", 1, 150, 151},
-                                           AssignRow{"AutoDec", 2, 150, 149},
-                                           AssignRow{"AutoIncAtTheTop", 1, 308, 308},
-                                           AssignRow{"AutoDecAtTheBottom", 2, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssignSteps,
+    ::testing::Values(AssignRow{"None", AutoFqStep::None, 150, 150},
+                      AssignRow{"AutoInc", AutoFqStep::AutoInc, 150, 151},
+                      AssignRow{"AutoDec", AutoFqStep::AutoDec, 150, 149},
+                      AssignRow{"AutoIncAtTheTop", AutoFqStep::AutoInc, 308, 308},
+                      AssignRow{"AutoDecAtTheBottom", AutoFqStep::AutoDec, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AsPoint, CopiesTheCursorPointAndAddPlacesIt) {
   EditorFixture f;

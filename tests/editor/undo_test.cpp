@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/files/temp_folder.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {
@@ -258,7 +258,7 @@ TEST_F(Undo, KeepsAtLeastAHundredStepsAndDropsTheOldestBeyondItsDepth) {
 
 TEST_F(Undo, TheCursorGoesBackWithTheStep) {
   f.state().Cursor = 40;
-  f.host.autoStep = 1;
+  f.host.autoStep = AutoFqStep::AutoInc;
   Assign("2");
   EXPECT_EQ(f.state().Cursor, 41);
   f.editor.Undo();

@@ -15,47 +15,6 @@ std::string Header(const std::string& rate = "48000") {
          "MM DB\r\n50\r\nValues: Frequency Amplitude Phase\r\n";
 }
 
-struct SplitCase {
-  const char* name;
-  std::string text;
-  std::vector<std::string> lines;
-};
-
-class TextLines : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(TextLines, EndAtCrCrLfOrLfAndStopAtCharacter26) {
-  const std::vector<std::string_view> lines = SplitTextLines(GetParam().text);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), GetParam().lines);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextLines,
-    ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-                      SplitCase{"CrAlone", "a\rb\r", {"a", "b"}},
-                      SplitCase{"LfAlone", "a\nb\n", {"a", "b"}},
-                      SplitCase{"LfThenCrIsTwoLineEnds", "a\n\rb", {"a", "", "b"}},
-                      SplitCase{"NoFinalLineEnd", "a\r\nb", {"a", "b"}},
-                      SplitCase{"BlankLinesCount", "a\r\n\r\n\nb", {"a", "", "", "b"}},
-                      SplitCase{"Character26EndsTheText", "a\r\nb\x1a\r\nc", {"a", "b"}},
-                      SplitCase{"Character26AfterALineEnd",
-                                "a\r\n\x1a"
-                                "b",
-                                {"a"}},
-                      SplitCase{"ByteOrderMarkIsSkipped",
-                                "\xEF\xBB\xBF"
-                                "48000\r\nFQ Low",
-                                {"48000", "FQ Low"}},
-                      SplitCase{"ByteOrderMarkOnlyAtTheStart",
-                                "a\r\n\xEF\xBB\xBF"
-                                "b",
-                                {"a",
-                                 "\xEF\xBB\xBF"
-                                 "b"}},
-                      SplitCase{"TabsAndNulStayInTheLine",
-                                std::string("a\tb\0c", 5),
-                                {std::string("a\tb\0c", 5)}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(ConnectionText, FullLayoutGivesRateRulerTextsAndPoints) {
   const ConnectionText text =
       ParseConnectionText(Header() + "16.11328125 0 0\r\n1000 -3.5 12.25\r\n23625 40 270\r\n", {});

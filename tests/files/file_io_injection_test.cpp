@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/file_io.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" {
 int __real_fsync(int fd);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "files/command_error.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {

@@ -9,8 +9,8 @@
 #include "files/analyzer_export.h"
 #include "files/command_error.h"
 #include "model/grid.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/model_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe {
 namespace {

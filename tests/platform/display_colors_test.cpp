@@ -203,7 +203,8 @@ TEST(DisplayColorsFromRegistry, SurvivesMalformedText) {
 
 // A cheap stand-in for fuzzing in every build: byte flips and truncations of
 // a valid file must never fault (the sanitizer build turns a fault into a
-// failure).
+// failure), and the colours are either the defaults or exactly the words of
+// the binary value that the mutated file still holds.
 TEST(DisplayColorsFromRegistry, SurvivesMutatedFiles) {
   const std::string valid =
       RegFile(std::string(kKey) + "\"Display Color\"=hex:" + HexData(Counting(60)));
@@ -219,7 +220,15 @@ TEST(DisplayColorsFromRegistry, SurvivesMutatedFiles) {
     state = state * 1103515245 + 12345;
     text.resize(text.size() - (state >> 8) % 64);
     const DisplayColors colors = DisplayColorsFromRegistry(text);
-    (void)colors;
+    const auto value = ReadBinaryValue(text, kColorsKeyPath, kColorsValueName);
+    if (!value || value->size() > kColorsMaxBytes) {
+      EXPECT_EQ(colors, kDefaultColors) << round;
+      continue;
+    }
+    DisplayColors expected{};
+    for (std::size_t i = 0; i < value->size(); ++i)
+      expected[i / 4] |= std::uint32_t{(*value)[i]} << (8 * (i % 4));
+    EXPECT_EQ(colors, expected) << round;
   }
 }
 

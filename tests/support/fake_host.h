@@ -28,7 +28,7 @@ class FakeHost : public EditorHost {
   std::optional<Field> focus;
   bool connectionEditable = true;
   std::string readoutLine;
-  int autoStep = 0;
+  AutoFqStep autoStep = AutoFqStep::None;
   int rateMark = 0;
   int scalingMark = 5;
   std::array<std::string, 3> statusPanels;
@@ -64,10 +64,10 @@ class FakeHost : public EditorHost {
   void Focus(Field field) override { focus = field; }
   void SetConnectionEditable(bool editable) override { connectionEditable = editable; }
   void SetReadoutLine(const std::string& text) override { readoutLine = text; }
-  int AutoStep() const override { return autoStep; }
+  AutoFqStep AutoStep() const override { return autoStep; }
   void SetRateMark(int rate) override { rateMark = rate; }
   void SetScalingMark(int rangeDb) override { scalingMark = rangeDb; }
-  void SetStatusPanel(int panel, const std::string& text) override {
+  void SetStatusPanel(StatusPanel panel, const std::string& text) override {
     statusPanels[static_cast<std::size_t>(panel)] = text;
   }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }

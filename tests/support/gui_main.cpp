@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "ui/fonts.h"
+
 int main(int argc, char* argv[]) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS"}) {
@@ -14,5 +16,6 @@ int main(int argc, char* argv[]) {
   setenv("WINEPREFIX", "/nonexistent-trimscribe-test-prefix", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
+  trimscribe::InstallFontSubstitutions();
   return RUN_ALL_TESTS();
 }

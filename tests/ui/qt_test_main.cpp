@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include "ui/fonts.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -13,5 +15,6 @@ int main(int argc, char** argv) {
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  trimscribe::InstallFontSubstitutions();
   return RUN_ALL_TESTS();
 }

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "platform/display_colors.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
 
 namespace trimscribe {

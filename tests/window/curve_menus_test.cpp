@@ -16,8 +16,8 @@
 
 #include "chart/legend.h"
 #include "render/qt_canvas.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
 
 namespace trimscribe {

@@ -2,6 +2,7 @@
 // grid where the 746-pixel chart puts it. Skipped on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -15,17 +16,37 @@
 namespace trimscribe {
 namespace {
 
+// Notes the first paint event a widget receives.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+  bool painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    painted_ = painted_ || event->type() == QEvent::Paint;
+    return false;
+  }
+
+ private:
+  bool painted_ = false;
+};
+
 TEST(Screenshot, ChartGridOnScreen) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server";
   testing::DialogScript script;
   TMain window(std::make_unique<testing::ScriptedDialogs>(script), kDefaultColors,
                NumberSeparators{});
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(300);
   QWidget* chart = window.findChild<QWidget*>("Ausgabe");
   ASSERT_NE(chart, nullptr);
+  const PaintWatch watch(chart);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The chart is on screen once its first paint has been delivered and the
+  // backing store flushed with the events that follow it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watch.painted(); }));
+  QCoreApplication::processEvents();
   ASSERT_EQ(chart->size(), QSize(746, 215));
 
   const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();

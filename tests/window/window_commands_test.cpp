@@ -14,8 +14,8 @@
 #include <string>
 
 #include "files/record_codec.h"
-#include "tests/files/temp_folder.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
 #include "ui/spin_button.h"
 

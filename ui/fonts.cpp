@@ -1,0 +1,12 @@
+#include "ui/fonts.h"
+
+#include <QFont>
+
+namespace trimscribe {
+
+void InstallFontSubstitutions() {
+  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+  QFont::insertSubstitution("Arial", "Liberation Sans");
+}
+
+}  // namespace trimscribe
