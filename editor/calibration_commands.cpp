@@ -100,23 +100,8 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   }
 
   UndoStep step(*this);
-  // A fresh grid at the rate in force, then the file's curve on it.
-  NewGraph(state_);
-  CorrectionGraph& graph = *state_.Graph;
-  for (std::size_t slot = 0; slot < curve.size(); ++slot)
-    graph[static_cast<int>(slot)] = curve[slot];
-  // The end points carry the curve's values at the grid's ends, so that
-  // connection points added later join the imported curve there.
-  ConnectionList& list = state_.Connections;
-  list.Points.fill({0.0, 1.0, 0.0});
-  list[1] = curve.front();
-  list[2] = curve.back();
-  list.Count = 2;
-  list.Current = 1;
+  ReplaceCurve(curve);
   state_.Sensitivity = file.Sensitivity;
-  state_.Dirty = true;
-  host_.RepaintChart();
-  Edit3Change();
 
   std::string summary =
       "Calibration file read: " + Counted(file.Points.size(), "point", "points") + ", " +

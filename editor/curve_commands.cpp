@@ -129,10 +129,13 @@ std::optional<Refusal> Editor::MissingLevel() const {
 }
 
 void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve) {
+  // A fresh grid at the rate in force, then the curve on it.
   NewGraph(state_);
   CorrectionGraph& graph = *state_.Graph;
   for (std::size_t slot = 0; slot < curve.size(); ++slot)
     graph[static_cast<int>(slot)] = curve[slot];
+  // The end points carry the curve's values at the grid's ends, so that
+  // connection points added later join the curve there.
   ConnectionList& list = state_.Connections;
   list.Points.fill({0.0, 1.0, 0.0});
   list[1] = curve.front();

@@ -223,9 +223,8 @@ class Editor {
   // without a level or phase.
   std::optional<Refusal> MissingLevel() const;
   std::variant<double, Refusal> ReadFrequencyText(const std::string& text) const;
-  // Puts a curve on the grid in place of the current one, as the calibration
-  // import does: fresh grid, connection list the two end points with the
-  // curve's values.
+  // Puts a curve on the grid in place of the current one: fresh grid,
+  // connection list the two end points with the curve's values.
   void ReplaceCurve(const std::vector<GraphPoint>& curve);
 
   EditorHost& host_;

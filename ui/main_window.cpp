@@ -89,7 +89,7 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   CreateMenus();
   CreatePanels();
   KeepShortcutsForTheMenu();
-  // Qt sizes the client area: make the chart the design's 746 x 215.
+  // Qt sizes the client area: make the chart its start-up 746 x 215.
   resize(kDesignChartWidth,
          menuBar()->sizeHint().height() + kReadoutHeight + kDesignChartHeight + kPanelHeight);
   FormCreate(colors);
