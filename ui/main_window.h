@@ -27,7 +27,6 @@ class QTextBrowser;
 namespace trimscribe {
 
 class ChartView;
-class SpinButton;
 
 class TMain : public QMainWindow, private EditorHost {
   Q_OBJECT
@@ -103,14 +102,7 @@ class TMain : public QMainWindow, private EditorHost {
   QStatusBar* StatusBar1 = nullptr;
   std::array<QLabel*, kStatusPanelCount> statusPanels_{};
   std::array<QLineEdit*, kFieldCount> fields_{};
-  QPushButton* Button1 = nullptr;
-  QPushButton* button2 = nullptr;
   QPushButton* Button3 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button5 = nullptr;
-  QPushButton* Button6 = nullptr;
-  SpinButton* SpinButton1 = nullptr;
-  SpinButton* SpinButton2 = nullptr;
   std::array<QRadioButton*, 3> autoFq_{};
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;
