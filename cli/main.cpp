@@ -1,8 +1,10 @@
 // trimscribe-cli: the editor's file commands for scripts and machines without
 // a screen. Each subcommand runs the same editor commands the window runs,
 // with every question answered Yes, except that the calibration import's
-// invert question is answered by --invert.
+// invert question is answered by --invert and its levels are normalised only
+// with --normalize.
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -28,9 +30,10 @@ constexpr const char* kUsage =
     "                                            connection points from a text file\n"
     "  export IN -o OUT.KMC                      analyzer correction from a metafile or\n"
     "                                            smooth response\n"
-    "  import-cal IN [--rate R] [--invert] -o OUT.MCM\n"
+    "  import-cal IN [--rate R] [--invert] [--normalize HZ] -o OUT.MCM\n"
     "                                            curve from a microphone calibration file\n"
-    "                                            (--invert: the file holds the correction)\n"
+    "                                            (--invert: the file holds the correction;\n"
+    "                                            --normalize: 0 dB at HZ)\n"
     "  export-text IN.MCM -o OUT.TXT             the curve as text for other tools\n"
     "  add IN.MCM --frequency F --level A --phase P -o OUT.MCM\n"
     "                                            add or update a connection point\n"
@@ -55,8 +58,9 @@ struct Arguments {
 };
 
 Arguments Parse(int argc, char* argv[]) {
-  static const char* const kValued[] = {"-o",      "--rate",  "--into",    "--frequency", "--level",
-                                        "--phase", "--index", "--decimal", "--thousands"};
+  static const char* const kValued[] = {"-o",          "--rate",     "--into",  "--frequency",
+                                        "--level",     "--phase",    "--index", "--decimal",
+                                        "--thousands", "--normalize"};
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -201,9 +205,13 @@ struct Session {
   }
   // Runs a command whose file dialog gets an input file.
   Outcome Read(const std::string& path, Outcome (Editor::*command)()) {
+    return Read(path, [this, command] { return (editor.*command)(); });
+  }
+  template <typename Command>
+  Outcome Read(const std::string& path, const Command& command) {
     host.QueueFile(path);
     reading = path;
-    Outcome outcome = (editor.*command)();
+    Outcome outcome = command();
     if (outcome.done())
       reading.clear();
     return outcome;
@@ -227,11 +235,28 @@ int New(Session& s) {
   return s.WriteTo(&Editor::SaveAs);
 }
 
+// The --normalize option: a frequency above 0 Hz, "." as the decimal point.
+std::optional<double> NormalizeFrequency(const Arguments& arguments) {
+  const auto it = arguments.options.find("--normalize");
+  if (it == arguments.options.end())
+    return std::nullopt;
+  const std::string& text = it->second;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+      !(value > 0))
+    throw UsageError{"--normalize takes a frequency above 0 Hz"};
+  return value;
+}
+
 int ImportCalibration(Session& s) {
+  const CalibrationImport levels{.NormalizeAt = NormalizeFrequency(s.arguments),
+                                 .AskToNormalize = false};
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
-  const Outcome imported = s.Read(s.InputFile(), &Editor::ImportCalibration);
+  const Outcome imported =
+      s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
   if (auto failed = s.Failed(imported))
     return *failed;
   // The import's summary is its result.
@@ -304,7 +329,7 @@ struct Subcommand {
 const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> table = {
       {"new", 0, {"-o"}, {"--rate"}, &New},
-      {"import-cal", 1, {"-o"}, {"--rate", "--invert"}, &ImportCalibration},
+      {"import-cal", 1, {"-o"}, {"--rate", "--invert", "--normalize"}, &ImportCalibration},
       {"export-text", 1, {"-o"}, {}, &ExportText},
       {"import-text", 1, {"-o"}, {"--into"}, &ImportText},
       {"export", 1, {"-o"}, {}, &Export},

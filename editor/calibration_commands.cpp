@@ -1,15 +1,17 @@
 // Import of vendor calibration files and export of the curve as text. The
 // import reads and checks the whole file before it asks anything more or
 // changes anything, so a refused file leaves the work as it was.
+#include <cmath>
 #include <ctime>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "editor/editor.h"
 #include "files/calibration_file.h"
 #include "files/file_io.h"
 #include "files/text_export.h"
-#include "model/interpolation.h"
+#include "model/curve_tools.h"
 
 namespace trimscribe {
 
@@ -30,7 +32,28 @@ std::string LocalDateTime() {
 
 }  // namespace
 
-Outcome Editor::ImportCalibration() {
+std::string NormalizeQuestion(const std::string& level) {
+  return "The levels look absolute (" + level + " dB at 1 kHz). Normalise them to 0 dB at 1 kHz?";
+}
+
+namespace {
+
+// "level from column 2 (SPL(dB)), phase from column 3 (Phase(degrees))".
+std::string ColumnsText(const CalibrationColumns& columns) {
+  const auto column = [&columns](int index) {
+    const std::size_t at = static_cast<std::size_t>(index);
+    std::string text = "column " + std::to_string(index + 1);
+    if (at < columns.Names.size() && !columns.Names[at].empty())
+      text += " (" + columns.Names[at] + ")";
+    return text;
+  };
+  return "level from " + column(columns.Level) + ", " +
+         (columns.Phase ? "phase from " + column(*columns.Phase) : std::string("no phase column"));
+}
+
+}  // namespace
+
+Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   if (!ready() || !ConfirmDiscard())
     return Outcome::Cancelled();
   const auto path = host_.ChooseFile(
@@ -47,13 +70,39 @@ Outcome Editor::ImportCalibration() {
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refuse(refusal->Message);
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+  std::vector<LevelPoint> points = file.Curve();
+  const auto number = [this](double value) { return FormatGeneral(value, separators_); };
+
+  // Levels in dB SPL rather than deviations: normalising on the file's own
+  // points makes its level at the frequency exactly 0 dB there.
+  const double atKilohertz = LevelAt(points, kNormalizeFrequency);
+  const bool absolute = std::fabs(atKilohertz) > kAbsoluteLevelDb;
+  const std::string shownLevel = Format(atKilohertz, 15, 1);
+  std::optional<double> normalizeAt = options.NormalizeAt;
+  if (!normalizeAt && absolute && options.AskToNormalize &&
+      host_.Ask(kCalibrationCaption, NormalizeQuestion(shownLevel)))
+    normalizeAt = kNormalizeFrequency;
   const bool invert = host_.Ask(kCalibrationCaption, kInvertQuestion);
+  const double removed = normalizeAt ? NormalizePoints(points, *normalizeAt) : 0;
+
+  // Phase wrapped into +-180 degrees is unwrapped before it is interpolated,
+  // and the curve wrapped back after; a file without wraps is left alone.
+  std::vector<double> phases;
+  for (const LevelPoint& point : points)
+    phases.push_back(point.Phase);
+  const bool wrapped = UnwrapPhases(phases, kHalfTurnDegrees);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    points[i].Phase = phases[i];
+  std::vector<GraphPoint> curve = CurveOnGrid(points, state_.SampleRate, invert);
+  if (wrapped) {
+    for (GraphPoint& point : curve)
+      point.Phase = WrapPhase(point.Phase, kHalfTurnRadians);
+  }
 
   UndoStep step(*this);
   // A fresh grid at the rate in force, then the file's curve on it.
   NewGraph(state_);
   CorrectionGraph& graph = *state_.Graph;
-  const std::vector<GraphPoint> curve = CurveOnGrid(file.Curve(), state_.SampleRate, invert);
   for (std::size_t slot = 0; slot < curve.size(); ++slot)
     graph[static_cast<int>(slot)] = curve[slot];
   // The end points carry the curve's values at the grid's ends, so that
@@ -64,21 +113,30 @@ Outcome Editor::ImportCalibration() {
   list[2] = curve.back();
   list.Count = 2;
   list.Current = 1;
+  state_.Sensitivity = file.Sensitivity;
   state_.Dirty = true;
   host_.RepaintChart();
   Edit3Change();
 
-  const auto number = [this](double value) { return FormatGeneral(value, separators_); };
-  std::string summary = "Calibration file read: " + Counted(file.Points.size(), "point", "points") +
-                        ", " +
-                        Counted(static_cast<std::size_t>(file.SkippedLines), "line", "lines") +
-                        " skipped.\nFrequency range: " + number(file.Points.front().Frequency) +
-                        " Hz to " + number(file.Points.back().Frequency) + " Hz.";
-  if (file.Sensitivity) {
-    summary += "\nSensitivity: " + number(file.Sensitivity->Level) + " dB";
-    if (file.Sensitivity->Frequency)
-      summary += " at " + number(*file.Sensitivity->Frequency) + " Hz";
-    summary += ".";
+  std::string summary =
+      "Calibration file read: " + Counted(file.Points.size(), "point", "points") + ", " +
+      Counted(static_cast<std::size_t>(file.SkippedLines), "line", "lines") + " skipped";
+  if (file.ZeroFrequencyLines > 0) {
+    summary += ", " + Counted(static_cast<std::size_t>(file.ZeroFrequencyLines), "line", "lines") +
+               " at 0 Hz skipped";
+  }
+  summary += ".\nFrequency range: " + number(file.Points.front().Frequency) + " Hz to " +
+             number(file.Points.back().Frequency) + " Hz.";
+  if (file.Columns)
+    summary += "\nColumns named in the file: " + ColumnsText(*file.Columns) + ".";
+  if (file.Sensitivity)
+    summary += "\nSensitivity: " + SensitivityText(*file.Sensitivity, separators_) + ".";
+  if (normalizeAt) {
+    summary += "\nNormalised to 0 dB at " + number(*normalizeAt) + " Hz (" +
+               Format(removed, 15, 2) + " dB removed).";
+  } else if (absolute) {
+    summary +=
+        "\nThe levels look absolute (" + shownLevel + " dB at 1 kHz); they were left as read.";
   }
   if (invert)
     summary += "\nLevel and phase inverted.";
@@ -95,7 +153,8 @@ Outcome Editor::ExportText() {
                                       .DefaultExtension = "TXT"});
   if (!path)
     return Outcome::Cancelled();
-  SaveWholeFile(*path, BuildTextExport(*state_.Graph, state_.SampleRate, LocalDateTime()));
+  SaveWholeFile(*path, BuildTextExport(*state_.Graph, state_.SampleRate, LocalDateTime(),
+                                       state_.Sensitivity));
   return Outcome::Done();
 }
 

@@ -33,6 +33,7 @@ EditSnapshot Editor::Capture() const {
   snapshot.SampleRate = state_.SampleRate;
   for (std::size_t i = 0; i < kRulerFieldOrder.size(); ++i)
     snapshot.RulerTexts[i] = host_.Text(kRulerFieldOrder[i]);
+  snapshot.Sensitivity = state_.Sensitivity;
   snapshot.Dirty = state_.Dirty;
   snapshot.Cursor = state_.Cursor;
   return snapshot;
@@ -43,6 +44,7 @@ void Editor::Restore(const EditSnapshot& snapshot) {
   *state_.Graph = snapshot.Graph;
   state_.Connections = snapshot.Connections;
   state_.SampleRate = snapshot.SampleRate;
+  state_.Sensitivity = snapshot.Sensitivity;
   state_.Dirty = snapshot.Dirty;
   state_.Cursor = snapshot.Cursor;
   for (std::size_t i = 0; i < kRulerFieldOrder.size(); ++i)

@@ -29,6 +29,23 @@ inline constexpr const char* kCalibrationCaption = "Import Calibration File";
 inline constexpr const char* kInvertQuestion =
     "Invert (file holds the correction, not the response)?";
 
+// Levels beyond this at 1 kHz look absolute (dB SPL) rather than a deviation.
+inline constexpr double kAbsoluteLevelDb = 20;
+inline constexpr double kNormalizeFrequency = 1000;
+
+// How the calibration import treats the file's levels.
+struct CalibrationImport {
+  // Normalise to 0 dB at this frequency, without asking.
+  std::optional<double> NormalizeAt;
+  // Otherwise, when the levels look absolute: ask whether to normalise at
+  // 1 kHz (the window), or leave them as read and say so (the batch tool).
+  bool AskToNormalize = true;
+};
+
+// The question the import asks for absolute levels, given the level at 1 kHz
+// as shown.
+std::string NormalizeQuestion(const std::string& level);
+
 // Ruler distances of one point, in mm.
 struct RulerDistances {
   double Frequency = 0;
@@ -105,7 +122,9 @@ class Editor {
   Outcome ImportText();
   // Reads a vendor or measurement-tool calibration file onto the grid at the
   // rate in force; done with the summary it showed once the curve is replaced.
-  Outcome ImportCalibration();
+  // The window's import asks about absolute levels.
+  Outcome ImportCalibration() { return ImportCalibration(CalibrationImport{}); }
+  Outcome ImportCalibration(const CalibrationImport& options);
   Outcome ExportText();
 
   // Edit menu. Every command that changes the graph, the connection list, the

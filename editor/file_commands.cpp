@@ -102,6 +102,8 @@ Outcome Editor::Load() {
     if (list.Current < 1 || list.Current > list.Count)
       list.Current = list.Count > 0 ? list.Count : 1;
   }
+  // A metafile keeps no sensitivity.
+  state_.Sensitivity.reset();
   state_.Dirty = false;
   host_.RepaintChart();
   Edit3Change();

@@ -36,7 +36,8 @@ bool EditSnapshot::SameContent(const EditSnapshot& other) const {
   // Bytes, not values: a NaN from a file or a negative zero is a change too,
   // and undo must give back exactly what was there.
   return SampleRate == other.SampleRate && RulerTexts == other.RulerTexts &&
-         SameBytes(Graph, other.Graph) && SameBytes(Connections, other.Connections);
+         Sensitivity == other.Sensitivity && SameBytes(Graph, other.Graph) &&
+         SameBytes(Connections, other.Connections);
 }
 
 void UndoHistory::Record(EditSnapshot before) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "model/editor_state.h"
@@ -19,11 +20,12 @@ struct EditSnapshot {
   ConnectionList Connections;
   std::int32_t SampleRate = 0;
   std::array<std::string, 6> RulerTexts;
+  std::optional<MicSensitivity> Sensitivity;
   bool Dirty = false;
   int Cursor = 0;
 
-  // Whether the graph and list bytes, the rate and the ruler texts are the
-  // same. The dirty flag and the cursor follow a change but are none.
+  // Whether the graph and list bytes, the rate, the ruler texts and the
+  // sensitivity are the same. The dirty flag and the cursor follow a change but are none.
   bool SameContent(const EditSnapshot& other) const;
 };
 

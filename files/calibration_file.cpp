@@ -1,6 +1,7 @@
 // Calibration file parser.
 #include "files/calibration_file.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -131,29 +132,32 @@ class NumberReader {
   }
 
   // Frequency, level and phase of a point line; nothing for any other line.
-  // A third column that is not a number, and any column after it, is ignored.
-  std::optional<LineValues> Point(std::string_view line) const {
+  // A phase column that is not a number, and any column not read, is ignored.
+  std::optional<LineValues> Point(std::string_view line, const CalibrationColumns& columns) const {
     if (!localSeparatorDecimals_.empty()) {
       if (auto values =
-              Columns(SplitFields(line, separatorsWithoutLocal_), localSeparatorDecimals_))
+              Read(SplitFields(line, separatorsWithoutLocal_), columns, localSeparatorDecimals_))
         return values;
     }
-    return Columns(SplitFields(line, kColumnSeparators), plainDecimals_);
+    return Read(SplitFields(line, kColumnSeparators), columns, plainDecimals_);
   }
 
   const DecimalPoints& SensitivityDecimals() const { return sensitivityDecimals_; }
 
  private:
-  static std::optional<LineValues> Columns(const std::vector<std::string_view>& fields,
-                                           const DecimalPoints& decimals) {
-    if (fields.size() < 2)
-      return std::nullopt;
-    const auto frequency = ReadNumber(fields[0], decimals);
-    const auto level = ReadNumber(fields[1], decimals);
+  static std::optional<LineValues> Read(const std::vector<std::string_view>& fields,
+                                        const CalibrationColumns& columns,
+                                        const DecimalPoints& decimals) {
+    const auto field = [&](std::optional<int> column) -> std::optional<double> {
+      if (!column || static_cast<std::size_t>(*column) >= fields.size())
+        return std::nullopt;
+      return ReadNumber(fields[static_cast<std::size_t>(*column)], decimals);
+    };
+    const auto frequency = field(columns.Frequency);
+    const auto level = field(columns.Level);
     if (!frequency || !level)
       return std::nullopt;
-    const auto phase = fields.size() >= 3 ? ReadNumber(fields[2], decimals) : std::nullopt;
-    return LineValues{*frequency, *level, phase.value_or(0.0)};
+    return LineValues{*frequency, *level, field(columns.Phase).value_or(0.0)};
   }
 
   DecimalPoints plainDecimals_;
@@ -176,7 +180,7 @@ std::optional<CalibrationSensitivity> ReadSensitivityLine(std::string_view line,
     const auto value = ScanNumber(TrimLeft(text.substr(1)), decimals);
     if (!value)
       return std::nullopt;
-    return CalibrationSensitivity{value->Value, std::nullopt};
+    return CalibrationSensitivity{value->Value, std::nullopt, ""};
   }
   if (!text.empty() && text.front() == '*') {
     text = TrimLeft(text.substr(1));
@@ -193,12 +197,191 @@ std::optional<CalibrationSensitivity> ReadSensitivityLine(std::string_view line,
     const auto value = ScanNumber(text.substr(valueStart), decimals);
     if (!value)
       return std::nullopt;
-    return CalibrationSensitivity{value->Value, frequency->Value};
+    return CalibrationSensitivity{value->Value, frequency->Value, ""};
   }
   return std::nullopt;
 }
 
+std::string_view WithoutCommentMarks(std::string_view line) {
+  std::string_view text = Trim(line);
+  while (!text.empty() && std::string_view("*;#%!\"'").find(text.front()) != std::string_view::npos)
+    text = TrimLeft(text.substr(1));
+  return text;
+}
+
+struct SensitivityUnit {
+  std::string_view Name;  // lower case, blanks as written in the commonest form
+  double (*ToDbReVoltPerPascal)(double value);  // nothing when not above 0
+};
+
+double DbFromVolts(double volts) {
+  return volts > 0 ? 20 * std::log10(volts) : NAN;
+}
+
+// Longer names first, so that "dB re 1V/Pa" is not taken for a bare "dB".
+constexpr SensitivityUnit kSensitivityUnits[] = {
+    {"mv/pa", [](double v) { return DbFromVolts(v / 1000); }},
+    {"v/pa", DbFromVolts},
+    {"db re 1 v/pa", [](double v) { return v; }},
+    {"db re 1v/pa", [](double v) { return v; }},
+    {"dbv", [](double v) { return v; }},
+};
+
+// "at 1000 Hz" after the value, or nothing.
+std::optional<double> AtFrequency(std::string_view text, const DecimalPoints& decimals) {
+  text = TrimLeft(text);
+  if (!StartsWithNoCase(text, "at "))
+    return std::nullopt;
+  const auto frequency = ScanNumber(TrimLeft(text.substr(3)), decimals);
+  if (!frequency || !(frequency->Value > 0))
+    return std::nullopt;
+  text = TrimLeft(TrimLeft(text.substr(3)).substr(frequency->Length));
+  if (!StartsWithNoCase(text, "hz"))
+    return std::nullopt;
+  return frequency->Value;
+}
+
+// "sensitivity = 11.84 mV/Pa" and the other units, with ":" or nothing in
+// place of "=", behind any comment mark. A bare "dB" reads as the dB of the
+// unit-less forms, so that the text export's own line reads back.
+std::optional<CalibrationSensitivity> ReadSensitivityKeyword(std::string_view line,
+                                                             const DecimalPoints& decimals) {
+  std::string_view text = WithoutCommentMarks(line);
+  constexpr std::string_view kKeyword = "sensitivity";
+  if (!StartsWithNoCase(text, kKeyword))
+    return std::nullopt;
+  text = TrimLeft(text.substr(kKeyword.size()));
+  if (!text.empty() && (text.front() == '=' || text.front() == ':'))
+    text = TrimLeft(text.substr(1));
+  const auto value = ScanNumber(text, decimals);
+  if (!value)
+    return std::nullopt;
+  std::string_view rest = TrimLeft(text.substr(value->Length));
+  for (const SensitivityUnit& unit : kSensitivityUnits) {
+    if (!StartsWithNoCase(rest, unit.Name))
+      continue;
+    const double level = unit.ToDbReVoltPerPascal(value->Value);
+    if (!std::isfinite(level))
+      return std::nullopt;
+    const std::size_t end = static_cast<std::size_t>(rest.data() - text.data()) + unit.Name.size();
+    return CalibrationSensitivity{level, AtFrequency(rest.substr(unit.Name.size()), decimals),
+                                  std::string(text.substr(0, end))};
+  }
+  // "dB" alone, not "dBFS" or "dBu", whose reference is no pascal.
+  const bool bareDb = StartsWithNoCase(rest, "db") &&
+                      (rest.size() == 2 || !std::isalpha(static_cast<unsigned char>(rest[2])));
+  if (bareDb)
+    return CalibrationSensitivity{value->Value, AtFrequency(rest.substr(2), decimals), ""};
+  return std::nullopt;
+}
+
+enum class ColumnRole { Frequency, Level, Phase, Other };
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (StartsWithNoCase(text.substr(at), part))
+      return true;
+  }
+  return false;
+}
+
+ColumnRole RoleOf(std::string_view name) {
+  // Named first, so that "Group Delay (deg)" is never phase.
+  for (std::string_view other : {"delay", "coher", "imped"}) {
+    if (ContainsNoCase(name, other))
+      return ColumnRole::Other;
+  }
+  if (StartsWithNoCase(name, "freq") || StartsWithNoCase(name, "hz") ||
+      (name.size() == 1 && StartsWithNoCase(name, "f")) || StartsWithNoCase(name, "f(") ||
+      StartsWithNoCase(name, "f["))
+    return ColumnRole::Frequency;
+  if (ContainsNoCase(name, "phase") || StartsWithNoCase(name, "deg"))
+    return ColumnRole::Phase;
+  for (std::string_view level : {"db", "spl", "level", "mag", "response", "ampl", "gain"}) {
+    if (ContainsNoCase(name, level))
+      return ColumnRole::Level;
+  }
+  return ColumnRole::Other;
+}
+
+// The names a header line gives, split at commas, semicolons or tabs when it
+// has any, otherwise at blanks, keeping a unit in brackets with its name
+// ("Freq (Hz)").
+std::vector<std::string> HeaderNames(std::string_view line) {
+  std::string_view text = WithoutCommentMarks(line);
+  // A label such as "Data:" before the names.
+  const std::size_t firstBlank = text.find_first_of(" \t");
+  if (firstBlank != std::string_view::npos && firstBlank > 0 && text[firstBlank - 1] == ':')
+    text = TrimLeft(text.substr(firstBlank));
+  const bool blanksOnly = text.find_first_of(",;\t") == std::string_view::npos;
+  std::vector<std::string> names;
+  for (std::string_view field : SplitFields(text, blanksOnly ? " " : ",;\t")) {
+    field = Trim(field);
+    while (!field.empty() && (field.front() == '"' || field.front() == '\''))
+      field.remove_prefix(1);
+    while (!field.empty() && (field.back() == '"' || field.back() == '\''))
+      field.remove_suffix(1);
+    if (field.empty())
+      continue;
+    if (blanksOnly && !names.empty() && (field.front() == '(' || field.front() == '['))
+      names.back() += " " + std::string(field);
+    else
+      names.emplace_back(field);
+  }
+  return names;
+}
+
+// The columns a line names, or nothing when it is no column header: it must
+// name the level once, phase and frequency at most once (frequency only
+// first), and hold no numbers and no more other words than known names, so
+// that a sentence or a setting in a comment is not taken for one. Without a
+// frequency name the names start at the second column.
+std::optional<CalibrationColumns> ReadColumnHeader(std::string_view line) {
+  const std::vector<std::string> names = HeaderNames(line);
+  if (names.size() < 2)
+    return std::nullopt;
+  int counts[4] = {};
+  std::optional<int> level, phase;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // A number is a value, never a column's name.
+    if (ScanNumber(names[i], {"."}))
+      return std::nullopt;
+    const ColumnRole role = RoleOf(names[i]);
+    ++counts[static_cast<int>(role)];
+    if (role == ColumnRole::Frequency && i != 0)
+      return std::nullopt;
+    if (role == ColumnRole::Level)
+      level = static_cast<int>(i);
+    if (role == ColumnRole::Phase)
+      phase = static_cast<int>(i);
+  }
+  const int known = counts[0] + counts[1] + counts[2];
+  if (counts[1] != 1 || counts[2] > 1 || counts[3] > known)
+    return std::nullopt;
+  const int first = counts[0] == 1 ? 0 : 1;
+  CalibrationColumns columns;
+  columns.Names.assign(static_cast<std::size_t>(first), "");
+  columns.Names.insert(columns.Names.end(), names.begin(), names.end());
+  columns.Level = first + *level;
+  if (phase)
+    columns.Phase = first + *phase;
+  else if (columns.Names.size() > 2)
+    columns.Phase = std::nullopt;  // the third column is named, and not as phase
+  return columns;
+}
+
 }  // namespace
+
+std::string SensitivityText(const CalibrationSensitivity& sensitivity,
+                            const NumberSeparators& separators) {
+  const std::string at = sensitivity.Frequency
+                             ? " at " + FormatGeneral(*sensitivity.Frequency, separators) + " Hz"
+                             : "";
+  if (sensitivity.Written.empty())
+    return FormatGeneral(sensitivity.Level, separators) + " dB" + at;
+  return sensitivity.Written + at + " (" + FormatGrouped(sensitivity.Level, 15, 2, separators) +
+         " dB re 1 V/Pa)";
+}
 
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators) {
@@ -207,6 +390,7 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
 
   CalibrationFile file;
+  const CalibrationColumns plainColumns;
   bool anyText = false;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::string_view line = lines[index];
@@ -215,21 +399,33 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
       continue;
     const bool firstText = !anyText;
     anyText = true;
-    if (firstText) {
-      if (auto sensitivity = ReadSensitivityLine(line, reader.SensitivityDecimals())) {
-        file.Sensitivity = sensitivity;
+    const bool header = file.Points.empty();
+    if (header) {
+      auto sensitivity =
+          firstText ? ReadSensitivityLine(line, reader.SensitivityDecimals()) : std::nullopt;
+      if (!sensitivity)
+        sensitivity = ReadSensitivityKeyword(line, reader.SensitivityDecimals());
+      if (sensitivity) {
+        file.Sensitivity = std::move(sensitivity);
         continue;
       }
     }
-    const auto values = reader.Point(line);
+    const auto values = reader.Point(line, file.Columns ? *file.Columns : plainColumns);
     if (!values) {
+      if (header) {
+        if (auto columns = ReadColumnHeader(line))
+          file.Columns = std::move(columns);
+      }
       ++file.SkippedLines;
       continue;
     }
     if (!(values->Frequency > 0)) {
-      return Refusal{LinePrefix(lineNumber) + "the frequency " + number(values->Frequency) +
-                         " Hz is not above 0 Hz",
-                     lineNumber};
+      // An FFT export's DC line comes before the data; later it is a fault.
+      if (header) {
+        ++file.ZeroFrequencyLines;
+        continue;
+      }
+      return Refusal{LinePrefix(lineNumber) + "frequencies must be above 0 Hz", lineNumber};
     }
     const double magnitude = MagnitudeFromDb(values->Level);
     if (!std::isfinite(magnitude) || !(magnitude > 0)) {

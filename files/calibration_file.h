@@ -25,11 +25,25 @@ struct CalibrationPoint {
   double Phase = 0;      // degrees; 0 where the line has none
 };
 
-// The sensitivity a first line such as "Sens Factor =-2.790dB, SERNO: ..." or
-// "*1000Hz<TAB>-41.1" states. It is shown to the user, never applied.
-struct CalibrationSensitivity {
-  double Level = 0;                 // dB
-  std::optional<double> Frequency;  // Hz, when the line names one
+// The sensitivity a file states, on its first line as "Sens Factor
+// =-2.790dB, SERNO: ..." or "*1000Hz<TAB>-41.1" (dB, no reference), or on any
+// line before the first point as "sensitivity = 11.84 mV/Pa" (also V/Pa, dBV
+// and "dB re 1V/Pa", with ":" or nothing for "=", optionally "at 1000 Hz"),
+// whose level is then in dB re 1 V/Pa.
+using CalibrationSensitivity = MicSensitivity;
+
+// The sensitivity as the import's summary and the text export show it:
+// "11.84 mV/Pa (-38.53 dB re 1 V/Pa)", "-41.1 dB at 1000 Hz".
+std::string SensitivityText(const CalibrationSensitivity& sensitivity,
+                            const NumberSeparators& separators);
+
+// Which column (0-based) holds what, as a header line named them.
+struct CalibrationColumns {
+  int Frequency = 0;
+  int Level = 1;
+  std::optional<int> Phase = 2;  // nothing: no column is read as phase
+  // The header's name of each column, "" for one it does not name.
+  std::vector<std::string> Names;
 };
 
 struct CalibrationFile {
@@ -38,7 +52,13 @@ struct CalibrationFile {
   // Lines that are neither blank, nor points, nor the sensitivity line:
   // comments, headers and anything else that does not read as numbers.
   int SkippedLines = 0;
+  // Points at 0 Hz or below before the first point (the DC line of an FFT
+  // export), left out.
+  int ZeroFrequencyLines = 0;
   std::optional<CalibrationSensitivity> Sensitivity;
+  // Set when a header line named the columns; without one the second column
+  // is the level and the third the phase.
+  std::optional<CalibrationColumns> Columns;
 
   // The points without their line numbers, for CurveOnGrid.
   std::vector<LevelPoint> Curve() const;
@@ -49,9 +69,13 @@ struct CalibrationFile {
 // is itself a column separator (a comma) a line is first read with it as the
 // decimal point and only then, if that does not give two numbers, with it as a
 // separator. Lines end at LF, CR LF or CR; a UTF-8 byte order mark is ignored.
+// The last line before the first point that names the columns ("* Freq(Hz)
+// SPL(dB) Phase(degrees)", "Data: db(Response), Group Delay (sec)",
+// "frequency,magnitude,phase,coherence") decides which is the level and which
+// the phase; a column it names as anything else is never read as phase.
 // Points must ascend strictly in frequency; a level so large that it has no
-// magnitude, a phase too large to interpolate, or a frequency of 0 Hz or
-// below, is refused with its line.
+// magnitude, a phase too large to interpolate, or a frequency of 0 Hz or below
+// after the first point, is refused with its line.
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators);
 

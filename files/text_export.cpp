@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "files/calibration_file.h"
 #include "files/curve_check.h"
 #include "model/grid.h"
 #include "model/units.h"
@@ -36,13 +37,17 @@ void AppendFixed(std::string& out, double value) {
 
 }  // namespace
 
-Bytes BuildTextExport(const CorrectionGraph& graph, std::int32_t sampleRate,
-                      std::string_view date) {
+Bytes BuildTextExport(const CorrectionGraph& graph, std::int32_t sampleRate, std::string_view date,
+                      const std::optional<MicSensitivity>& sensitivity) {
   std::string text;
-  text += "* Trimscribe correction curve\r\n";
+  // Neutral words: the curve may be a response or a correction.
+  text += "* Trimscribe curve: level and phase per frequency\r\n";
   text += "* Sample rate: " + std::to_string(sampleRate) + " Hz\r\n";
   text += "* Date: ";
   text += date;
+  // Written as the calibration import reads it, with "." as the decimal point.
+  if (sensitivity)
+    text += "\r\n* Sensitivity: " + SensitivityText(*sensitivity, NumberSeparators{});
   text += "\r\n* ";
   text += kTextExportColumns;
   text += "\r\n";

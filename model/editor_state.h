@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace trimscribe {
@@ -89,6 +90,20 @@ struct RulerScale {
   double MmPerDegree = 0;
 };
 
+// The sensitivity a calibration file states for its microphone. It travels
+// with the curve read from that file, is shown and exported, never applied.
+struct MicSensitivity {
+  // dB; re 1 V/Pa when Written is set. "Sens Factor" and "*1000Hz" lines give
+  // dB with no stated reference.
+  double Level = 0;
+  std::optional<double> Frequency;  // Hz, when the file names one
+  // Value and unit as the file wrote them ("11.84 mV/Pa"); empty for the
+  // forms without a unit.
+  std::string Written;
+
+  friend bool operator==(const MicSensitivity&, const MicSensitivity&) = default;
+};
+
 struct EditorState {
   std::int32_t SampleRate = 0;
   ChartScales Scales;
@@ -104,6 +119,8 @@ struct EditorState {
   RulerScale Ruler;
   std::int32_t VerticalRangeDb = 5;
   std::int32_t GridStepDb = 1;
+  // Set by the calibration import; a fresh or loaded curve has none.
+  std::optional<MicSensitivity> Sensitivity;
 };
 
 }  // namespace trimscribe

@@ -48,6 +48,7 @@ void NewGraph(EditorState& state) {
   list[1] = {graph[0].Frequency, 1.0, 0.0};
   list[2] = {HalfRate(state.SampleRate), 1.0, 0.0};
   state.GraphReady = true;
+  state.Sensitivity.reset();
 }
 
 void SetSampleRate(EditorState& state, std::int32_t rate) {

@@ -215,8 +215,49 @@ TEST_F(Cli, ExportTextMatchesTheEditorAndReadsBack) {
 
 TEST_F(Cli, UsageNamesTheCalibrationCommands) {
   const std::string usage = Run("--help").out;
-  EXPECT_NE(usage.find("  import-cal IN [--rate R] [--invert] -o OUT.MCM\n"), std::string::npos);
+  EXPECT_NE(usage.find("  import-cal IN [--rate R] [--invert] [--normalize HZ] -o OUT.MCM\n"),
+            std::string::npos);
   EXPECT_NE(usage.find("  export-text IN.MCM -o OUT.TXT "), std::string::npos);
+}
+
+TEST_F(Cli, ImportCalNormalizesAbsoluteLevelsOnlyWhenTold) {
+  // dB SPL with a DC line first: 94 dB at 1 kHz.
+  WriteText("spl.frd",
+            "* Freq(Hz) SPL(dB) Phase(degrees)\n0 60 0\n100 88 5\n1000 94 0\n"
+            "10000 104 -5\n");
+  const std::string head =
+      "Calibration file read: 3 points, 1 line skipped, 1 line at 0 Hz skipped.\n"
+      "Frequency range: 100 Hz to 10000 Hz.\n"
+      "Columns named in the file: level from column 2 (SPL(dB)), phase from column 3 "
+      "(Phase(degrees)).\n";
+  struct Case {
+    std::string options, summary;
+    bool normalized;  // in the editor: the question answered Yes
+  };
+  for (const Case& c :
+       {Case{"", "The levels look absolute (94.0 dB at 1 kHz); they were left as read.\n", false},
+        Case{"--normalize 1000", "Normalised to 0 dB at 1000 Hz (94.00 dB removed).\n", true}}) {
+    const Result result =
+        Run("import-cal '" + Path("spl.frd") + "' " + c.options + " -o '" + Path("out.MCM") + "'");
+    ASSERT_EQ(result.exit, 0) << c.options << ": " << result.err;
+    EXPECT_EQ(result.out, head + c.summary) << c.options;
+    EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
+                f.host.files.push_back(Path("spl.frd"));
+                f.host.answers = {c.normalized, false};
+                f.editor.ImportCalibration();
+              }))
+        << c.options;
+  }
+  // Anywhere else, and for levels that do not look absolute, too.
+  WriteText("flat.txt", "100 -1\n1000 0\n10000 3\n");
+  const Result result =
+      Run("import-cal '" + Path("flat.txt") + "' --normalize 10000 -o '" + Path("out.MCM") + "'");
+  ASSERT_EQ(result.exit, 0) << result.err;
+  EXPECT_NE(result.out.find("\nNormalised to 0 dB at 10000 Hz (3.00 dB removed).\n"),
+            std::string::npos);
+  EditorFixture back;
+  LoadInto(back, Path("out.MCM"));
+  EXPECT_NEAR(DbFromMagnitude(back.graph()[0].Magnitude), -4, 1e-12);
 }
 
 TEST_F(Cli, RefusedCalibrationFilesExitOneAndLeaveNoOutput) {
@@ -342,7 +383,9 @@ TEST_F(Cli, UsageErrorsExitTwo) {
        {"", "frobnicate", "new", "new --rate 96000 -o x", "export", "add a.MCM -o b.MCM",
         "dump a b", "new -o x --bogus 1", "new -o x --decimal ab", "import-cal a",
         "import-cal a --rate 96000 -o x", "new --invert -o x", "export-text a.MCM",
-        "export-text a.MCM --invert -o x"}) {
+        "export-text a.MCM --invert -o x", "import-cal a --normalize -o x",
+        "import-cal a --normalize 0 -o x", "import-cal a --normalize 1k -o x",
+        "import-cal a --normalize nan -o x", "new --normalize 1000 -o x"}) {
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit, 2) << arguments;
     EXPECT_NE(result.err.find("usage: trimscribe-cli"), std::string::npos) << arguments;

@@ -229,6 +229,156 @@ void ShapeACurve(EditorFixture& f) {
   f.editor.Assign();
 }
 
+// A file in dB SPL: 94 dB at 1 kHz, rising 6 dB over the decade below and
+// 10 dB over the one above.
+const std::string kSplFile = "Freq[Hz] dBSPL Phase[Deg]\n100 88 5\n1000 94 0\n10000 104 -5\n";
+
+TEST_F(CalibrationCommands, AbsoluteLevelsAskToNormaliseAt1Kilohertz) {
+  for (const bool yes : {true, false}) {
+    EditorFixture g;
+    g.host.answers = {yes};
+    ASSERT_TRUE(ImportFile(g, folder, kSplFile));
+    ASSERT_EQ(g.host.questions.size(), 2u) << yes;
+    EXPECT_EQ(g.host.questions[0].caption, "Import Calibration File");
+    EXPECT_EQ(g.host.questions[0].text,
+              "The levels look absolute (94.0 dB at 1 kHz). Normalise them to 0 dB at 1 kHz?");
+    EXPECT_EQ(g.host.questions[1].text, kInvertQuestion);
+    const double shift = yes ? 94 : 0;
+    for (int slot = 0; slot < kGridPoints; ++slot) {
+      const double f = g.graph()[slot].Frequency;
+      const double expected = f <= 100     ? 88
+                              : f >= 10000 ? 104
+                              : f <= 1000  ? 94 + 6 * std::log10(f / 1000)
+                                           : 94 + 10 * std::log10(f / 1000);
+      EXPECT_NEAR(LevelOf(g.graph()[slot]), expected - shift, 1e-9) << yes << " " << slot;
+    }
+    EXPECT_EQ(g.state().Connections[1], g.graph()[0]);
+    const std::string& summary = g.host.messages.back();
+    EXPECT_NE(summary.find(yes ? "\nNormalised to 0 dB at 1000 Hz (94.00 dB removed)."
+                               : "\nThe levels look absolute (94.0 dB at 1 kHz); they were left "
+                                 "as read."),
+              std::string::npos)
+        << summary;
+  }
+}
+
+TEST_F(CalibrationCommands, LevelsWithin20DbOfZeroAskNothing) {
+  // Outside the data the nearest end counts: 25 dB at 2 kHz is "at 1 kHz".
+  for (const auto& [text, asks] : {std::pair{"100 -20\n10000 20\n", false},
+                                   {"100 -30\n200 19.5\n", false},
+                                   {"2000 25\n20000 -3\n", true},
+                                   {"20 -1\n500 -21\n", true}}) {
+    EditorFixture g;
+    g.host.answers = {false, false};
+    ASSERT_TRUE(ImportFile(g, folder, text, false)) << text;
+    EXPECT_EQ(g.host.questions.size(), asks ? 2u : 1u) << text;
+  }
+}
+
+// Phase falling through -180 degrees and wrapped by the file: +170 at 20 Hz
+// is -190 on the straight line from -150 at 10 Hz.
+TEST_F(CalibrationCommands, WrappedPhaseIsUnwrappedBeforeItIsInterpolated) {
+  const std::vector<ExpectedPoint> unwrapped = {
+      {10, 0, -150}, {100, 0, -210}, {1000, 0, -300}, {10000, 0, -420}, {20000, 0, -500}};
+  std::string text = "* Freq(Hz) SPL(dB) Phase(degrees)\n";
+  for (const ExpectedPoint& p : unwrapped) {
+    const double wrapped = std::remainder(p.Phase, 360.0);
+    text += std::to_string(p.Frequency) + " 0 " + std::to_string(wrapped) + "\n";
+  }
+  ASSERT_TRUE(Import(text));
+  int wrappedPoints = 0;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const GraphPoint& point = f.graph()[slot];
+    const double straight = Formula(unwrapped, point.Frequency).Phase;
+    double expected = std::remainder(straight, 360.0);
+    if (expected == -180)
+      expected = 180;
+    EXPECT_NEAR(DegreesOf(point), expected, 1e-9) << slot;
+    EXPECT_GT(DegreesOf(point), -180) << slot;
+    EXPECT_LE(DegreesOf(point), 180) << slot;
+    wrappedPoints += expected != straight;
+  }
+  EXPECT_GT(wrappedPoints, 200);
+}
+
+struct ShapeCase {
+  const char* name;
+  std::string text;
+  std::vector<ExpectedPoint> points;  // the straight lines the grid must follow
+  std::string summary;
+};
+
+class CalibrationLayouts : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(CalibrationLayouts, ReadOntoTheGridWithTheirSummary) {
+  EditorFixture f;
+  TempFolder folder;
+  ASSERT_TRUE(ImportFile(f, folder, GetParam().text)) << f.host.messages.back();
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const ExpectedPoint expected = Formula(GetParam().points, f.graph()[slot].Frequency);
+    EXPECT_NEAR(LevelOf(f.graph()[slot]), expected.Level, 1e-9) << slot;
+    EXPECT_NEAR(DegreesOf(f.graph()[slot]), expected.Phase, 1e-9) << slot;
+  }
+  EXPECT_EQ(f.host.messages.back(), GetParam().summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CalibrationLayouts,
+    ::testing::Values(
+        ShapeCase{"FrdWithGroupDelayHasNoPhase",
+                  "* Data: db(Response), Group Delay (sec)\r\n20 -1.5 0.0021\r\n1000 0 "
+                  "0.0003\r\n20000 2.5 0.00002\r\n",
+                  {{20, -1.5, 0}, {1000, 0, 0}, {20000, 2.5, 0}},
+                  "Calibration file read: 3 points, 1 line skipped.\n"
+                  "Frequency range: 20 Hz to 20000 Hz.\n"
+                  "Columns named in the file: level from column 2 (db(Response)), no phase "
+                  "column."},
+        ShapeCase{"CoherenceBesidePhase",
+                  "frequency,magnitude,coherence,phase\n20,-1.5,0.97,10\n1000,0,1,0\n"
+                  "20000,2.5,0.9,-45\n",
+                  {{20, -1.5, 10}, {1000, 0, 0}, {20000, 2.5, -45}},
+                  "Calibration file read: 3 points, 1 line skipped.\n"
+                  "Frequency range: 20 Hz to 20000 Hz.\n"
+                  "Columns named in the file: level from column 2 (magnitude), phase from column "
+                  "4 (phase)."},
+        ShapeCase{"LeadingLineAt0Hz",
+                  "0 -120 0\n23.4375 -1.5 10\n1000 0 0\n20000 2.5 -45\n",
+                  {{23.4375, -1.5, 10}, {1000, 0, 0}, {20000, 2.5, -45}},
+                  "Calibration file read: 3 points, 0 lines skipped, 1 line at 0 Hz skipped.\n"
+                  "Frequency range: 23.4375 Hz to 20000 Hz."},
+        ShapeCase{"SensitivityInMillivoltsPerPascal",
+                  "; UMM-6 serial 1234\nsensitivity = 11.84 mV/Pa\n20 -1.5\n20000 2.5\n",
+                  {{20, -1.5, 0}, {20000, 2.5, 0}},
+                  "Calibration file read: 2 points, 1 line skipped.\n"
+                  "Frequency range: 20 Hz to 20000 Hz.\n"
+                  "Sensitivity: 11.84 mV/Pa (-38.53 dB re 1 V/Pa)."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalibrationCommands, TheSensitivityTravelsWithTheImportedCurve) {
+  ASSERT_TRUE(Import("sensitivity = 11.84 mV/Pa\n20 -1.5\n20000 2.5\n"));
+  const auto exported = [this] {
+    const std::string path = folder / "curve.txt";
+    f.host.files.push_back(path);
+    f.editor.ExportText();
+    const Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string line = "\r\n* Sensitivity: 11.84 mV/Pa (-38.53 dB re 1 V/Pa)\r\n";
+  EXPECT_NE(exported().find(line), std::string::npos);
+  f.editor.InvertCurve();
+  EXPECT_NE(exported().find(line), std::string::npos);
+
+  f.state().Dirty = false;
+  f.editor.NewCommand();
+  EXPECT_EQ(exported().find("Sensitivity"), std::string::npos);
+  f.editor.Undo();
+  EXPECT_NE(exported().find(line), std::string::npos);
+  // A file without one leaves none behind.
+  f.state().Dirty = false;
+  ASSERT_TRUE(Import("20 -1.5\n20000 2.5\n"));
+  EXPECT_EQ(exported().find("Sensitivity"), std::string::npos);
+}
+
 TEST_F(CalibrationCommands, ExportWritesTheGridCurveAndChangesNothing) {
   ShapeACurve(f);
   const Unchanged before(f);
@@ -239,9 +389,12 @@ TEST_F(CalibrationCommands, ExportWritesTheGridCurveAndChangesNothing) {
 
   const Bytes bytes = ReadBytes(path);
   const std::string text(bytes.begin(), bytes.end());
-  EXPECT_EQ(text.rfind("* Trimscribe correction curve\r\n* Sample rate: 48000 Hz\r\n* Date: ", 0),
+  EXPECT_EQ(text.rfind("* Trimscribe curve: level and phase per frequency\r\n* Sample rate: "
+                       "48000 Hz\r\n* Date: ",
+                       0),
             0u);
-  EXPECT_NE(text.find("\r\n* Freq(Hz) SPL(dB) Phase(degrees)\r\n16.11328125 "), std::string::npos);
+  EXPECT_NE(text.find("\r\n* Freq(Hz) Level(dB) Phase(degrees)\r\n16.11328125 "),
+            std::string::npos);
   EXPECT_NE(text.find("\r\n6937.5 7.7770 -99.9900\r\n"), std::string::npos);
   EXPECT_TRUE(f.host.messages.empty());
   before.Expect(f);

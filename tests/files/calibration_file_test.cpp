@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Line 4: the frequencies must ascend, but 900 Hz follows 1000 Hz (line 3)", 4},
         RefusalCase{"RepeatedFrequency", "20 0\r\n\r\n20 1\r\n",
                     "Line 3: the frequencies must ascend, but 20 Hz follows 20 Hz (line 1)", 3},
-        RefusalCase{"ZeroFrequency", "0 1\n", "Line 1: the frequency 0 Hz is not above 0 Hz", 1},
-        RefusalCase{"NegativeFrequency", "20 1\n-30 1\n",
-                    "Line 2: the frequency -30 Hz is not above 0 Hz", 2},
+        RefusalCase{"ZeroFrequencyAfterData", "0 1\n20 1\n0 1\n",
+                    "Line 3: frequencies must be above 0 Hz", 3},
+        RefusalCase{"NegativeFrequencyAfterData", "20 1\n-30 1\n",
+                    "Line 2: frequencies must be above 0 Hz", 2},
+        RefusalCase{"OnlyLinesAt0Hz", "0 -80\n0 -80\n",
+                    "The file holds no calibration points: no line reads as a frequency and a "
+                    "level.",
+                    0},
         RefusalCase{"LevelWithoutAMagnitude", "20 1\n30 7000\n",
                     "Line 2: the level 7000 dB is out of range", 2},
         RefusalCase{"Empty", "", "The file is empty: it holds no calibration points.", 0},
@@ -134,6 +140,181 @@ TEST(CalibrationFile, ALocaleDecimalThatIsNoColumnSeparatorIsReadBesideThePoint)
   EXPECT_EQ(file.Points[0].Frequency, 20.5);
   EXPECT_EQ(file.Points[0].Level, -1.25);
   EXPECT_EQ(file.Points[1].Frequency, 30.5);
+}
+
+TEST(CalibrationFile, LinesAt0HzBeforeTheDataAreSkippedAndCounted) {
+  // An FFT export's DC line, with an out-of-range level that must not matter.
+  const auto parsed =
+      ParseCalibrationFile("* bins\n0 -9999 0\n-1 0\n23.4375 -1.5 10\n46.875 -1 5\n", {});
+  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
+  const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+  EXPECT_EQ(file.ZeroFrequencyLines, 2);
+  EXPECT_EQ(file.SkippedLines, 1);
+  ASSERT_EQ(file.Points.size(), 2u);
+  EXPECT_EQ(file.Points[0].Frequency, 23.4375);
+  EXPECT_EQ(file.Points[0].Line, 4);
+}
+
+struct ColumnsCase {
+  const char* name;
+  std::string text;
+  int level;                 // 0-based column of the level
+  std::optional<int> phase;  // 0-based column of the phase
+  std::vector<std::string> names;
+};
+
+class NamedColumns : public ::testing::TestWithParam<ColumnsCase> {};
+
+// Every file holds the same curve: -1.5 dB, 10 degrees at 20 Hz and 0 dB,
+// -45 degrees at 1 kHz, with the columns where its header says, and other
+// numbers where it names something else.
+TEST_P(NamedColumns, DecideWhichColumnIsTheLevelAndWhichThePhase) {
+  const ColumnsCase& c = GetParam();
+  const auto parsed = ParseCalibrationFile(c.text, {});
+  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
+  const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+  ASSERT_TRUE(file.Columns);
+  EXPECT_EQ(file.Columns->Frequency, 0);
+  EXPECT_EQ(file.Columns->Level, c.level);
+  EXPECT_EQ(file.Columns->Phase, c.phase);
+  EXPECT_EQ(file.Columns->Names, c.names);
+  ASSERT_EQ(file.Points.size(), 2u);
+  EXPECT_EQ(file.Points[0].Level, -1.5);
+  EXPECT_EQ(file.Points[1].Level, 0);
+  EXPECT_EQ(file.Points[0].Phase, c.phase ? 10 : 0);
+  EXPECT_EQ(file.Points[1].Phase, c.phase ? -45 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, NamedColumns,
+    ::testing::Values(
+        ColumnsCase{"FrdWithGroupDelay",
+                    "* Data: db(Response), Group Delay (sec)\n20 -1.5 0.0012\n1000 0 0.0003\n",
+                    1,
+                    std::nullopt,
+                    {"", "db(Response)", "Group Delay (sec)"}},
+        ColumnsCase{"CoherenceAfterPhase",
+                    "frequency,magnitude,phase,coherence\n20,-1.5,10,0.99\n1000,0,-45,1\n",
+                    1,
+                    2,
+                    {"frequency", "magnitude", "phase", "coherence"}},
+        ColumnsCase{"CoherenceBeforePhase",
+                    "frequency,magnitude,coherence,phase\n20,-1.5,0.99,10\n1000,0,1,-45\n",
+                    1,
+                    3,
+                    {"frequency", "magnitude", "coherence", "phase"}},
+        ColumnsCase{"CoherenceWithoutPhase",
+                    "Freq[Hz]\tdBSPL\tCoherence\n20\t-1.5\t0.99\n1000\t0\t1\n",
+                    1,
+                    std::nullopt,
+                    {"Freq[Hz]", "dBSPL", "Coherence"}},
+        ColumnsCase{"StarCommentWithUnits",
+                    "* Freq(Hz) SPL(dB) Phase(degrees)\n20 -1.5 10\n1000 0 -45\n",
+                    1,
+                    2,
+                    {"Freq(Hz)", "SPL(dB)", "Phase(degrees)"}},
+        ColumnsCase{"PlainLineWithBracketedUnitsApart",
+                    "Freq [Hz]  dBSPL  Phase [Deg]\n20 -1.5 10\n1000 0 -45\n",
+                    1,
+                    2,
+                    {"Freq [Hz]", "dBSPL", "Phase [Deg]"}},
+        ColumnsCase{"PhaseBeforeLevel",
+                    "\"Hz\";\"deg\";\"dB\"\n20;10;-1.5\n1000;-45;0\n",
+                    2,
+                    1,
+                    {"Hz", "deg", "dB"}},
+        ColumnsCase{"ImpedanceNamedIsNoPhase",
+                    "% Freq SPL Impedance\n20 -1.5 8.2\n1000 0 6.1\n",
+                    1,
+                    std::nullopt,
+                    {"Freq", "SPL", "Impedance"}},
+        ColumnsCase{"TheLastHeaderBeforeTheDataCounts",
+                    "* Data: db(Response), Group Delay (sec)\n* Freq SPL Phase\n20 -1.5 "
+                    "10\n1000 0 -45\n",
+                    1,
+                    2,
+                    {"Freq", "SPL", "Phase"}},
+        ColumnsCase{"ALevelOnlyHeaderLeavesTheThirdColumnAsPhase",
+                    "Frequency response\n20 -1.5 10\n1000 0 -45\n",
+                    1,
+                    2,
+                    {"Frequency", "response"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CalibrationFile, CommentsThatAreNoColumnHeadersLeaveThePlainRule) {
+  for (const char* comment :
+       {"* Measured at 1 kHz, phase not calibrated", "* Level re 94 dB SPL",
+        "* Trimscribe curve: level and phase per frequency", "# response of mic 1234",
+        "* 20 Hz to 20 kHz", "*  Target level: 75.0 dB", "* Start Frequency: 2.0 Hz",
+        "* Source: Umik-1  Gain: 18dB", "* Level: -38 dBFS"}) {
+    const auto parsed = ParseCalibrationFile(std::string(comment) + "\n20 -1.5 10\n", {});
+    const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+    EXPECT_FALSE(file.Columns) << comment;
+    ASSERT_EQ(file.Points.size(), 1u) << comment;
+    EXPECT_EQ(file.Points[0].Phase, 10) << comment;
+  }
+  // A header after the first point names nothing.
+  const auto late = ParseCalibrationFile("20 -1.5 10\n* Freq SPL Coherence\n30 -1 5\n", {});
+  EXPECT_FALSE(std::get<CalibrationFile>(late).Columns);
+  EXPECT_EQ(std::get<CalibrationFile>(late).Points[1].Phase, 5);
+}
+
+struct SensitivityCase {
+  const char* name;
+  std::string text;  // lines before the points
+  double level;      // dB
+  std::string written;
+  std::optional<double> frequency;
+  std::string shown;  // as the summary and the text export show it
+};
+
+class SensitivityForms : public ::testing::TestWithParam<SensitivityCase> {};
+
+TEST_P(SensitivityForms, ReadInDbRe1VoltPerPascal) {
+  const SensitivityCase& c = GetParam();
+  const auto parsed = ParseCalibrationFile(c.text + "\n20 -1.5 10\n", {});
+  const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+  ASSERT_TRUE(file.Sensitivity);
+  EXPECT_NEAR(file.Sensitivity->Level, c.level, 1e-12);
+  EXPECT_EQ(file.Sensitivity->Written, c.written);
+  EXPECT_EQ(file.Sensitivity->Frequency, c.frequency);
+  EXPECT_EQ(file.Points.size(), 1u);
+  EXPECT_EQ(SensitivityText(*file.Sensitivity, {}), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SensitivityForms,
+    ::testing::Values(
+        SensitivityCase{"MillivoltsPerPascal", "sensitivity = 11.84 mV/Pa",
+                        20 * std::log10(0.01184), "11.84 mV/Pa", std::nullopt,
+                        "11.84 mV/Pa (-38.53 dB re 1 V/Pa)"},
+        SensitivityCase{"VoltsPerPascalInAStarCommentAfterAnother",
+                        "* Serial 1234\n* Sensitivity: 0.01184V/Pa", 20 * std::log10(0.01184),
+                        "0.01184V/Pa", std::nullopt, "0.01184V/Pa (-38.53 dB re 1 V/Pa)"},
+        SensitivityCase{"DbV", "; Sensitivity -38.5 dBV", -38.5, "-38.5 dBV", std::nullopt,
+                        "-38.5 dBV (-38.50 dB re 1 V/Pa)"},
+        SensitivityCase{"DbRe1VoltPerPascalAtAFrequency",
+                        "# SENSITIVITY = -38.5 dB re 1V/Pa at 1000 Hz", -38.5, "-38.5 dB re 1V/Pa",
+                        1000, "-38.5 dB re 1V/Pa at 1000 Hz (-38.50 dB re 1 V/Pa)"},
+        SensitivityCase{"DbRe1VoltPerPascalSpaced", "Sensitivity: -38.5 dB re 1 V/Pa", -38.5,
+                        "-38.5 dB re 1 V/Pa", std::nullopt,
+                        "-38.5 dB re 1 V/Pa (-38.50 dB re 1 V/Pa)"},
+        SensitivityCase{"BareDbAsTheTextExportWritesIt", "* Sensitivity: -41.1 dB at 1000 Hz",
+                        -41.1, "", 1000, "-41.1 dB at 1000 Hz"},
+        SensitivityCase{"SensFactorLine", "\"Sens Factor =-2.790dB, SERNO: 7033921\"", -2.79, "",
+                        std::nullopt, "-2.79 dB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CalibrationFile, SensitivityLinesThatDoNotReadAreComments) {
+  for (const char* text :
+       {"sensitivity = 0 mV/Pa\n20 1\n", "sensitivity = -3 V/Pa\n20 1\n",
+        "Sensitivity unknown\n20 1\n", "sensitivity = 12 mV\n20 1\n",
+        "* Sensitivity: -38 dBFS\n20 1\n", "20 1\nsensitivity = 11.84 mV/Pa\n30 1\n"}) {
+    const auto parsed = ParseCalibrationFile(text, {});
+    const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+    EXPECT_FALSE(file.Sensitivity) << text;
+    EXPECT_EQ(file.SkippedLines, 1) << text;
+  }
 }
 
 }  // namespace

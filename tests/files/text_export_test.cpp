@@ -36,16 +36,39 @@ TEST(TextExport, CommentHeaderThenOneLinePerGridPoint) {
     const std::vector<std::string> lines =
         LinesOf(BuildTextExport(*m.state.Graph, rate, "2024-05-01 12:00:00"));
     ASSERT_EQ(lines.size(), 4u + kGridPoints) << rate;
-    EXPECT_EQ(lines[0], "* Trimscribe correction curve");
+    EXPECT_EQ(lines[0], "* Trimscribe curve: level and phase per frequency");
     EXPECT_EQ(lines[1], "* Sample rate: " + std::to_string(rate) + " Hz");
     EXPECT_EQ(lines[2], "* Date: 2024-05-01 12:00:00");
-    EXPECT_EQ(lines[3], "* Freq(Hz) SPL(dB) Phase(degrees)");
+    EXPECT_EQ(lines[3], "* Freq(Hz) Level(dB) Phase(degrees)");
     if (rate == 48000) {
       EXPECT_EQ(lines[4], "16.11328125 -1.2500 -30.0000");
       EXPECT_EQ(lines[5], "17.578125 0.0000 0.0000");
       EXPECT_EQ(lines.back(), "23625 0.0000 0.0000");
     }
   }
+}
+
+TEST(TextExport, TheSensitivityLineReadsBackAsTheSameSensitivity) {
+  ModelFixture m(48000);
+  for (const MicSensitivity& sensitivity :
+       {MicSensitivity{-38.53, std::nullopt, "11.84 mV/Pa"}, MicSensitivity{-41.1, 1000.0, ""},
+        MicSensitivity{-2.79, std::nullopt, ""}}) {
+    const Bytes bytes = BuildTextExport(*m.state.Graph, 48000, "d", sensitivity);
+    const std::vector<std::string> lines = LinesOf(bytes);
+    ASSERT_EQ(lines.size(), 5u + kGridPoints);
+    EXPECT_EQ(lines[3], "* Sensitivity: " + SensitivityText(sensitivity, {}));
+    EXPECT_EQ(lines[4], "* Freq(Hz) Level(dB) Phase(degrees)");
+    const auto parsed = ParseCalibrationFile(AsText(bytes), {});
+    const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+    ASSERT_TRUE(file.Sensitivity) << lines[3];
+    EXPECT_EQ(file.Sensitivity->Written, sensitivity.Written);
+    EXPECT_EQ(file.Sensitivity->Frequency, sensitivity.Frequency);
+    EXPECT_NEAR(file.Sensitivity->Level, sensitivity.Level, 0.005);
+    EXPECT_EQ(file.Points.size(), static_cast<std::size_t>(kGridPoints));
+  }
+  EXPECT_EQ(LinesOf(BuildTextExport(*m.state.Graph, 48000, "d",
+                                    MicSensitivity{-38.53, {}, "11.84 mV/Pa"}))[3],
+            "* Sensitivity: 11.84 mV/Pa (-38.53 dB re 1 V/Pa)");
 }
 
 TEST(TextExport, TinyNegativeValuesAreWrittenAsZero) {

@@ -16,6 +16,7 @@ namespace {
 
 using testing::ExpectedPoint;
 using testing::Formula;
+using testing::Points;
 
 TEST(LnLine, RunsThroughBothPointsAndHalvesAtTheGeometricMean) {
   // 100 Hz at 0 dB to 1000 Hz at +6 dB: 316.23 Hz lies halfway on ln f.
@@ -30,13 +31,6 @@ TEST(LnLine, RunsThroughBothPointsAndHalvesAtTheGeometricMean) {
     // The line goes on beyond its points.
     EXPECT_NEAR(fromLowPoint.At(10), -6.0, 1e-12) << fromLow;
   }
-}
-
-std::vector<LevelPoint> Points(const std::vector<ExpectedPoint>& points) {
-  std::vector<LevelPoint> result;
-  for (const ExpectedPoint& p : points)
-    result.push_back({p.Frequency, p.Level, p.Phase});
-  return result;
 }
 
 TEST(CurveOnGrid, FollowsTheStraightLinesAtEveryRate) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/interpolation.h"
 #include "model/units.h"
 
 namespace trimscribe::testing {
@@ -137,6 +138,14 @@ inline std::vector<CalibrationShape> CalibrationShapes() {
        std::nullopt,
        std::nullopt},
   };
+}
+
+// The points as the model's curve functions take them.
+inline std::vector<LevelPoint> Points(const std::vector<ExpectedPoint>& points) {
+  std::vector<LevelPoint> result;
+  for (const ExpectedPoint& p : points)
+    result.push_back({p.Frequency, p.Level, p.Phase});
+  return result;
 }
 
 // The straight line over ln(f) through the points, flat beyond the ends.

@@ -10,10 +10,13 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "files/record_codec.h"
+#include "model/units.h"
 #include "tests/support/panel_refusals.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -162,6 +165,32 @@ TEST_F(WindowCommands, AssignWithAutoIncAtTheTop) {
   EXPECT_NEAR((*state().Graph)[308].Magnitude, 1.4125375446227544, 1e-15);
   EXPECT_TRUE(state().Dirty);
   EXPECT_EQ(Text(Field::Edit1), "3.00");
+}
+
+TEST_F(WindowCommands, ImportingAbsoluteLevelsAsksAndNormalises) {
+  TempFolder folder;
+  const std::string path = folder / "spl.frd";
+  testing::WriteText(path,
+                     "* Freq(Hz) SPL(dB) Phase(degrees)\n20 85 170\n1000 94 -170\n"
+                     "20000 97 150\n");
+  script.files = {QString::fromStdString(path)};
+  script.answers = {true, false};  // normalise, do not invert
+  Trigger("ImportCalibration1");
+  ASSERT_EQ(script.questions.size(), 2u);
+  EXPECT_EQ(script.questions[0].caption, "Import Calibration File");
+  EXPECT_EQ(script.questions[0].text,
+            "The levels look absolute (94.0 dB at 1 kHz). Normalise them to 0 dB at 1 kHz?");
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_TRUE(script.messages[0].contains("Normalised to 0 dB at 1000 Hz (94.00 dB removed)."));
+  // The cursor's readout: between 20 Hz and 1 kHz, well below 0 dB, and the
+  // phase near +-180 degrees rather than across 0.
+  const double level = DbFromMagnitude((*state().Graph)[150].Magnitude);
+  EXPECT_LT(level, 0);
+  EXPECT_GT(level, -9);
+  EXPECT_GT(std::fabs(DegreesFromRadians((*state().Graph)[100].Phase)), 170);
+  if (const char* shot = std::getenv("TRIMSCRIBE_IMPORT_SCREENSHOT"))
+    window.grab().save(shot);
+  EXPECT_TRUE(script.errors.empty());
 }
 
 TEST_F(WindowCommands, SaveAndLoadThroughTheMenus) {

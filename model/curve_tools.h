@@ -1,0 +1,49 @@
+// Operations on a whole curve, for the calibration import and the curve
+// commands: phase unwrapping and wrapping, the level of a curve at any
+// frequency, and normalising a curve to 0 dB at a frequency. A curve is held
+// either as points in Hz, dB and degrees (LevelPoint, as a file gives it) or
+// on the grid with its connection points. Between points it runs in straight
+// lines over ln f (model/interpolation.h), so levels between points are exact,
+// not sampled. Pure functions: callers validate their input.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "model/editor_state.h"
+#include "model/interpolation.h"
+#include "model/units.h"
+
+namespace trimscribe {
+
+inline constexpr long double kHalfTurnDegrees = 180.0L;
+inline constexpr long double kHalfTurnRadians = kPi;
+
+// Unwraps phases in place (degrees or radians, as halfTurn says): a step
+// between neighbours larger than half a turn in magnitude is a wrap, and from
+// there on whole turns are added or subtracted to undo it. Returns whether
+// any wrap was found; without one nothing changes.
+bool UnwrapPhases(std::span<double> phases, long double halfTurn);
+
+// The phase wrapped into (-halfTurn, halfTurn]. A phase already inside is
+// returned unchanged, bit for bit.
+double WrapPhase(double phase, long double halfTurn);
+
+// The level at frequency f (above 0) of a curve held as points ascending in
+// frequency: straight lines over ln f between neighbours, the end values held
+// below the first point and above the last. At a point's frequency it is that
+// point's level exactly. The points are not empty.
+double LevelAt(std::span<const LevelPoint> points, double f);
+
+// Subtracts LevelAt(points, f) from every level, so that the curve is 0 dB at
+// f (exactly so when f is one of the points). Returns the level removed.
+double NormalizePoints(std::span<LevelPoint> points, double f);
+
+// The same for the curve on the grid: the level at f of the grid points below
+// half the sample rate is subtracted from each of them and from every
+// connection point, so that points added later join the curve. Magnitudes must
+// be above 0. Returns the level removed.
+double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
+                     double f);
+
+}  // namespace trimscribe
