@@ -10,8 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -19,12 +17,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <stdexcept>
 #include <string>
 
 #include "files/command_error.h"
 #include "ui/chart_view.h"
+#include "ui/guard.h"
 #include "ui/help.h"
 #include "ui/qt_canvas.h"
 #include "ui/spin_button.h"
@@ -221,17 +219,6 @@ TMain::~TMain() {
   editor_.Destroy();
 }
 
-std::optional<QString> TMain::Guarded(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-    return QString("Unknown failure");
-  }
-  return std::nullopt;
-}
-
 void TMain::RunCommand(const std::function<void()>& body) {
   if (const auto error = Guarded(body))
     dialogs_->Error(this, *error);
@@ -353,8 +340,10 @@ void TMain::CreatePanels() {
   readoutFont.setPixelSize(19);
   Panel2->setFont(readoutFont);
 
-  Ausgabe = new ChartView(*this, central);
+  Ausgabe = new ChartView([this](QImage& buffer) { AusgabePaint(buffer); }, central);
   Ausgabe->setObjectName("Ausgabe");
+  connect(Ausgabe, &ChartView::pressed, this, &TMain::AusgabeMouseDown);
+  connect(Ausgabe, &ChartView::paintFailed, this, &TMain::AusgabePaintFailed);
 
   Panel1 = new QWidget(central);
   Panel1->setObjectName("Panel1");
@@ -452,48 +441,37 @@ void TMain::FormCreate(const DisplayColors& colors) {
   RunCommand([&] { editor_.Create(colors); });
 }
 
-void TMain::FormResize() {
-  const QSize size = Ausgabe->size();
-  if (BackBuffer.size() == size)
-    return;
-  BackBuffer = QImage(size, QImage::Format_RGB32);
-  // 96 pixels per inch, so an 8-point label is 11 pixels high.
-  BackBuffer.setDotsPerMeterX(3780);
-  BackBuffer.setDotsPerMeterY(3780);
-  BackBuffer.fill(Qt::black);
+const QImage& TMain::backBuffer() const {
+  return Ausgabe->backBuffer();
 }
 
-void TMain::RenderChart() {
-  FormResize();
-  QtCanvas canvas(BackBuffer);
-  editor_.PaintChart(canvas, BackBuffer.width(), BackBuffer.height());
+void TMain::FormResize() {
+  Ausgabe->FitBackBuffer();
+}
+
+void TMain::AusgabePaint(QImage& buffer) {
+  QtCanvas canvas(buffer);
+  editor_.PaintChart(canvas, buffer.width(), buffer.height());
 }
 
 void TMain::RepaintChart() {
-  RenderChart();
-  bufferFresh_ = true;
-  Ausgabe->repaint();
-  bufferFresh_ = false;
+  Ausgabe->Redraw();
 }
 
-void TMain::AusgabePaint(QPainter& painter) {
+void TMain::AusgabePaintFailed(const QString& text) {
   // A modal box must not open inside a paint event: the failure is shown
   // once the event has returned, and a chart that fails on every repaint
   // gives one box at a time, not a stream of them.
-  if (!bufferFresh_) {
-    const auto error = Guarded([this] { RenderChart(); });
-    if (error && !paintErrorPending_) {
-      paintErrorPending_ = true;
-      QMetaObject::invokeMethod(
-          this,
-          [this, text = *error] {
-            dialogs_->Error(this, text);
-            paintErrorPending_ = false;
-          },
-          Qt::QueuedConnection);
-    }
-  }
-  painter.drawImage(0, 0, BackBuffer);
+  if (paintErrorPending_)
+    return;
+  paintErrorPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        dialogs_->Error(this, text);
+        paintErrorPending_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 void TMain::AusgabeMouseDown(int x) {
