@@ -1,10 +1,12 @@
 // Program start: the application object, its title, the font substitutions,
-// the main window and the event loop.
+// the main window, the file named on the command line and the event loop.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +47,22 @@ int main(int argc, char* argv[]) {
   trimscribe::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Trimscribe");
+  QApplication::setApplicationVersion(TRIMSCRIBE_VERSION);
+
+  // A file manager passes the file to open; "--" lets a name that starts
+  // with "-" through.
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Editor for measurement-microphone correction curves.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(
+      "FILE", "Metafile, smooth response, connection text or calibration file to open.", "[FILE]");
+  parser.process(application);
+  const QStringList files = parser.positionalArguments();
+  if (files.size() > 1) {
+    std::fputs("trimscribe: give at most one file to open\n", stderr);
+    return 2;
+  }
   trimscribe::InstallFontSubstitutions();
 
   trimscribe::TMain window(std::make_unique<trimscribe::QtDialogs>(),
@@ -52,5 +70,8 @@ int main(int argc, char* argv[]) {
   window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                          QGuiApplication::primaryScreen()->availableGeometry()));
   window.show();
+  // Opened once the window is up, so a question or refusal has it as parent.
+  if (!files.isEmpty())
+    QTimer::singleShot(0, &window, [&window, file = files[0]] { window.OpenFile(file); });
   return QApplication::exec();
 }

@@ -1,7 +1,7 @@
 // The chart repaint as RepaintChart does it: a QtCanvas over the back buffer
 // and Editor::PaintChart (grid, curves, cursor line, readouts), at the
-// design's chart size and at 3840 x 2160, beside a plain fill of the same
-// image as the floor no repaint can go below.
+// design's chart size and at 3840 x 2160, at device pixel ratio 1 and 2,
+// beside a plain fill of the same image as the floor no repaint can go below.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -56,6 +56,28 @@ BENCHMARK(BM_RepaintChart)
     ->Args({746, 215, 320})
     ->Args({3840, 2160, 2})
     ->Args({3840, 2160, 320})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same chart on a screen of device pixel ratio 2: the logical size
+// given, twice the pixels each way, curves stroked by QPainter.
+void BM_RepaintChartRatioTwo(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  testing::EditorFixture f;
+  FillList(f.editor, static_cast<int>(state.range(2)), CurveShape::Measured);
+  QImage image = BackBuffer(2 * width, 2 * height);
+  image.setDevicePixelRatio(2);
+  for (auto _ : state) {
+    QtCanvas canvas(image);
+    f.editor.PaintChart(canvas, width, height);
+  }
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_RepaintChartRatioTwo)
+    ->ArgNames({"w", "h", "points"})
+    ->Args({746, 215, 2})
+    ->Args({746, 215, 320})
+    ->Args({1920, 1080, 320})
     ->Unit(benchmark::kMicrosecond);
 
 // The vertical range switched on every repaint, so no position of the last

@@ -2,21 +2,29 @@
 // a screen. Each subcommand runs the same editor commands the window runs,
 // with every question answered Yes, except that the calibration import's
 // invert question is answered by --invert and its levels are normalised only
-// with --normalize.
+// with --normalize. The digitizer reads a chart image with the reference points
+// and colour given as options.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch_host.h"
+#include "digitize/axis_calibration.h"
+#include "digitize/digitize_error.h"
+#include "digitize/tracer.h"
 #include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "model/connections.h"
 #include "platform/locale_separators.h"
+#include "ui/chart_image.h"
 
 namespace trimscribe {
 namespace {
@@ -38,11 +46,18 @@ constexpr const char* kUsage =
     "  add IN.MCM --frequency F --level A --phase P -o OUT.MCM\n"
     "                                            add or update a connection point\n"
     "  remove IN.MCM --index N -o OUT.MCM        remove connection point N\n"
+    "  digitize IMAGE --point X,Y=HZ,DB --point X,Y=HZ,DB --point X,Y=HZ,DB [--point ...]\n"
+    "           [--color RRGGBB] [--tolerance T] [--rate R] -o OUT.MCM\n"
+    "                                            curve read off a chart image: X,Y in\n"
+    "                                            pixels ((0,0) is the top-left pixel's\n"
+    "                                            centre, y down), the colour found when\n"
+    "                                            not given, tolerance 0 to 441 (100)\n"
     "  dump FILE                                 print every record's three values\n"
     "\n"
     "options:\n"
     "  --decimal C, --thousands C   number separators (default: from the locale)\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "  --NAME=VALUE is the same as --NAME VALUE; after -- every word is a file name.\n";
 
 constexpr int kRefused = 1;
 constexpr int kUsageError = 2;
@@ -55,27 +70,69 @@ struct Arguments {
   std::string command;
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
+  // Every --point, in order: the one option that may be given more than once.
+  std::vector<std::string> points;
 };
 
-Arguments Parse(int argc, char* argv[]) {
-  static const char* const kValued[] = {"-o",          "--rate",     "--into",  "--frequency",
-                                        "--level",     "--phase",    "--index", "--decimal",
-                                        "--thousands", "--normalize"};
-  Arguments arguments;
+// Options that take a value; every other option is a flag.
+constexpr const char* kValued[] = {"-o",      "--rate",  "--into",     "--frequency", "--level",
+                                   "--phase", "--index", "--decimal",  "--thousands", "--normalize",
+                                   "--point", "--color", "--tolerance"};
+constexpr const char* kFlags[] = {"--help", "--version", "--invert"};
+
+bool IsOneOf(std::string_view word, std::span<const char* const> names) {
+  return std::find(names.begin(), names.end(), word) != names.end();
+}
+
+// The GNU long form "--name=value" written as "--name" "value", so that the
+// parser sees one form only. The value after an option that takes one is
+// passed on whole, and so is every word after "--".
+std::vector<std::string> SplitLongOptions(int argc, char* argv[]) {
+  std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    bool valued = false;
-    for (const char* name : kValued)
-      valued = valued || word == name;
-    if (valued) {
-      if (i + 1 >= argc)
+    if (word == "--") {
+      words.insert(words.end(), argv + i, argv + argc);
+      break;
+    }
+    const std::size_t equals = word.find('=');
+    if (word.rfind("--", 0) != 0 || equals == std::string::npos) {
+      words.push_back(word);
+      if (IsOneOf(word, kValued) && i + 1 < argc)
+        words.push_back(argv[++i]);
+      continue;
+    }
+    const std::string name = word.substr(0, equals);
+    if (IsOneOf(name, kFlags))
+      throw UsageError{name + " takes no value"};
+    if (!IsOneOf(name, kValued))
+      throw UsageError{"unknown option " + name};
+    words.push_back(name);
+    words.push_back(word.substr(equals + 1));
+  }
+  return words;
+}
+
+Arguments Parse(const std::vector<std::string>& words) {
+  Arguments arguments;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool option = !optionsEnded && word.size() > 1 && word[0] == '-';
+    if (option && word == "--") {
+      optionsEnded = true;
+    } else if (option && IsOneOf(word, kValued)) {
+      if (i + 1 >= words.size())
         throw UsageError{word + " needs a value"};
-      if (arguments.options.count(word) != 0)
+      if (word == "--point")
+        arguments.points.push_back(words[i + 1]);
+      else if (arguments.options.count(word) != 0)
         throw UsageError{word + " given twice"};
-      arguments.options[word] = argv[++i];
-    } else if (word == "--help" || word == "--version" || word == "--invert") {
+      arguments.options[word] = words[++i];
+    } else if (option && IsOneOf(word, kFlags)) {
       arguments.options[word] = "";
-    } else if (word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789.", 1) != 1) {
+    } else if (option && word.find_first_not_of("0123456789.", 1) == 1) {
+      // A word such as "-3" may still be a file name; "-x" and "--x" are not.
       throw UsageError{"unknown option " + word};
     } else if (arguments.command.empty()) {
       arguments.command = word;
@@ -318,6 +375,81 @@ int Remove(Session& s) {
   return s.WriteTo(&Editor::SaveAs);
 }
 
+// A number as scripts write it: "." for the decimal point, whatever the
+// locale, since "," separates the coordinates.
+std::optional<double> PlainNumber(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// "X,Y=HZ,DB"
+ReferencePoint ReferenceOption(const std::string& text) {
+  const UsageError bad{
+      "--point takes X,Y=HZ,DB (pixels, then Hz and dB), for example "
+      "118.5,64=20,15; not " +
+      text};
+  const auto equals = text.find('=');
+  if (equals == std::string::npos)
+    throw bad;
+  const auto pair = [&](std::string_view part) {
+    const auto comma = part.find(',');
+    if (comma == std::string_view::npos)
+      throw bad;
+    const auto first = PlainNumber(part.substr(0, comma));
+    const auto second = PlainNumber(part.substr(comma + 1));
+    if (!first || !second)
+      throw bad;
+    return std::pair{*first, *second};
+  };
+  const std::string_view whole = text;
+  const auto [x, y] = pair(whole.substr(0, equals));
+  const auto [frequency, level] = pair(whole.substr(equals + 1));
+  return {x, y, frequency, level};
+}
+
+int Digitize(Session& s) {
+  const Arguments& arguments = s.arguments;
+  if (arguments.points.size() < 3)
+    throw UsageError{"digitize needs three --point options at least"};
+  std::vector<ReferencePoint> references;
+  for (const std::string& point : arguments.points)
+    references.push_back(ReferenceOption(point));
+  std::optional<Rgb> colour;
+  if (arguments.options.count("--color") != 0) {
+    colour = ParseHexColor(s.Option("--color"));
+    if (!colour)
+      throw UsageError{"--color takes RRGGBB, six hexadecimal digits"};
+  }
+  double tolerance = kDefaultTolerance;
+  if (arguments.options.count("--tolerance") != 0) {
+    const auto given = PlainNumber(s.Option("--tolerance"));
+    if (!given || !(*given > 0) || *given > 441)
+      throw UsageError{"--tolerance takes a number above 0 and up to 441"};
+    tolerance = *given;
+  }
+  if (auto failed = s.CreateWithRate(Rate(arguments)))
+    return *failed;
+
+  // Every refusal from here on is a DigitizeError with the user's message.
+  const RgbaImage image = ToRgbaImage(LoadChartImage(s.InputFile()));
+  const AxisCalibration calibration(references);
+  if (!colour) {
+    colour = FindCurveColor(image);
+    if (!colour)
+      throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
+    std::cout << "Curve colour: " << HexColor(*colour) << '\n';
+  }
+  const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  const Outcome applied = s.editor.ApplyTrace(trace);
+  if (auto failed = s.Failed(applied))
+    return *failed;
+  std::cout << applied.Message << '\n';
+  return s.WriteTo(&Editor::SaveAs);
+}
+
 struct Subcommand {
   std::string_view name;
   std::size_t files;
@@ -335,6 +467,7 @@ const std::vector<Subcommand>& Subcommands() {
       {"export", 1, {"-o"}, {}, &Export},
       {"add", 1, {"-o", "--frequency", "--level", "--phase"}, {}, &Add},
       {"remove", 1, {"-o", "--index"}, {}, &Remove},
+      {"digitize", 1, {"-o", "--point"}, {"--color", "--tolerance", "--rate"}, &Digitize},
   };
   return table;
 }
@@ -374,7 +507,7 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeSignal();
   RemoveTemporaryFileOnTermination();
   try {
-    return Run(Parse(argc, argv));
+    return Run(Parse(SplitLongOptions(argc, argv)));
   } catch (const UsageError& usage) {
     std::cerr << "trimscribe-cli: " << usage.text << "\n\n" << kUsage;
     return kUsageError;

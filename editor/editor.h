@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chart/canvas.h"
+#include "digitize/tracer.h"
 #include "editor/editor_host.h"
 #include "editor/outcome.h"
 #include "editor/undo_history.h"
@@ -126,6 +127,13 @@ class Editor {
   Outcome ImportCalibration() { return ImportCalibration(CalibrationImport{}); }
   Outcome ImportCalibration(const CalibrationImport& options);
   Outcome ExportText();
+  // Replaces the curve by a trace read off a chart image (ascending or not):
+  // on the grid at the rate in force, straight lines over ln f between the
+  // traced points, their end values held beyond them, phase 0; the
+  // connection list becomes the fewest grid points that reproduce it within
+  // 0.1 dB. Refuses a trace too short to place; asks about unsaved work; one
+  // undo step; done with the summary it showed.
+  Outcome ApplyTrace(const std::vector<TracePoint>& trace);
 
   // Edit menu. Every command that changes the graph, the connection list, the
   // rate or the ruler fields is one step that Undo takes back and Redo does

@@ -5,7 +5,8 @@
 #
 #   model  <-  chart, files, platform, digitize  <-  editor  <-  ui, cli  <-  app
 #
-# (app may use ui and what lies below it; cli does not use ui.)
+# (app may use ui and what lies below it; cli uses nothing of ui but the chart
+# image loader, which decodes images with Qt for the digitizer.)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -37,6 +38,9 @@ for layer in "${!allowed[@]}"; do
       text=${line#*:}
       if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
         target=${BASH_REMATCH[1]}
+        if [[ $layer == cli && $text =~ \"ui/chart_image\.h\" ]]; then
+          continue
+        fi
         if [[ -n ${allowed[$target]+set} && " ${allowed[$layer]} " != *" $target "* ]]; then
           report "$file:$number: $layer/ must not include $target/"
         fi

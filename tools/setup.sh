@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation xvfb xauth desktop-file-utils
+  fonts-liberation fonts-dejavu-core xvfb xauth desktop-file-utils
 )
 
 missing=()

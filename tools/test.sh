@@ -28,7 +28,7 @@ echo "== sanitizer build (build-asan) =="
   # Qt's xcb platform loads, reads past a heap buffer in strndup while it
   # builds the keymap, before any code of ours runs. The same test binary's
   # offscreen tests do run under the sanitizers.
-  ctest --output-on-failure --timeout 600 -E '^window_screenshot_xvfb$'
+  ctest --output-on-failure --timeout 600 -E '^window_screenshot_xvfb'
 )
 
 echo "== fuzz targets =="

@@ -15,13 +15,18 @@ ChartView::ChartView(Render render, QWidget* parent) : QWidget(parent), render_(
 }
 
 void ChartView::FitBackBuffer() {
-  if (BackBuffer.size() == size())
+  // On a high-density screen the buffer has the screen's pixels, so the
+  // chart is drawn at that resolution rather than enlarged.
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = size() * ratio;
+  if (BackBuffer.size() == pixels && BackBuffer.devicePixelRatio() == ratio)
     return;
-  BackBuffer = QImage(size(), QImage::Format_RGB32);
+  BackBuffer = QImage(pixels, QImage::Format_RGB32);
   // 96 pixels per inch, so an 8-point label is 11 pixels high.
   BackBuffer.setDotsPerMeterX(3780);
   BackBuffer.setDotsPerMeterY(3780);
   BackBuffer.fill(Qt::black);
+  BackBuffer.setDevicePixelRatio(ratio);
 }
 
 void ChartView::Draw() {

@@ -19,7 +19,8 @@ class ChartView : public QWidget {
   ChartView(Render render, QWidget* parent);
 
   const QImage& backBuffer() const { return BackBuffer; }
-  // Gives the back buffer the box's size; a new buffer is black until drawn.
+  // Gives the back buffer the box's size in device pixels; a new buffer is
+  // black until drawn.
   void FitBackBuffer();
   // Draws the chart now and shows it. A failure of the render callback goes
   // to the caller, and the box keeps showing what it showed.

@@ -4,24 +4,33 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "digitize/digitize_error.h"
 #include "files/command_error.h"
+#include "ui/chart_image.h"
 #include "ui/chart_view.h"
+#include "ui/digitizer_window.h"
+#include "ui/elided_label.h"
 #include "ui/guard.h"
 #include "ui/help.h"
 #include "ui/qt_canvas.h"
@@ -191,6 +200,14 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// The one local file a drag carries, when that is what it carries.
+std::optional<QString> DraggedFile(const QMimeData& data) {
+  const QList<QUrl> urls = data.urls();
+  if (urls.size() != 1 || !urls[0].isLocalFile())
+    return std::nullopt;
+  return urls[0].toLocalFile();
+}
+
 }  // namespace
 
 TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
@@ -199,6 +216,8 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
       dialogs_(std::move(dialogs)),
       editor_(*this, std::move(separators), allocate) {
   setObjectName("TMain");
+  // Files dropped from the file manager open as from the command line.
+  setAcceptDrops(true);
   setWindowTitle("Trimscribe for Kalvoro");
   InitResources();
   QIcon icon(":/icons/trimscribe-32.png");
@@ -209,10 +228,37 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   setFont(font);
   CreateMenus();
   CreatePanels();
+  KeepShortcutsForTheMenu();
   // Qt sizes the client area: make the chart the design's 746 x 215.
   resize(kDesignChartWidth,
          menuBar()->sizeHint().height() + kReadoutHeight + kDesignChartHeight + kPanelHeight);
   FormCreate(colors);
+}
+
+void TMain::DigitizeChartImage() {
+  const auto path = ChooseFile(
+      {.Dialog = FileDialog::Load,
+       .Title = "Digitize Chart Image",
+       .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|All Files|*",
+       .DefaultExtension = ""});
+  if (!path)
+    return;
+  QImage image;
+  try {
+    image = LoadChartImage(*path);
+  } catch (const DigitizeError& error) {
+    ShowMessage(error.what());
+    return;
+  }
+  digitizer_ = std::make_unique<DigitizerWindow>(
+      std::move(image), *dialogs_, editor_.separators(),
+      [this](const std::vector<TracePoint>& trace) {
+        bool applied = false;
+        RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
+        return applied;
+      });
+  digitizer_->setWindowIcon(windowIcon());
+  digitizer_->show();
 }
 
 TMain::~TMain() {
@@ -244,11 +290,13 @@ void TMain::CreateMenus() {
             "Create a new graph using the current samplerate."),
        &QAction::triggered, &Editor::NewCommand);
   File1->addSeparator()->setObjectName("N2");
-  Bind(item(File1, "Load1", "Load", QKeySequence("Ctrl+L"),
-            "Load either a meta file or a smooth frequency response."),
-       &QAction::triggered, &Editor::Load);
-  Bind(item(File1, "Save1", "Save as", QKeySequence("Ctrl+S"), "Save current values as metafile."),
-       &QAction::triggered, &Editor::SaveAs);
+  connect(item(File1, "Load1", "Load", QKeySequence("Ctrl+L"),
+               "Load either a meta file or a smooth frequency response."),
+          &QAction::triggered, this, [this] { RunOpenCommand(OpenCommand::Load); });
+  connect(
+      item(File1, "Save1", "Save as", QKeySequence("Ctrl+S"), "Save current values as metafile."),
+      &QAction::triggered, this,
+      [this] { RunDocumentCommand([this] { return editor_.SaveAs().done(); }); });
   File1->addSeparator()->setObjectName("N4");
   Bind(item(File1, "ExportasMicCorrection1", "Export as Mic Correction", QKeySequence("Ctrl+E"),
             "Export for use with Kalvoro "),
@@ -257,12 +305,18 @@ void TMain::CreateMenus() {
             "Write the curve as a text file for other tools."),
        &QAction::triggered, &Editor::ExportText);
   File1->addSeparator()->setObjectName("N3");
-  Bind(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
-            QKeySequence("Ctrl+A"), "Read connection points from text file."),
-       &QAction::triggered, &Editor::ImportText);
-  Bind(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
-            "Read the curve from a microphone calibration file."),
-       &QAction::triggered, &Editor::ImportCalibration);
+  connect(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
+               QKeySequence("Ctrl+A"), "Read connection points from text file."),
+          &QAction::triggered, this, [this] { RunOpenCommand(OpenCommand::ImportText); });
+  connect(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
+               "Read the curve from a microphone calibration file."),
+          &QAction::triggered, this, [this] { RunOpenCommand(OpenCommand::ImportCalibration); });
+  connect(item(File1, "DigitizeChartImage1", "Digitize Chart Image...", QKeySequence(),
+               "Read a curve off a scanned or photographed calibration chart."),
+          &QAction::triggered, this, [this] { RunCommand([this] { DigitizeChartImage(); }); });
+  RecentFiles1 = File1->addMenu("Recent Files");
+  RecentFiles1->setObjectName("RecentFiles1");
+  UpdateRecentFilesMenu();
   File1->addSeparator()->setObjectName("N1");
   connect(item(File1, "Exit1", "Exit", QKeySequence("Ctrl+X"), "Exits trimscribe."),
           &QAction::triggered, this, [this] { RunCommand([this] { close(); }); });
@@ -423,7 +477,8 @@ void TMain::CreatePanels() {
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(false);
   for (int i = 0; i < 3; ++i) {
-    auto* panel = new QLabel(StatusBar1);
+    // The file name takes the rest of the bar, however long it is.
+    QLabel* panel = i < 2 ? new QLabel(StatusBar1) : new ElidedLabel(StatusBar1);
     panel->setObjectName(QString("StatusPanel%1").arg(i));
     if (i < 2)
       panel->setFixedWidth(100);
@@ -435,6 +490,113 @@ void TMain::CreatePanels() {
   bottom->setContentsMargins(0, 0, 0, 0);
   bottom->addStretch(1);
   bottom->addWidget(StatusBar1);
+}
+
+// An edit field claims Ctrl+A, Ctrl+X, Ctrl+E, Ctrl+Z and Ctrl+Y for its own
+// editing before a menu shortcut gets them, and takes a dropped file as text.
+// The menu's shortcuts belong to the menu whatever has the focus, and a file
+// dropped anywhere opens, so the window watches every control that can take
+// the focus.
+void TMain::KeepShortcutsForTheMenu() {
+  for (QWidget* control : findChildren<QWidget*>()) {
+    if (control->focusPolicy() != Qt::NoFocus)
+      control->installEventFilter(this);
+  }
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  // An edit field would take a dropped file's name as its text; the file is
+  // opened instead, wherever on the window it is dropped.
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (DraggedFile(*drop->mimeData())) {
+      if (type == QEvent::Drop)
+        dropEvent(drop);
+      else
+        drop->acceptProposedAction();
+      return true;
+    }
+  }
+  if (type == QEvent::ShortcutOverride) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    const QList<QAction*> items = menuBar()->findChildren<QAction*>();
+    if (std::any_of(items.begin(), items.end(), [&](const QAction* item) {
+          return !item->shortcut().isEmpty() && item->shortcut() == pressed;
+        })) {
+      // Not accepted: the shortcut goes on to the menu item.
+      event->ignore();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMain::RunDocumentCommand(const std::function<bool()>& command) {
+  takenFile_.reset();
+  bool done = false;
+  RunCommand([&] { done = command(); });
+  // A file given for a command that stopped before its dialog is not kept
+  // for the next one.
+  givenFile_.reset();
+  if (done && takenFile_) {
+    recentFiles_.Add(Q(*takenFile_));
+    UpdateRecentFilesMenu();
+  }
+}
+
+void TMain::RunOpenCommand(OpenCommand command) {
+  Outcome (Editor::*open)() = &Editor::Load;
+  if (command == OpenCommand::ImportText)
+    open = &Editor::ImportText;
+  else if (command == OpenCommand::ImportCalibration)
+    open = &Editor::ImportCalibration;
+  RunDocumentCommand([this, open] { return (editor_.*open)().done(); });
+}
+
+void TMain::OpenFile(const QString& path) {
+  givenFile_ = path.toStdString();
+  RunOpenCommand(CommandForFile(*givenFile_));
+}
+
+void TMain::OpenRecentFile(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    recentFiles_.Remove(path);
+    UpdateRecentFilesMenu();
+    ShowMessage((path + " no longer exists. It is taken off the Recent Files list.").toStdString());
+    return;
+  }
+  OpenFile(path);
+}
+
+void TMain::UpdateRecentFilesMenu() {
+  RecentFiles1->clear();
+  const QStringList& paths = recentFiles_.paths();
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    const QString path = paths[i];
+    QString caption = path;
+    caption.replace('&', "&&");
+    QAction* action = RecentFiles1->addAction(QString("&%1 %2").arg(i + 1).arg(caption));
+    action->setObjectName(QString("RecentFile%1").arg(i + 1));
+    action->setData(path);
+    connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+  }
+  RecentFiles1->setEnabled(!paths.isEmpty());
+}
+
+void TMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (DraggedFile(*event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void TMain::dropEvent(QDropEvent* event) {
+  const std::optional<QString> path = DraggedFile(*event->mimeData());
+  if (!path)
+    return;
+  event->acceptProposedAction();
+  // Its questions and messages come after the drop has ended, so the file
+  // manager is not kept waiting for them.
+  QTimer::singleShot(0, this, [this, path = *path] { OpenFile(path); });
 }
 
 void TMain::FormCreate(const DisplayColors& colors) {
@@ -451,7 +613,9 @@ void TMain::FormResize() {
 
 void TMain::AusgabePaint(QImage& buffer) {
   QtCanvas canvas(buffer);
-  editor_.PaintChart(canvas, buffer.width(), buffer.height());
+  // The painters work in the chart's own pixels; the canvas scales them to
+  // the buffer's.
+  editor_.PaintChart(canvas, Ausgabe->width(), Ausgabe->height());
 }
 
 void TMain::RepaintChart() {
@@ -480,9 +644,14 @@ void TMain::AusgabeMouseDown(int x) {
 
 void TMain::closeEvent(QCloseEvent* event) {
   // A failure inside the question (a save that failed) keeps the window and
-  // its work.
+  // its work. The question may run Save as: the file it saves is a recent
+  // one.
   bool mayClose = false;
-  RunCommand([&] { mayClose = editor_.CloseQuery(); });
+  RunDocumentCommand([&] {
+    mayClose = editor_.CloseQuery();
+    // Saved there when the work is clean again.
+    return !editor_.state().Dirty;
+  });
   if (mayClose) {
     event->accept();
   } else {
@@ -552,7 +721,11 @@ void TMain::SetScalingMark(int rangeDb) {
 }
 
 void TMain::SetStatusPanel(StatusPanel panel, const std::string& text) {
-  statusPanels_[static_cast<std::size_t>(panel)]->setText(Q(text));
+  QLabel* label = statusPanels_[static_cast<std::size_t>(panel)];
+  label->setText(Q(text));
+  // The file name may be shown shortened: the tooltip has all of it.
+  if (panel == StatusPanel::FileName)
+    label->setToolTip(Q(text));
 }
 
 void TMain::ShowMessage(const std::string& text) {
@@ -565,12 +738,19 @@ bool TMain::Ask(const std::string& caption, const std::string& text) {
 
 std::optional<std::string> TMain::ChooseFile(const FileDialogSettings& settings) {
   QString& remembered = lastChosenName_[settings.Dialog == FileDialog::Save ? 0 : 1];
-  const QString initial = settings.InitialName ? Q(*settings.InitialName) : remembered;
-  const std::optional<QString> chosen = dialogs_->ChooseFile(this, settings, initial);
+  std::optional<QString> chosen;
+  if (givenFile_ && settings.Dialog == FileDialog::Load) {
+    chosen = Q(*givenFile_);
+    givenFile_.reset();
+  } else {
+    const QString initial = settings.InitialName ? Q(*settings.InitialName) : remembered;
+    chosen = dialogs_->ChooseFile(this, settings, initial);
+  }
   if (!chosen)
     return std::nullopt;
   remembered = *chosen;
-  return chosen->toStdString();
+  takenFile_ = chosen->toStdString();
+  return takenFile_;
 }
 
 void TMain::ResizeChart() {

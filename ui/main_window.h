@@ -11,12 +11,15 @@
 #include <optional>
 
 #include "editor/editor.h"
+#include "editor/open_command.h"
 #include "ui/dialogs.h"
+#include "ui/recent_files.h"
 
 class QAction;
 class QActionGroup;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +29,7 @@ class QTextBrowser;
 namespace trimscribe {
 
 class ChartView;
+class DigitizerWindow;
 
 class TMain : public QMainWindow, private EditorHost {
   Q_OBJECT
@@ -52,8 +56,23 @@ class TMain : public QMainWindow, private EditorHost {
   void AusgabeMouseDown(int x);
   void FormResize();
 
+  // File > Digitize Chart Image...: asks for an image, loads it and opens the
+  // digitizer window on it; Apply there replaces the curve.
+  void DigitizeChartImage();
+  // The open digitizer window, if any.
+  DigitizerWindow* digitizer() const { return digitizer_.get(); }
+  // Opens a file named from outside (the command line, a drop, Recent
+  // Files) with the command the File menu has for it, as if it had been
+  // chosen in that command's dialog.
+  void OpenFile(const QString& path);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Keeps the menu shortcuts and dropped files from the fields (see
+  // KeepShortcutsForTheMenu).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // EditorHost
@@ -74,6 +93,13 @@ class TMain : public QMainWindow, private EditorHost {
 
   void CreateMenus();
   void CreatePanels();
+  void KeepShortcutsForTheMenu();
+  // Runs a command that opens or saves the work under the guard; `command`
+  // says whether it went through. The file it took then goes to Recent Files.
+  void RunDocumentCommand(const std::function<bool()>& command);
+  void RunOpenCommand(OpenCommand command);
+  void OpenRecentFile(const QString& path);
+  void UpdateRecentFilesMenu();
   void FormCreate(const DisplayColors& colors);
   // Shows a failure of a drawing inside a paint event once that has returned.
   void AusgabePaintFailed(const QString& text);
@@ -90,6 +116,13 @@ class TMain : public QMainWindow, private EditorHost {
   int rateMark_ = 0;
   int scalingMark_ = 5;
   std::unique_ptr<QTextBrowser> helpWindow_;
+  std::unique_ptr<DigitizerWindow> digitizer_;
+  // A file to take in place of the next open dialog, and the file the
+  // current command took from its dialog.
+  std::optional<std::string> givenFile_;
+  std::optional<std::string> takenFile_;
+  RecentFiles recentFiles_;
+  QMenu* RecentFiles1 = nullptr;
 
   // Widgets are owned by their Qt parents.
   QLabel* Panel2 = nullptr;

@@ -242,7 +242,17 @@ QColor QtCanvas::ToQColor(std::uint32_t color) {
 }
 
 QtCanvas::QtCanvas(QImage& image)
-    : image_(image), pen_(Qt::black), brush_(Qt::white), fontColor_(Qt::black), metrics_(QFont()) {
+    : image_(image),
+      ratio_(image.devicePixelRatio()),
+      integralRatio_(ratio_ >= 1 && ratio_ == std::floor(ratio_)),
+      pen_(Qt::black),
+      brush_(Qt::white),
+      fontColor_(Qt::black),
+      metrics_(QFont()) {
+  // QPainter would scale to the ratio by itself; the canvas maps logical
+  // pixels to the image's own so that every edge lands where it should.
+  if (ratio_ != 1)
+    image_.setDevicePixelRatio(1);
   image_.setDotsPerMeterX(kDotsPerMeter);
   image_.setDotsPerMeterY(kDotsPerMeter);
   pen_.setWidth(1);
@@ -259,7 +269,7 @@ QtCanvas::QtCanvas(QImage& image)
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, false);
   painter_.setPen(pen_);
-  painter_.setFont(font_);
+  painter_.setFont(deviceFont_);
   // The painter has the image to itself now, so asking for the bits does not
   // detach it from what the painter draws into.
   if (HasDirectPixels(image_)) {
@@ -271,6 +281,16 @@ QtCanvas::QtCanvas(QImage& image)
 QtCanvas::~QtCanvas() {
   if (active_)
     painter_.end();
+  if (ratio_ != 1)
+    image_.setDevicePixelRatio(ratio_);
+}
+
+int QtCanvas::Device(int v) const {
+  if (ratio_ == 1)
+    return v;
+  // Far beyond any image; keeps the result an int.
+  constexpr double kLimit = 1 << 30;
+  return static_cast<int>(std::clamp(std::floor(v * ratio_ + 0.5), -kLimit, kLimit));
 }
 
 void QtCanvas::SetPenColor(std::uint32_t color) {
@@ -297,11 +317,14 @@ void QtCanvas::SetFont(std::string_view face, int points) {
   font_.setPixelSize(std::max(1, characterHeight_));
   // fontconfig smooths glyphs unless the font itself asks not to.
   font_.setStyleStrategy(QFont::NoAntialias);
+  deviceFont_ = font_;
+  if (ratio_ != 1)
+    deviceFont_.setPixelSize(std::max(1, static_cast<int>(std::lrint(characterHeight_ * ratio_))));
   metrics_ = image_.isNull() ? QFontMetrics(font_) : QFontMetrics(font_, &image_);
   fontKey_ = font_.key().toStdString();
   styleKey_.clear();
   if (active_)
-    painter_.setFont(font_);
+    painter_.setFont(deviceFont_);
 }
 
 void QtCanvas::SetFontColor(std::uint32_t color) {
@@ -345,16 +368,39 @@ void QtCanvas::FillPixels(int left, int top, int right, int bottom, QRgb pixel) 
   }
 }
 
-void QtCanvas::FillRect(int left, int top, int right, int bottom) {
-  if (!active_ || right <= left || bottom <= top)
+void QtCanvas::FillLogical(int left, int top, int right, int bottom, const QColor& color) {
+  left = Device(left);
+  top = Device(top);
+  right = Device(right);
+  bottom = Device(bottom);
+  if (right <= left || bottom <= top)
     return;
   // Qt fills wide areas faster than a loop here; narrow ones are not worth
   // a call through the paint engine.
   if (pixels_ != nullptr && right - left < kWideFill) {
-    FillPixels(left, top, right, bottom, brush_.rgb());
+    FillPixels(left, top, right, bottom, color.rgb());
     return;
   }
-  painter_.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), brush_);
+  painter_.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), color);
+}
+
+void QtCanvas::FillRect(int left, int top, int right, int bottom) {
+  if (!active_ || right <= left || bottom <= top)
+    return;
+  FillLogical(left, top, right, bottom, brush_);
+}
+
+QPen QtCanvas::DevicePen() const {
+  QPen pen = pen_;
+  pen.setWidthF(std::max(1, pen_.width()) * ratio_);
+  return pen;
+}
+
+QPointF QtCanvas::DevicePoint(int x, int y) const {
+  // Qt puts an odd-width line's centre on the pixel right of and below the
+  // coordinate, an even-width line's on the pixel edge.
+  const qreal shift = std::max(1, pen_.width()) % 2 == 1 ? 0.5 : 0.0;
+  return {(x + shift) * ratio_, (y + shift) * ratio_};
 }
 
 void QtCanvas::Line(int x0, int y0, int x1, int y1) {
@@ -362,12 +408,17 @@ void QtCanvas::Line(int x0, int y0, int x1, int y1) {
     return;
   // A one-pixel level or frequency line. Qt leaves out the pixel at the
   // higher coordinate whichever way the line runs.
-  if (pixels_ != nullptr && pen_.width() <= 1 && (x0 == x1 || y0 == y1)) {
-    const QRgb pixel = pen_.color().rgb();
+  if ((pixels_ != nullptr || ratio_ != 1) && pen_.width() <= 1 && (x0 == x1 || y0 == y1)) {
     if (y0 == y1)
-      FillPixels(std::min(x0, x1), y0, std::max(x0, x1), y0 + 1, pixel);
+      FillLogical(std::min(x0, x1), y0, std::max(x0, x1), y0 + 1, pen_.color());
     else
-      FillPixels(x0, std::min(y0, y1), x0 + 1, std::max(y0, y1), pixel);
+      FillLogical(x0, std::min(y0, y1), x0 + 1, std::max(y0, y1), pen_.color());
+    return;
+  }
+  if (ratio_ != 1) {
+    painter_.setPen(DevicePen());
+    painter_.drawLine(DevicePoint(x0, y0), DevicePoint(x1, y1));
+    painter_.setPen(pen_);
     return;
   }
   painter_.drawLine(x0, y0, x1, y1);
@@ -379,7 +430,7 @@ void QtCanvas::Polyline(std::span<const CanvasPoint> points) {
   const bool inRange = std::all_of(points.begin(), points.end(), [](const CanvasPoint& p) {
     return std::abs(p.X) <= kLargestDirectCoordinate && std::abs(p.Y) <= kLargestDirectCoordinate;
   });
-  if (pixels_ != nullptr && pen_.width() == 2 && inRange) {
+  if (pixels_ != nullptr && pen_.width() == 2 && inRange && ratio_ == 1) {
     // Stroking a whole curve as one path is what makes QPainter slow here.
     // The stroke is the union of the segments' two-pixel bands and a round
     // join at each inner vertex, which at this width covers exactly the
@@ -415,6 +466,16 @@ void QtCanvas::Polyline(std::span<const CanvasPoint> points) {
     }
     return;
   }
+  if (ratio_ != 1) {
+    // Stroked at the image's resolution: smooth where a curve climbs.
+    QVarLengthArray<QPointF, 512> vertices;
+    for (const CanvasPoint& p : points)
+      vertices.append(DevicePoint(p.X, p.Y));
+    painter_.setPen(DevicePen());
+    painter_.drawPolyline(vertices.constData(), static_cast<int>(vertices.size()));
+    painter_.setPen(pen_);
+    return;
+  }
   // Room on the stack for any curve the plotter gathers.
   QVarLengthArray<QPoint, 512> vertices;
   for (const CanvasPoint& p : points)
@@ -425,8 +486,8 @@ void QtCanvas::Polyline(std::span<const CanvasPoint> points) {
 bool QtCanvas::CopyTextBox(int left, int top, std::string_view text) {
   std::unordered_map<std::string, TextBoxImage>& boxes = TextBoxes();
   if (styleKey_.empty()) {
-    styleKey_ = fontKey_ + '\0' + std::to_string(brush_.rgb()) + '\0' +
-                std::to_string(fontColor_.rgb()) + '\0';
+    styleKey_ = fontKey_ + '\0' + std::to_string(ratio_) + '\0' + std::to_string(brush_.rgb()) +
+                '\0' + std::to_string(fontColor_.rgb()) + '\0';
   }
   key_.assign(styleKey_).append(text);
   auto found = boxes.find(key_);
@@ -438,6 +499,8 @@ bool QtCanvas::CopyTextBox(int left, int top, std::string_view text) {
   const TextBoxImage& box = found->second;
   if (box.Runs.empty())
     return false;
+  left = Device(left);
+  top = Device(top);
   const int width = image_.width();
   const int height = image_.height();
   for (const TextBoxImage::Run& run : box.Runs) {
@@ -455,8 +518,10 @@ bool QtCanvas::CopyTextBox(int left, int top, std::string_view text) {
 }
 
 TextBoxImage QtCanvas::RenderTextBox(const QString& text) const {
-  const int width = metrics_.horizontalAdvance(text);
-  const int height = metrics_.height();
+  // Only whole ratios come here: the box is then the same at every place.
+  const int scale = static_cast<int>(ratio_);
+  const int width = metrics_.horizontalAdvance(text) * scale;
+  const int height = metrics_.height() * scale;
   // Ink may reach past the box by up to a character's height either way.
   const int margin = std::max(height, 4);
   QImage image(width + 2 * margin, height + 2 * margin, QImage::Format_ARGB32_Premultiplied);
@@ -467,10 +532,10 @@ TextBoxImage QtCanvas::RenderTextBox(const QString& text) const {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(font_);
+    painter.setFont(deviceFont_);
     painter.fillRect(QRect(margin, margin, width, height), brush_);
     painter.setPen(fontColor_);
-    painter.drawText(margin, margin + metrics_.ascent(), text);
+    painter.drawText(margin, margin + metrics_.ascent() * scale, text);
   }
   TextBoxImage box;
   const int lastRow = image.height() - 1;
@@ -497,12 +562,12 @@ TextBoxImage QtCanvas::RenderTextBox(const QString& text) const {
 void QtCanvas::TextOut(int left, int top, std::string_view text) {
   if (!active_ || text.empty())
     return;
-  if (pixels_ != nullptr && CopyTextBox(left, top, text))
+  if (pixels_ != nullptr && integralRatio_ && CopyTextBox(left, top, text))
     return;
   const QString qtext = FromUtf8(text);
-  painter_.fillRect(QRect(left, top, metrics_.horizontalAdvance(qtext), metrics_.height()), brush_);
+  FillLogical(left, top, left + metrics_.horizontalAdvance(qtext), top + metrics_.height(), brush_);
   painter_.setPen(fontColor_);
-  painter_.drawText(left, top + metrics_.ascent(), qtext);
+  painter_.drawText(Device(left), Device(top + metrics_.ascent()), qtext);
   painter_.setPen(pen_);
 }
 

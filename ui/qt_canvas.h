@@ -20,6 +20,13 @@ struct TextBoxImage;
 // painted on elsewhere meanwhile. Sets the image to 96 pixels per inch, so
 // 8 points give an 11-pixel character height.
 //
+// Coordinates are logical pixels. An image whose device pixel ratio is above
+// 1 (a chart on a high-density screen) is drawn at its full resolution: a
+// logical pixel x covers the image's pixels from round(x * ratio) up to
+// round((x + 1) * ratio), so rectangles and lines land exactly where they do
+// at ratio 1, curves are stroked at that resolution and texts are rendered
+// in a font of the scaled pixel size, not enlarged.
+//
 // On 32-bit images the shapes the chart is made of are drawn straight into
 // the pixels (small rectangles, level and frequency lines, curves two pixels
 // wide) and texts are copied from boxes rendered once per text, font and
@@ -49,7 +56,15 @@ class QtCanvas : public Canvas {
   static QColor ToQColor(std::uint32_t color);
 
  private:
-  // Fills the part of [left, right) x [top, bottom) inside the image.
+  // The image pixel where logical coordinate v begins.
+  int Device(int v) const;
+  // The pen and a point of a line drawn by QPainter at a ratio above 1.
+  QPen DevicePen() const;
+  QPointF DevicePoint(int x, int y) const;
+  // Fills the logical rectangle [left, right) x [top, bottom) with a colour.
+  void FillLogical(int left, int top, int right, int bottom, const QColor& color);
+  // Fills the part of [left, right) x [top, bottom) inside the image, in its
+  // own pixels.
   void FillPixels(int left, int top, int right, int bottom, QRgb pixel);
   // Copies the text on its box from the kept rendering, rendering it first
   // when it is new; false when the text has to be painted instead.
@@ -57,12 +72,16 @@ class QtCanvas : public Canvas {
   TextBoxImage RenderTextBox(const QString& text) const;
 
   QImage& image_;
+  // Image pixels per logical pixel; the image carries ratio 1 while painted.
+  qreal ratio_ = 1;
+  bool integralRatio_ = true;
   QPainter painter_;
   bool active_ = false;
   QPen pen_;
   QColor brush_;
   QColor fontColor_;
-  QFont font_;
+  QFont font_;        // logical size: metrics and text widths
+  QFont deviceFont_;  // the size texts are rendered at
   QFontMetrics metrics_;
   std::string fontKey_;
   // Font and colours of the text boxes, as part of their cache key; empty

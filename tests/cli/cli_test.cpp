@@ -4,79 +4,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <string>
 
-#include "files/file_io.h"
-#include "tests/support/fake_host.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace trimscribe {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Cli;
 using testing::EditorFixture;
-
-struct Result {
-  int exit = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class Cli : public ::testing::Test {
- protected:
-  Cli() : dir(fs::temp_directory_path() / ("trimscribe-cli-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir);
-  }
-  ~Cli() override { fs::remove_all(dir); }
-
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
-
-  // Runs the tool with `arguments` (already quoted for the shell).
-  Result Run(const std::string& arguments, const std::string& environment = "LC_ALL=C") const {
-    const std::string out = Path("stdout"), err = Path("stderr");
-    const std::string command = "env " + environment + " '" TRIMSCRIBE_CLI "' " + arguments +
-                                " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-  }
-
-  void WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-
-  // What the editor itself writes with Save as (or `command`) after `steps`.
-  Bytes Library(const std::function<void(EditorFixture&)>& steps,
-                Outcome (Editor::*command)() = &Editor::SaveAs) const {
-    EditorFixture f;
-    steps(f);
-    const std::string out = Path("library.out");
-    f.host.files.push_back(out);
-    (f.editor.*command)();
-    Bytes bytes = ReadWholeFile(out, kBinaryFileLimit);
-    fs::remove(out);
-    return bytes;
-  }
-
-  static void LoadInto(EditorFixture& f, const std::string& path) {
-    f.host.files.push_back(path);
-    f.editor.Load();
-  }
-
-  fs::path dir;
-};
+using testing::Result;
+using testing::Slurp;
 
 const char* const kImportText =
     "44100\r\nFQ Low\r\n20\r\nFQ High\r\n20000\r\nMM FQ\r\n100\r\nDBMax\r\n10\r\n"
@@ -394,6 +334,59 @@ TEST_F(Cli, UsageErrorsExitTwo) {
   const Result version = Run("--version");
   EXPECT_EQ(version.exit, 0);
   EXPECT_EQ(version.out.rfind("trimscribe-cli ", 0), 0u);
+}
+
+TEST_F(Cli, LongOptionsTakeTheirValueAfterAnEqualsSign) {
+  ASSERT_EQ(Run("new --rate=44100 -o '" + Path("m.MCM") + "'").exit, 0);
+  const std::string add = "add '" + Path("m.MCM") + "' ";
+  const Result spaced =
+      Run(add + "--frequency 1000 --level -3 --phase -45 -o '" + Path("spaced.MCM") + "'");
+  ASSERT_EQ(spaced.exit, 0) << spaced.err;
+  const Result joined =
+      Run(add + "--frequency=1000 --level=-3 --phase=-45 -o '" + Path("joined.MCM") + "'");
+  ASSERT_EQ(joined.exit, 0) << joined.err;
+  EXPECT_EQ(ReadWholeFile(Path("joined.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("spaced.MCM"), kBinaryFileLimit));
+  // Only the first "=" splits; a value may hold more, and a value that
+  // follows its option is never split.
+  ASSERT_EQ(Run("new -o '" + Path("a=b.MCM") + "'").exit, 0);
+  EXPECT_EQ(Run("export --decimal=. '" + Path("a=b.MCM") + "' -o '" + Path("--x=y.KMC") + "'").exit,
+            0);
+  EXPECT_TRUE(fs::exists(Path("--x=y.KMC")));
+}
+
+TEST_F(Cli, DoubleDashEndsTheOptions) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{before};
+  ASSERT_EQ(Run("new -o -x.MCM").exit, 0);  // an option's value may look like one
+  const Result refused = Run("export -x.MCM -o out.KMC");
+  EXPECT_EQ(refused.exit, 2);
+  EXPECT_NE(refused.err.find("unknown option -x.MCM"), std::string::npos) << refused.err;
+  const Result result = Run("export -o out.KMC -- -x.MCM");
+  EXPECT_EQ(result.exit, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(Path("out.KMC"), kBinaryFileLimit).size(), 7464u);
+  // After "--" even "--" and "--rate=1" are file names.
+  EXPECT_EQ(Run("dump -- --rate=1").exit, 1);
+  EXPECT_EQ(Run("dump -- -x.MCM --").exit, 2);
+}
+
+TEST_F(Cli, MisusedOptionsAreUsageErrorsThatSayWhy) {
+  for (const auto& [arguments, message] :
+       {std::pair{"new -o x --bogus 1", "unknown option --bogus"},
+        {"new -o x -q", "unknown option -q"},
+        {"new --invert=yes -o x", "--invert takes no value"},
+        {"new --bogus=1 -o x", "unknown option --bogus"},
+        {"new --rate=48000 --rate=48000 -o x", "--rate given twice"},
+        {"new --=1 -o x", "unknown option --"},
+        {"new --rate= -o x", "--rate must be"}}) {
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exit, 2) << arguments;
+    EXPECT_NE(result.err.find(message), std::string::npos) << arguments << ": " << result.err;
+  }
 }
 
 TEST_F(Cli, DumpPrintsShortestRoundTripValues) {

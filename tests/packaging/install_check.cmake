@@ -26,9 +26,28 @@ if(NOT result EQUAL 0 OR NOT output STREQUAL "")
   message(FATAL_ERROR "desktop-file-validate: ${output}")
 endif()
 
+# A file opened from the file manager reaches the editor.
+file(STRINGS "${PREFIX}/share/applications/trimscribe.desktop" exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=trimscribe %f")
+  message(FATAL_ERROR "the desktop entry does not pass the file: ${exec}")
+endif()
+
 execute_process(COMMAND "${PREFIX}/bin/trimscribe-cli" --version
                 RESULT_VARIABLE result OUTPUT_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT output MATCHES "^trimscribe-cli ")
   message(FATAL_ERROR "installed trimscribe-cli does not run: ${result} ${output}")
+endif()
+# The editor reads its command line before it opens a window.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                        "${PREFIX}/bin/trimscribe" --version
+                RESULT_VARIABLE result OUTPUT_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output MATCHES "^Trimscribe ")
+  message(FATAL_ERROR "installed trimscribe does not run: ${result} ${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                        "${PREFIX}/bin/trimscribe" a.MCM b.MCM
+                RESULT_VARIABLE result ERROR_VARIABLE output)
+if(NOT result EQUAL 2 OR NOT output MATCHES "at most one file")
+  message(FATAL_ERROR "trimscribe took two files: ${result} ${output}")
 endif()
 message(STATUS "installed and validated in ${PREFIX}")

@@ -1,5 +1,7 @@
 // The started editor on a real X server (Xvfb): its chart on screen shows the
-// grid where the 746-pixel chart puts it. Skipped on the offscreen platform.
+// grid where the 746-pixel chart puts it, at any scale factor: on a
+// high-density screen each grid column covers its doubled screen columns.
+// Skipped on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QEvent>
@@ -53,15 +55,24 @@ TEST(Screenshot, ChartGridOnScreen) {
   if (const char* path = std::getenv("TRIMSCRIBE_SCREENSHOT"))
     shot.save(path);
   const QPoint origin = chart->mapTo(&window, QPoint(0, 0));
-  const auto at = [&](int x, int y) {
-    return shot.pixelColor(origin + QPoint(x, y)).rgb() & 0xFFFFFF;
+  // Whole ratios only: each logical pixel is then a square of screen pixels.
+  const int ratio = static_cast<int>(window.devicePixelRatio());
+  ASSERT_EQ(shot.size(), window.size() * ratio);
+  // Drawn at the screen's resolution, not enlarged from the logical size.
+  EXPECT_EQ(window.backBuffer().size(), chart->size() * ratio);
+  const auto at = [&](int x, int y, int dx = 0, int dy = 0) {
+    return shot.pixelColor((origin + QPoint(x, y)) * ratio + QPoint(dx, dy)).rgb() & 0xFFFFFF;
   };
   const QRgb grid = 0x808080;
-  for (int column : {22, 63, 93, 116, 186, 422, 657, 698, 727}) {
-    EXPECT_EQ(at(column, 30), grid) << column;
+  for (int d = 0; d < ratio; ++d) {
+    for (int column : {22, 63, 93, 116, 186, 422, 657, 698, 727}) {
+      EXPECT_EQ(at(column, 30, d, d), grid) << column;
+    }
+    EXPECT_EQ(at(40, 30, d), 0x000000u);  // background between lines
+    EXPECT_EQ(at(300, 129, d, d), grid);  // the -1 dB line
   }
-  EXPECT_EQ(at(40, 30), 0x000000u);  // background between lines
-  EXPECT_EQ(at(300, 129), grid);     // the -1 dB line
+  EXPECT_NE(at(21, 30, ratio - 1), grid);
+  EXPECT_NE(at(23, 30), grid);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// Applying a curve read off a chart image: the trace goes onto the grid the
+// way a calibration file does, and the connection list becomes the fewest
+// points that reproduce it. The trace is checked in full before anything is
+// asked or changed.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "digitize/connection_fit.h"
+#include "editor/editor.h"
+#include "model/grid.h"
+#include "model/interpolation.h"
+
+namespace trimscribe {
+
+namespace {
+
+std::string Hz(double frequency, const NumberSeparators& separators) {
+  return FormatGeneral(std::nearbyint(frequency * 10) / 10, separators) + " Hz";
+}
+
+}  // namespace
+
+Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
+  if (!ready())
+    return Outcome::Cancelled();
+  // Ascending, one point per frequency (points the user dragged onto the
+  // same frequency count once, at their mean level).
+  std::vector<TracePoint> sorted = trace;
+  std::erase_if(sorted, [](const TracePoint& point) {
+    return !(point.Frequency > 0) || !std::isfinite(point.Frequency) || !std::isfinite(point.Level);
+  });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const TracePoint& a, const TracePoint& b) {
+    return a.Frequency < b.Frequency;
+  });
+  std::vector<LevelPoint> points;
+  int merged = 1;
+  for (const TracePoint& point : sorted) {
+    if (!points.empty() && points.back().Frequency == point.Frequency) {
+      ++merged;
+      points.back().Level += (point.Level - points.back().Level) / merged;
+      continue;
+    }
+    merged = 1;
+    points.push_back({point.Frequency, point.Level, 0});
+  }
+  for (const LevelPoint& point : points) {
+    const double magnitude = MagnitudeFromDb(point.Level);
+    if (!std::isfinite(magnitude) || !(magnitude > 0)) {
+      return Refuse("The trace reaches " + Format(point.Level, 5, 1) +
+                    " dB, a level the curve cannot hold: check the reference points' levels.");
+    }
+  }
+  if (points.size() < 2) {
+    return Refuse("The trace is too short to place: it needs points at two different frequencies.");
+  }
+  const double low = points.front().Frequency;
+  const double high = points.back().Frequency;
+  int inside = 0;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const double frequency = GridFrequency(slot, state_.SampleRate);
+    inside += frequency >= low && frequency <= high ? 1 : 0;
+  }
+  if (inside < 2) {
+    return Refuse("The trace is too short to place: from " + Hz(low, separators_) + " to " +
+                  Hz(high, separators_) + " it spans fewer than two grid points.");
+  }
+  if (!ConfirmDiscard())
+    return Outcome::Cancelled();
+
+  UndoStep step(*this);
+  NewGraph(state_);
+  CorrectionGraph& graph = *state_.Graph;
+  const std::vector<GraphPoint> curve = CurveOnGrid(points, state_.SampleRate, false);
+  for (std::size_t slot = 0; slot < curve.size(); ++slot)
+    graph[static_cast<int>(slot)] = curve[slot];
+  const std::vector<GraphPoint> connections = FewestConnections(curve);
+  ConnectionList& list = state_.Connections;
+  list.Points.fill({0.0, 1.0, 0.0});
+  for (std::size_t i = 0; i < connections.size(); ++i)
+    list[static_cast<int>(i) + 1] = connections[i];
+  list.Count = static_cast<std::int32_t>(connections.size());
+  list.Current = 1;
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+
+  const std::string summary = "Trace applied: " + std::to_string(sorted.size()) +
+                              " points traced from " + Hz(low, separators_) + " to " +
+                              Hz(high, separators_) + ", placed as " +
+                              std::to_string(connections.size()) + " connection points.";
+  host_.ShowMessage(summary);
+  return Outcome::Done(summary);
+}
+
+}  // namespace trimscribe

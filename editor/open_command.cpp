@@ -1,0 +1,61 @@
+#include "editor/open_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+namespace trimscribe {
+
+namespace {
+
+// Enough for the few header lines before a connection text's sample rate.
+constexpr std::size_t kSniffBytes = 4096;
+
+std::string UpperSuffix(const std::string& path) {
+  std::string suffix = std::filesystem::path(path).extension().string();
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return suffix;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Only a regular file is read: anything else is left to the command, which
+// refuses it with its own message.
+bool StartsWithRateLine(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string start(kSniffBytes, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  std::string_view rest = start;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    if (!line.empty() && line[0] >= '1' && line[0] <= '9')
+      return std::all_of(line.begin(), line.end(), IsDigit);
+    if (end == std::string_view::npos)
+      break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+OpenCommand CommandForFile(const std::string& path) {
+  const std::string suffix = UpperSuffix(path);
+  if (suffix == ".MCM" || suffix == ".KMR")
+    return OpenCommand::Load;
+  if (suffix == ".KCD" || (suffix == ".TXT" && StartsWithRateLine(path)))
+    return OpenCommand::ImportText;
+  return OpenCommand::ImportCalibration;
+}
+
+}  // namespace trimscribe

@@ -1,0 +1,78 @@
+// Runs the batch tool as a process in a scratch folder, and makes what the
+// editor's own commands write for comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "files/file_io.h"
+#include "tests/support/fake_host.h"
+
+namespace trimscribe::testing {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit = -1;
+  std::string out, err;
+};
+
+inline std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  Cli() : dir(fs::temp_directory_path() / ("trimscribe-cli-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+  }
+  ~Cli() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  // Runs the tool with `arguments` (already quoted for the shell).
+  Result Run(const std::string& arguments, const std::string& environment = "LC_ALL=C") const {
+    const std::string out = Path("stdout"), err = Path("stderr");
+    const std::string command = "env " + environment + " '" TRIMSCRIBE_CLI "' " + arguments +
+                                " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  }
+
+  void WriteText(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  // What the editor itself writes with Save as (or `command`) after `steps`.
+  Bytes Library(const std::function<void(EditorFixture&)>& steps,
+                Outcome (Editor::*command)() = &Editor::SaveAs) const {
+    EditorFixture f;
+    steps(f);
+    const std::string out = Path("library.out");
+    f.host.files.push_back(out);
+    (f.editor.*command)();
+    Bytes bytes = ReadWholeFile(out, kBinaryFileLimit);
+    fs::remove(out);
+    return bytes;
+  }
+
+  static void LoadInto(EditorFixture& f, const std::string& path) {
+    f.host.files.push_back(path);
+    f.editor.Load();
+  }
+
+  fs::path dir;
+};
+
+}  // namespace trimscribe::testing

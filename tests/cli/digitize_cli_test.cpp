@@ -1,0 +1,149 @@
+// The batch tool's digitize command on chart images the test draws: the
+// same file the window's Apply makes, and a table of bad inputs, each with
+// its message, exit code 1 and no output written.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <cstdio>
+
+#include "digitize/tracer.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/drawn_chart.h"
+#include "ui/chart_image.h"
+
+namespace trimscribe {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Cli;
+using testing::DrawnChart;
+using testing::EditorFixture;
+using testing::Result;
+
+class DigitizeCli : public Cli {
+ protected:
+  DigitizeCli() : chart({.Width = 800, .Height = 480}) {
+    chart.Draw().save(QString::fromStdString(Path("chart.png")));
+  }
+
+  // The --point options for `references`.
+  static std::string Points(const std::vector<ReferencePoint>& references) {
+    std::string text;
+    for (const ReferencePoint& point : references) {
+      char option[128];
+      std::snprintf(option, sizeof option, " --point %.17g,%.17g=%.17g,%.17g", point.X, point.Y,
+                    point.Frequency, point.Level);
+      text += option;
+    }
+    return text;
+  }
+
+  DrawnChart chart;
+};
+
+TEST_F(DigitizeCli, WritesWhatApplyMakes) {
+  for (const char* colour : {"", " --color 1946C8"}) {
+    SCOPED_TRACE(colour);
+    const Result result = Run("digitize '" + Path("chart.png") + "'" + Points(chart.References()) +
+                              colour + " --rate 44100 -o '" + Path("out.MCM") + "'");
+    ASSERT_EQ(result.exit, 0) << result.err;
+    EXPECT_NE(result.out.find("Trace applied: "), std::string::npos) << result.out;
+    // Without --color the tool says which colour it found.
+    EXPECT_EQ(result.out.find("Curve colour: ") != std::string::npos, *colour == '\0')
+        << result.out;
+
+    const RgbaImage image = ToRgbaImage(LoadChartImage(Path("chart.png")));
+    const Rgb ink = *colour == '\0' ? *FindCurveColor(image) : *ParseHexColor("1946C8");
+    const auto trace = TraceCurve(image, AxisCalibration(chart.References()),
+                                  {ink, kDefaultTolerance, std::nullopt});
+    EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
+                f.editor.SampleRateCommand(44100);
+                ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
+              }));
+    fs::remove(Path("out.MCM"));
+  }
+}
+
+TEST_F(DigitizeCli, BadInputsExitOneWithTheirMessageAndWriteNothing) {
+  const QByteArray png = [&] {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    chart.Draw().save(&buffer, "png");
+    return bytes;
+  }();
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    WriteText(name, bytes.toStdString());
+    return Path(name);
+  };
+  const std::string points = Points(chart.References());
+  // The chart read as if its axis ran from 20 kHz to 20 MHz: everything
+  // traced lies above the grid.
+  std::vector<ReferencePoint> high = chart.References();
+  for (ReferencePoint& point : high)
+    point.Frequency *= 1000;
+  std::vector<ReferencePoint> level = chart.References();
+  for (ReferencePoint& point : level)
+    point.Level = 15;
+
+  struct Case {
+    const char* name;
+    std::string image;
+    std::string options;
+    std::string message;  // after the image's path where it starts with ": " or " "
+  };
+  const std::string chartPath = Path("chart.png");
+  const Case cases[] = {
+      {"not an image", write("notes.txt", "20 0\n1000 1\n"), points,
+       " is not an image in a format this editor reads (PNG, JPEG, BMP, TIFF, WebP, GIF and "
+       "others)."},
+      {"unsupported",
+       write("photo.heic", QByteArray("\0\0\0\x18"
+                                      "ftypheic\0\0\0\0mif1heic",
+                                      24)),
+       points,
+       " is not an image in a format this editor reads (PNG, JPEG, BMP, TIFF, WebP, GIF and "
+       "others)."},
+      {"truncated", write("cut.png", png.left(png.size() * 2 / 3)), points,
+       ": the image is damaged or truncated."},
+      {"empty", write("empty.png", {}), points, " is empty: it holds no image."},
+      {"over the size limit", write("huge.png", testing::PngClaimingSize(12000, 9000)), points,
+       " is 12000 x 9000 pixels, over the limit of 100 megapixels: scale it down first."},
+      {"missing", Path("missing.png"), points, ": the file does not exist."},
+      {"no pixel of the colour", chartPath, points + " --color 00FF00",
+       "No pixel of the curve's colour #00FF00 (tolerance 100) is in the image."},
+      {"trace too short to place", chartPath, Points(high) + " --color 1946C8",
+       "The trace is too short to place: from "},
+      {"reference values in a row", chartPath, Points(level),
+       "The reference points' values lie on one line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result result =
+        Run("digitize '" + c.image + "'" + c.options + " -o '" + Path("out.MCM") + "'");
+    EXPECT_EQ(result.exit, 1) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(Path("out.MCM")));
+  }
+}
+
+TEST_F(DigitizeCli, MalformedOptionsAreUsageErrors) {
+  const std::string image = " '" + Path("chart.png") + "'";
+  const std::string three = " --point 1,2=20,0 --point 100,2=2000,0 --point 50,80=200,-10";
+  for (const std::string& arguments : {
+           "digitize" + image + " --point 1,2=20,0 --point 100,2=2000,0 -o x",
+           "digitize" + image + " --point 1,2=20 --point 100,2=2000,0 --point 5,5=1,1 -o x",
+           "digitize" + image + " --point '1;2=20,0' --point 100,2=2000,0 --point 5,5=1,1 -o x",
+           "digitize" + image + three + " --color blue -o x",
+           "digitize" + image + three + " --tolerance 0 -o x",
+           "digitize" + image + three + " --rate 96000 -o x",
+           "digitize" + image + three,
+       }) {
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exit, 2) << arguments;
+    EXPECT_NE(result.err.find("usage: trimscribe-cli"), std::string::npos) << arguments;
+  }
+}
+
+}  // namespace
+}  // namespace trimscribe

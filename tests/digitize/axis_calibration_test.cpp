@@ -1,0 +1,108 @@
+#include "digitize/axis_calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "digitize/digitize_error.h"
+
+namespace trimscribe {
+namespace {
+
+// A chart 1800 px wide for three decades and 50 px per dB, 0 dB at row 600,
+// turned by `degrees` about (1000, 600).
+PixelPoint ChartPixel(double frequency, double level, double degrees = 0) {
+  const double x = 100 + 600 * std::log10(frequency / 20);
+  const double y = 600 - 50 * level;
+  const double turn = degrees * std::numbers::pi / 180;
+  const double dx = x - 1000;
+  const double dy = y - 600;
+  return {1000 + dx * std::cos(turn) - dy * std::sin(turn),
+          600 + dx * std::sin(turn) + dy * std::cos(turn)};
+}
+
+ReferencePoint Reference(double frequency, double level, double degrees = 0) {
+  const PixelPoint pixel = ChartPixel(frequency, level, degrees);
+  return {pixel.X, pixel.Y, frequency, level};
+}
+
+TEST(AxisCalibration, MapsPixelsToValuesAndBackOnTurnedCharts) {
+  for (const double degrees : {0.0, 1.5, -4.0}) {
+    SCOPED_TRACE(degrees);
+    const AxisCalibration calibration(
+        {Reference(20, 10, degrees), Reference(20000, 10, degrees), Reference(1000, -10, degrees)});
+    for (const auto& [frequency, level] :
+         {std::pair{20.0, 0.0}, {100.0, 3.5}, {3150.0, -7.25}, {20000.0, -10.0}}) {
+      const PixelPoint pixel = ChartPixel(frequency, level, degrees);
+      const ChartValue value = calibration.ValueAt(pixel);
+      EXPECT_NEAR(std::pow(10.0, value.U), frequency, frequency * 1e-9);
+      EXPECT_NEAR(value.V, level, 1e-9);
+      const PixelPoint back = calibration.PixelAt(value);
+      EXPECT_NEAR(back.X, pixel.X, 1e-7);
+      EXPECT_NEAR(back.Y, pixel.Y, 1e-7);
+    }
+    EXPECT_NEAR(calibration.PixelsPerDecade(), 600, 1e-9);
+    EXPECT_NEAR(calibration.PixelsPerDb(), 50, 1e-9);
+  }
+}
+
+TEST(AxisCalibration, FitsMoreThanThreePointsByLeastSquares) {
+  // Four clicks, each half a pixel off in a different direction: the fit
+  // lands between them and reports how far the worst one is.
+  std::vector<ReferencePoint> points = {Reference(20, 10), Reference(20000, 10), Reference(20, -10),
+                                        Reference(20000, -10)};
+  const double offsets[4][2] = {{0.5, 0}, {-0.5, 0}, {0, 0.5}, {0, -0.5}};
+  for (int i = 0; i < 4; ++i) {
+    points[static_cast<std::size_t>(i)].X += offsets[i][0];
+    points[static_cast<std::size_t>(i)].Y += offsets[i][1];
+  }
+  const AxisCalibration calibration(points);
+  const ChartValue middle = calibration.ValueAt(ChartPixel(632.455532, 0));
+  EXPECT_NEAR(std::pow(10.0, middle.U), 632.455532, 632.455532 * 1e-3);
+  EXPECT_NEAR(middle.V, 0, 0.01);
+  EXPECT_GT(calibration.WorstResidual(), 0.1);
+  EXPECT_LT(calibration.WorstResidual(), 0.6);
+}
+
+TEST(AxisCalibration, RefusesPointsThatCannotFixTheAxes) {
+  struct Case {
+    const char* name;
+    std::vector<ReferencePoint> points;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"two points",
+       {Reference(20, 0), Reference(20000, 10)},
+       "At least three reference points are needed; 2 given."},
+      {"zero frequency",
+       {Reference(20, 0), {500, 100, 0, 10}, Reference(20000, 10)},
+       "Reference point 2: the frequency must be above 0 Hz."},
+      {"negative frequency",
+       {Reference(20, 0), Reference(200, 10), {900, 300, -1000, 10}},
+       "Reference point 3: the frequency must be above 0 Hz."},
+      {"in a row in the image",
+       {{100, 100, 20, 0}, {500, 500, 200, 10}, {900, 900.4, 2000, -10}},
+       "The reference points lie on one line in the image: choose three that are not in a row."},
+      {"all on one level",
+       {{100, 600, 20, 0}, {700, 100, 200, 0}, {1300, 600, 2000, 0}},
+       "The reference points' values lie on one line: give at least two different frequencies "
+       "and two different levels, not all on one grid line."},
+      {"values in a row",
+       {{100, 600, 20, 0}, {700, 100, 200, 10}, {1300, 600, 2000, 20}},
+       "The reference points' values lie on one line: give at least two different frequencies "
+       "and two different levels, not all on one grid line."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      AxisCalibration calibration(c.points);
+      ADD_FAILURE() << "accepted";
+    } catch (const DigitizeError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trimscribe

@@ -1,0 +1,188 @@
+// Reading curves off chart images the tests draw and encode themselves, and
+// the image files the digitizer refuses.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <cmath>
+#include <fstream>
+
+#include "digitize/digitize_error.h"
+#include "digitize/tracer.h"
+#include "model/grid.h"
+#include "model/interpolation.h"
+#include "model/units.h"
+#include "tests/support/drawn_chart.h"
+#include "tests/support/temp_folder.h"
+#include "ui/chart_image.h"
+
+namespace trimscribe {
+namespace {
+
+using testing::ChartCurve;
+using testing::ChartOptions;
+using testing::DrawnChart;
+using testing::TempFolder;
+
+void Save(const QImage& image, const std::string& path, const char* format, int quality = -1) {
+  QImageWriter writer(QString::fromStdString(path), format);
+  writer.setQuality(quality);
+  ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+}
+
+void WriteBytes(const std::string& path, const QByteArray& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.constData(), bytes.size());
+}
+
+TEST(ChartImage, TracesDrawnChartsWithinTheirAccuracy) {
+  struct Case {
+    const char* name;
+    ChartOptions options;
+    const char* format;
+    int quality;
+    bool findColour;  // as the batch tool does without --color
+    double limitDb;
+  };
+  const Case cases[] = {
+      {"clean PNG", {}, "png", -1, true, 0.2},
+      {"clean PNG, 2 px curve", {.CurveWidth = 2}, "png", -1, false, 0.2},
+      {"clean PNG, 4 px curve", {.CurveWidth = 4}, "png", -1, false, 0.2},
+      {"JPEG at quality 60", {}, "jpg", 60, true, 0.4},
+      {"noise", {.Noise = 24}, "png", -1, false, 0.4},
+      {"turned 1.5 degrees", {.Degrees = 1.5}, "png", -1, false, 0.4},
+      {"dashed", {.Dashed = true}, "png", -1, false, 0.4},
+      {"all at once", {.Dashed = true, .Degrees = -1.5, .Noise = 16}, "jpg", 60, false, 0.4},
+  };
+  const TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DrawnChart chart(c.options);
+    const std::string path = folder / (std::string("chart.") + c.format);
+    Save(chart.Draw(), path, c.format, c.quality);
+    const RgbaImage image = ToRgbaImage(LoadChartImage(path));
+    ASSERT_EQ(image.Width, 2000);
+    ASSERT_EQ(image.Height, 1200);
+
+    Rgb colour = testing::kCurveInk;
+    if (c.findColour) {
+      const auto found = FindCurveColor(image);
+      ASSERT_TRUE(found);
+      EXPECT_LT(DistanceSquared(*found, testing::kCurveInk), 40 * 40) << HexColor(*found);
+      colour = *found;
+    }
+    const AxisCalibration calibration(chart.References());
+    const auto trace = TraceCurve(image, calibration, {colour, kDefaultTolerance, std::nullopt});
+    ASSERT_GE(trace.size(), 2u);
+    // The whole curve, end to end, and no further.
+    EXPECT_NEAR(std::log10(trace.front().Frequency), std::log10(25.0), 0.01);
+    EXPECT_NEAR(std::log10(trace.back().Frequency), std::log10(18000.0), 0.01);
+
+    std::vector<LevelPoint> points;
+    for (const TracePoint& point : trace)
+      points.push_back({point.Frequency, point.Level, 0});
+    const auto grid = CurveOnGrid(points, 48000, false);
+    double worst = 0;
+    double worstAt = 0;
+    for (const GraphPoint& point : grid) {
+      if (point.Frequency < trace.front().Frequency || point.Frequency > trace.back().Frequency)
+        continue;
+      const double error = std::abs(DbFromMagnitude(point.Magnitude) - ChartCurve(point.Frequency));
+      if (error > worst) {
+        worst = error;
+        worstAt = point.Frequency;
+      }
+    }
+    EXPECT_LE(worst, c.limitDb) << "at " << worstAt << " Hz";
+    RecordProperty(std::string(c.name) + " worst dB", std::to_string(worst));
+  }
+}
+
+TEST(ChartImage, AppliesTheOrientationTagAndReadsEveryPixelFormat) {
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x)
+      image.setPixel(x, y, qRgb(255, 0, 0));
+  const TempFolder folder;
+  const std::string path = folder / "turned.jpg";
+  QImageWriter writer(QString::fromStdString(path), "jpeg");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  writer.setQuality(100);
+  ASSERT_TRUE(writer.write(image));
+  const RgbaImage turned = ToRgbaImage(LoadChartImage(path));
+  // Turned a quarter clockwise: 20 wide, 40 high, the red corner top right.
+  ASSERT_EQ(turned.Width, 20);
+  ASSERT_EQ(turned.Height, 40);
+  EXPECT_GT(turned.At(15, 5).R, 200);
+  EXPECT_LT(turned.At(15, 5).G, 80);
+  EXPECT_GT(turned.At(5, 5).G, 200);
+
+  for (const QImage::Format format : {QImage::Format_Grayscale8, QImage::Format_Indexed8,
+                                      QImage::Format_Mono, QImage::Format_ARGB32_Premultiplied}) {
+    SCOPED_TRACE(format);
+    QImage source = image.convertToFormat(format);
+    const RgbaImage pixels = ToRgbaImage(source);
+    EXPECT_EQ(pixels.Width, 40);
+    EXPECT_EQ(pixels.At(25, 15), (Rgba{255, 255, 255, 255}));
+    EXPECT_LT(pixels.At(5, 5).G, 160);
+  }
+}
+
+TEST(ChartImage, RefusesFilesThatAreNoWholeImage) {
+  QImage chart = DrawnChart({.Width = 400, .Height = 240}).Draw();
+  QByteArray png;
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&png);
+    chart.save(&buffer, "png");
+    QBuffer jpegBuffer(&jpeg);
+    chart.save(&jpegBuffer, "jpg", 80);
+  }
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* message;  // after the file's path
+  };
+  const Case cases[] = {
+      {"empty", {}, " is empty: it holds no image."},
+      {"text", "frequency level\n20 0\n",
+       " is not an image in a format this editor reads (PNG, JPEG, BMP, TIFF, WebP, GIF and "
+       "others)."},
+      {"unsupported",
+       QByteArray("\x00\x00\x00\x18"
+                  "ftypheic\x00\x00\x00\x00mif1heic",
+                  24),
+       " is not an image in a format this editor reads (PNG, JPEG, BMP, TIFF, WebP, GIF and "
+       "others)."},
+      {"truncated PNG", png.left(png.size() / 2), ": the image is damaged or truncated."},
+      {"truncated JPEG", jpeg.left(jpeg.size() / 2), ": the image is damaged or truncated."},
+      {"over the size limit", testing::PngClaimingSize(12000, 9000),
+       " is 12000 x 9000 pixels, over the limit of 100 megapixels: scale it down first."},
+  };
+  const TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "image";
+    WriteBytes(path, c.bytes);
+    try {
+      LoadChartImage(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const DigitizeError& error) {
+      const std::string message = error.what();
+      // Damaged files start "Cannot read PATH"; the rest start with the path.
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+  }
+  try {
+    LoadChartImage(folder / "missing.png");
+    ADD_FAILURE() << "loaded";
+  } catch (const DigitizeError& error) {
+    EXPECT_EQ(error.what(),
+              "Cannot open " + (folder / "missing.png") + ": the file does not exist.");
+  }
+}
+
+}  // namespace
+}  // namespace trimscribe

@@ -1,0 +1,196 @@
+#include "digitize/tracer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "digitize/digitize_error.h"
+
+namespace trimscribe {
+namespace {
+
+constexpr Rgb kBlue{30, 60, 200};
+constexpr Rgb kRed{210, 30, 30};
+constexpr Rgb kGrey{170, 170, 170};
+
+// A small chart drawn pixel by pixel: 20 Hz to 20 kHz over x = 50..950,
+// +10 to -10 dB over y = 100..500.
+struct Chart {
+  RgbaImage image{1000, 600};
+
+  static double X(double frequency) { return 50 + 300 * std::log10(frequency / 20); }
+  static double Y(double level) { return 300 - 20 * level; }
+  static AxisCalibration Calibration() {
+    return AxisCalibration(
+        {{X(20), Y(10), 20, 10}, {X(20000), Y(10), 20000, 10}, {X(1000), Y(-10), 1000, -10}});
+  }
+
+  void Dot(double cx, double cy, double radius, Rgb colour) {
+    for (int y = static_cast<int>(cy - radius - 1); y <= static_cast<int>(cy + radius + 1); ++y) {
+      for (int x = static_cast<int>(cx - radius - 1); x <= static_cast<int>(cx + radius + 1); ++x) {
+        if (image.Contains(x, y) && std::hypot(x - cx, y - cy) <= radius)
+          image.At(x, y) = {colour.R, colour.G, colour.B, 255};
+      }
+    }
+  }
+  void Grid() {
+    for (double decade : {20.0, 200.0, 2000.0}) {
+      for (int step = 1; step <= 9; ++step) {
+        const int x = static_cast<int>(std::lround(X(decade * step)));
+        for (int y = 100; y <= 500; ++y)
+          image.At(x, y) = {kGrey.R, kGrey.G, kGrey.B, 255};
+      }
+    }
+    for (int level = -10; level <= 10; level += 5) {
+      for (int x = 50; x <= 950; ++x)
+        image.At(x, static_cast<int>(Y(level))) = {kGrey.R, kGrey.G, kGrey.B, 255};
+    }
+  }
+  // Draws level(f) from `low` to `high` Hz, `width` pixels wide; `drawn`
+  // says which columns get ink (for dashes and gaps).
+  void Curve(const std::function<double(double)>& level, double low, double high, double width,
+             Rgb colour, const std::function<bool(double)>& drawn = nullptr) {
+    for (double x = X(low); x <= X(high); x += 0.25) {
+      if (drawn && !drawn(x))
+        continue;
+      const double frequency = 20 * std::pow(10.0, (x - 50) / 300);
+      Dot(x, Y(level(frequency)), width / 2, colour);
+    }
+  }
+};
+
+double Wave(double frequency) {
+  return 4 * std::sin(2 * std::log10(frequency));
+}
+
+// The largest difference between the trace and the drawn curve.
+double WorstError(const std::vector<TracePoint>& trace,
+                  const std::function<double(double)>& level) {
+  double worst = 0;
+  for (const TracePoint& point : trace)
+    worst = std::max(worst, std::abs(point.Level - level(point.Frequency)));
+  return worst;
+}
+
+TEST(Tracer, FollowsTheCurveAcrossGridCrossingsGapsAndAnotherCurve) {
+  struct Case {
+    const char* name;
+    std::function<void(Chart&)> draw;
+    std::optional<PixelPoint> start;
+  };
+  const auto plain = [](Chart& chart) { chart.Curve(Wave, 30, 15000, 3, kBlue); };
+  const Case cases[] = {
+      {"alone", plain, std::nullopt},
+      {"from a click", plain, PixelPoint{Chart::X(1000), Chart::Y(Wave(1000)) + 1}},
+      {"dashed",
+       [](Chart& chart) {
+         chart.Curve(Wave, 30, 15000, 3, kBlue, [](double x) { return std::fmod(x, 12) < 7; });
+       },
+       std::nullopt},
+      {"label over it",
+       [](Chart& chart) {
+         chart.Curve(Wave, 30, 15000, 3, kBlue, [](double x) { return x < 400 || x > 460; });
+       },
+       std::nullopt},
+      {"crossed by a steep curve of the same ink",
+       [](Chart& chart) {
+         chart.Curve(Wave, 30, 15000, 3, kBlue);
+         chart.Curve([](double f) { return 40 * std::log10(f / 1000); }, 300, 3000, 2, kBlue);
+       },
+       PixelPoint{Chart::X(100), Chart::Y(Wave(100))}},
+      {"crossed by a red curve drawn on top",
+       [](Chart& chart) {
+         chart.Curve(Wave, 30, 15000, 3, kBlue);
+         chart.Curve([](double f) { return -Wave(f) + 1; }, 20, 20000, 3, kRed);
+       },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart chart;
+    chart.Grid();
+    c.draw(chart);
+    const auto trace =
+        TraceCurve(chart.image, Chart::Calibration(), {kBlue, kDefaultTolerance, c.start});
+    ASSERT_GE(trace.size(), 2u);
+    // It stops at the curve's ends, not at the image's.
+    EXPECT_NEAR(trace.front().Frequency, 30, 30 * 0.02);
+    EXPECT_NEAR(trace.back().Frequency, 15000, 15000 * 0.02);
+    EXPECT_LT(WorstError(trace, Wave), 0.1);
+    for (std::size_t i = 1; i < trace.size(); ++i)
+      ASSERT_GT(trace[i].Frequency, trace[i - 1].Frequency);
+  }
+}
+
+TEST(Tracer, RefusesAColourThatIsNotACurve) {
+  struct Case {
+    const char* name;
+    std::function<void(Chart&)> draw;
+    Rgb colour;
+    std::optional<PixelPoint> start;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"colour absent", [](Chart&) {}, kRed, std::nullopt,
+       "No pixel of the curve's colour #D21E1E (tolerance 100) is in the image."},
+      {"only hairlines", [](Chart& chart) { chart.Grid(); }, kGrey, std::nullopt,
+       "The curve's colour #AAAAAA occurs only in specks and hairlines, not as a curve: check "
+       "the colour or raise the tolerance."},
+      {"click beside the curve", [](Chart& chart) { chart.Curve(Wave, 30, 15000, 3, kBlue); },
+       kBlue, PixelPoint{Chart::X(1000), Chart::Y(Wave(1000)) - 30},
+       "No pixel of the curve's colour #1E3CC8 lies at the point clicked: click on the curve "
+       "itself."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart chart;
+    c.draw(chart);
+    try {
+      TraceCurve(chart.image, Chart::Calibration(), {c.colour, kDefaultTolerance, c.start});
+      ADD_FAILURE() << "traced";
+    } catch (const DigitizeError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(CurveColor, IsTheCommonestInkThatIsNeitherPaperNorGrid) {
+  Chart chart;
+  chart.Grid();
+  chart.Curve(Wave, 30, 15000, 4, kBlue);
+  chart.Curve([](double f) { return -Wave(f); }, 100, 1000, 2, kRed);
+  const auto colour = FindCurveColor(chart.image);
+  ASSERT_TRUE(colour);
+  EXPECT_EQ(*colour, kBlue);
+
+  Chart gridOnly;
+  gridOnly.Grid();
+  EXPECT_FALSE(FindCurveColor(gridOnly.image));
+}
+
+TEST(CurveColor, PickedUnderAClickFromTheCoreOfTheLine) {
+  Chart chart;
+  chart.Curve(Wave, 30, 15000, 3, kBlue);
+  // Pale blends at the edge, as anti-aliasing leaves them.
+  const int y = static_cast<int>(Chart::Y(Wave(1000)));
+  const int x = static_cast<int>(Chart::X(1000));
+  chart.image.At(x, y - 3) = {150, 170, 230, 255};
+  EXPECT_EQ(PickColor(chart.image, {static_cast<double>(x), y - 3.0}), kBlue);
+}
+
+TEST(HexColor, ReadsSixHexDigitsWithOrWithoutHash) {
+  const std::pair<const char*, std::optional<Rgb>> cases[] = {
+      {"1E3CC8", Rgb{30, 60, 200}}, {"#1e3cc8", Rgb{30, 60, 200}}, {"000000", Rgb{0, 0, 0}},
+      {"1E3CC", std::nullopt},      {"1E3CC8A", std::nullopt},     {"1E3CG8", std::nullopt},
+      {"", std::nullopt},           {"#", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseHexColor(text), expected);
+  }
+  EXPECT_EQ(HexColor({30, 60, 200}), "1E3CC8");
+}
+
+}  // namespace
+}  // namespace trimscribe

@@ -1,0 +1,188 @@
+// The digitizer window driven as a user would: open an image from the File
+// menu, click three reference points and type their values, click the
+// curve, edit the trace and Apply. Also its screenshot on a real X server.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "model/grid.h"
+#include "tests/support/drawn_chart.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+#include "ui/chart_image_view.h"
+#include "ui/digitizer_window.h"
+#include "ui/main_window.h"
+
+namespace trimscribe {
+namespace {
+
+using testing::ChartCurve;
+using testing::DialogScript;
+using testing::DrawnChart;
+using testing::ScriptedDialogs;
+using testing::TempFolder;
+
+class Digitizer : public ::testing::Test {
+ protected:
+  Digitizer()
+      : chart({.Width = 1200, .Height = 720, .Degrees = 1}),
+        window(std::make_unique<ScriptedDialogs>(script), kDefaultColors, NumberSeparators{}) {
+    chart.Draw().save(QString::fromStdString(path));
+  }
+
+  // File > Digitize Chart Image... on the drawn chart.
+  DigitizerWindow* Open() {
+    script.files.push_back(QString::fromStdString(path));
+    window.findChild<QAction*>("DigitizeChartImage1")->trigger();
+    DigitizerWindow* digitizer = window.digitizer();
+    if (digitizer != nullptr) {
+      digitizer->resize(1100, 720);
+      digitizer->view()->FitToWindow();
+    }
+    return digitizer;
+  }
+  void Click(DigitizerWindow* digitizer, double frequency, double level,
+             Qt::MouseButton button = Qt::LeftButton) {
+    ChartImageView* view = digitizer->view();
+    QTest::mouseClick(view, button, {}, view->WidgetPoint(chart.Pixel(frequency, level)).toPoint());
+  }
+  // Clicks the three reference points and types their values.
+  void Calibrate(DigitizerWindow* digitizer) {
+    auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+    const std::pair<double, double> points[] = {{20, 15}, {20000, 15}, {1000, -15}};
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_TRUE(digitizer->Guide().startsWith(
+          QString("Step 1 of 4: click reference point %1").arg(row + 1)))
+          << digitizer->Guide().toStdString();
+      Click(digitizer, points[row].first, points[row].second);
+      ASSERT_EQ(table->rowCount(), row + 1);
+      EXPECT_TRUE(digitizer->Guide().startsWith("Step 2 of 4: type the frequency (Hz)"));
+      table->item(row, 2)->setText(QString::number(points[row].first));
+      table->item(row, 3)->setText(QString::number(points[row].second));
+    }
+  }
+
+  TempFolder folder;
+  std::string path = folder / "chart.png";
+  DrawnChart chart;
+  DialogScript script;
+  TMain window;
+};
+
+TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  EXPECT_TRUE(digitizer->isVisible());
+  Calibrate(digitizer);
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 3 of 4: click the curve"));
+
+  Click(digitizer, 1000, ChartCurve(1000));
+  const QString colour = digitizer->findChild<QLineEdit*>("curveColor")->text();
+  const auto picked = ParseHexColor(colour.toStdString());
+  ASSERT_TRUE(picked) << colour.toStdString();
+  EXPECT_LT(DistanceSquared(*picked, testing::kCurveInk), 30 * 30) << colour.toStdString();
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 4 of 4: check the trace"));
+  const std::size_t traced = digitizer->tracePixels().size();
+  ASSERT_GT(traced, 500u);
+
+  // A right click on a point of the trace takes it out.
+  const PixelPoint some = digitizer->tracePixels()[traced / 2];
+  QTest::mouseClick(digitizer->view(), Qt::RightButton, {},
+                    digitizer->view()->WidgetPoint(some).toPoint());
+  EXPECT_EQ(digitizer->tracePixels().size(), traced - 1);
+
+  // Unsaved work first: Apply asks, and Yes lets it through.
+  window.editor().state().Dirty = true;
+  script.answers = {true};
+  digitizer->findChild<QPushButton*>("applyButton")->click();
+  ASSERT_EQ(script.questions.size(), 1u);
+  EXPECT_EQ(script.questions[0].caption, "Current Work not saved");
+  EXPECT_TRUE(script.errors.empty());
+  ASSERT_EQ(script.messages.size(), 1u) << script.messages[0].toStdString();
+  EXPECT_TRUE(script.messages[0].startsWith("Trace applied: ")) << script.messages[0].toStdString();
+  EXPECT_FALSE(digitizer->isVisible());
+
+  const EditorState& state = window.editor().state();
+  const auto trace = digitizer->Trace();
+  ASSERT_TRUE(trace);
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const GraphPoint& point = (*state.Graph)[slot];
+    if (point.Frequency < trace->front().Frequency || point.Frequency > trace->back().Frequency)
+      continue;
+    EXPECT_NEAR(DbFromMagnitude(point.Magnitude), ChartCurve(point.Frequency), 0.4)
+        << point.Frequency;
+  }
+  EXPECT_GT(state.Connections.Count, 4);
+  EXPECT_LE(state.Connections.Count, kMaxConnections);
+
+  window.findChild<QAction*>("Undo1")->trigger();
+  EXPECT_EQ(window.editor().state().Connections.Count, 2);
+}
+
+TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  digitizer->findChild<QPushButton*>("applyButton")->click();
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0],
+            "Click three reference points on the chart and type their values first.");
+
+  // The same level typed for all three points cannot fix the level axis.
+  auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+  for (const auto& [frequency, level] : {std::pair{20.0, 15.0}, {20000.0, 15.0}, {1000.0, -15.0}}) {
+    Click(digitizer, frequency, level);
+    table->item(table->rowCount() - 1, 2)->setText(QString::number(frequency));
+    table->item(table->rowCount() - 1, 3)->setText("15");
+  }
+  Click(digitizer, 1000, ChartCurve(1000));
+  ASSERT_EQ(script.messages.size(), 2u);
+  EXPECT_TRUE(script.messages[1].startsWith("The reference points' values lie on one line"));
+  EXPECT_TRUE(digitizer->tracePixels().empty());
+  EXPECT_FALSE(window.editor().state().Dirty);
+  EXPECT_FALSE(window.editor().CanUndo());
+}
+
+TEST_F(Digitizer, RefusesAFileThatIsNoImage) {
+  const std::string text = folder / "notes.txt";
+  { std::ofstream(text) << "20 0\n1000 1\n"; }
+  script.files.push_back(QString::fromStdString(text));
+  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
+  EXPECT_EQ(window.digitizer(), nullptr);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].toStdString(),
+            text +
+                " is not an image in a format this editor reads (PNG, JPEG, BMP, TIFF, WebP, "
+                "GIF and others).");
+  EXPECT_EQ(script.fileRequests.at(0).settings.Title, "Digitize Chart Image");
+}
+
+TEST_F(Digitizer, ScreenshotOnXvfb) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server";
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(digitizer));
+  Calibrate(digitizer);
+  Click(digitizer, 1000, ChartCurve(1000));
+  // The magnifier follows the pointer.
+  QTest::mouseMove(digitizer->view(),
+                   digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
+  QTest::qWait(100);
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(digitizer->winId()).toImage();
+  ASSERT_FALSE(shot.isNull());
+  if (const char* out = std::getenv("TRIMSCRIBE_DIGITIZER_SCREENSHOT"))
+    shot.save(out);
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 4 of 4"));
+}
+
+}  // namespace
+}  // namespace trimscribe

@@ -1,0 +1,341 @@
+// The digitizer window's controls and the steps from image to trace.
+#include "ui/digitizer_window.h"
+
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "digitize/digitize_error.h"
+#include "ui/chart_image.h"
+#include "ui/chart_image_view.h"
+
+namespace trimscribe {
+
+namespace {
+
+enum Column { kX, kY, kHz, kDb, kColumns };
+
+QString Number(double value) {
+  return QString::number(value, 'f', 1);
+}
+
+}  // namespace
+
+DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparators separators,
+                                 ApplyTrace apply, QWidget* parent)
+    : QMainWindow(parent),
+      image_(std::move(image)),
+      pixels_(ToRgbaImage(image_)),
+      dialogs_(dialogs),
+      separators_(std::move(separators)),
+      apply_(std::move(apply)) {
+  setObjectName("DigitizerWindow");
+  setWindowTitle("Digitize Chart Image");
+
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  view_ = new ChartImageView(
+      image_,
+      {.Clicked = [this](PixelPoint pixel,
+                         Qt::KeyboardModifiers modifiers) { ImageClicked(pixel, modifiers); },
+       .Moved = [this](std::size_t index, PixelPoint pixel) { TracePointMoved(index, pixel); },
+       .Deleted = [this](std::size_t index) { TracePointDeleted(index); }},
+      central);
+  layout->addWidget(view_, 1);
+
+  auto* side = new QVBoxLayout;
+  layout->addLayout(side);
+  side->addWidget(new QLabel("Reference points", central));
+  references_ = new QTableWidget(0, kColumns, central);
+  references_->setObjectName("referenceTable");
+  references_->setHorizontalHeaderLabels({"x", "y", "Hz", "dB"});
+  references_->verticalHeader()->setVisible(false);
+  references_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  references_->setMinimumWidth(260);
+  side->addWidget(references_);
+  auto* removeReference = new QPushButton("Remove reference", central);
+  removeReference->setObjectName("removeReferenceButton");
+  side->addWidget(removeReference);
+
+  auto* form = new QFormLayout;
+  colour_ = new QLineEdit(central);
+  colour_->setObjectName("curveColor");
+  colour_->setPlaceholderText("RRGGBB or click the curve");
+  form->addRow("Curve colour", colour_);
+  tolerance_ = new QDoubleSpinBox(central);
+  tolerance_->setObjectName("tolerance");
+  tolerance_->setRange(1, 441);
+  tolerance_->setDecimals(0);
+  tolerance_->setValue(kDefaultTolerance);
+  tolerance_->setToolTip("How far (0 to 441) a pixel's colour may be from the curve's");
+  form->addRow("Tolerance", tolerance_);
+  side->addLayout(form);
+
+  traceButton_ = new QPushButton("Trace", central);
+  traceButton_->setObjectName("traceButton");
+  auto* fitButton = new QPushButton("Fit to window", central);
+  fitButton->setObjectName("fitButton");
+  applyButton_ = new QPushButton("Apply", central);
+  applyButton_->setObjectName("applyButton");
+  side->addWidget(traceButton_);
+  side->addWidget(fitButton);
+  side->addStretch();
+  side->addWidget(applyButton_);
+  setCentralWidget(central);
+
+  guide_ = new QLabel(this);
+  guide_->setObjectName("guide");
+  statusBar()->addWidget(guide_, 1);
+
+  connect(references_, &QTableWidget::cellChanged, this, [this] {
+    calibration_.reset();
+    UpdateGuide();
+  });
+  connect(removeReference, &QPushButton::clicked, this, [this] {
+    const int row = references_->currentRow();
+    if (row >= 0)
+      references_->removeRow(row);
+    calibration_.reset();
+    UpdateGuide();
+  });
+  connect(traceButton_, &QPushButton::clicked, this, [this] { TraceCurve(); });
+  connect(fitButton, &QPushButton::clicked, view_, &ChartImageView::FitToWindow);
+  connect(applyButton_, &QPushButton::clicked, this, [this] { ApplyClicked(); });
+
+  view_->SetTrace(&trace_);
+  resize(1100, 720);
+  UpdateGuide();
+}
+
+DigitizerWindow::~DigitizerWindow() = default;
+
+DigitizerWindow::Step DigitizerWindow::CurrentStep() const {
+  if (!ReadReferences(nullptr))
+    return Step::References;
+  return trace_.empty() ? Step::Curve : Step::Check;
+}
+
+QString DigitizerWindow::Guide() const {
+  return guide_->text();
+}
+
+void DigitizerWindow::UpdateGuide() {
+  std::vector<PixelPoint> marks;
+  for (int row = 0; row < references_->rowCount(); ++row) {
+    marks.push_back({references_->item(row, kX)->text().toDouble(),
+                     references_->item(row, kY)->text().toDouble()});
+  }
+  view_->SetReferences(std::move(marks));
+
+  QString text;
+  switch (CurrentStep()) {
+    case Step::References: {
+      const int rows = references_->rowCount();
+      QString problem;
+      ReadReferences(&problem);
+      if (rows < 3 && problem.isEmpty()) {
+        text = QString(
+                   "Step 1 of 4: click reference point %1 of 3 where a grid line of known "
+                   "frequency crosses one of known level.")
+                   .arg(rows + 1);
+      } else {
+        text = "Step 2 of 4: " + problem;
+      }
+      break;
+    }
+    case Step::Curve:
+      text =
+          "Step 3 of 4: click the curve to pick its colour and trace it (or type its colour and "
+          "press Trace). Shift+click adds a reference point.";
+      break;
+    case Step::Check:
+      text = QString(
+                 "Step 4 of 4: check the trace (%1 points): drag a point to move it, "
+                 "right-click or Delete removes it, Ctrl+click adds one; then press Apply.")
+                 .arg(trace_.size());
+      break;
+  }
+  guide_->setText(text);
+}
+
+std::optional<std::vector<ReferencePoint>> DigitizerWindow::ReadReferences(QString* problem) const {
+  std::vector<ReferencePoint> points;
+  for (int row = 0; row < references_->rowCount(); ++row) {
+    const auto read = [&](int column) -> std::optional<double> {
+      const QTableWidgetItem* item = references_->item(row, column);
+      const QString text = item == nullptr ? QString() : item->text().trimmed();
+      const auto value = ParseGroupedFloat(text.toStdString(), separators_);
+      if (!value && problem != nullptr && problem->isEmpty()) {
+        *problem = QString(text.isEmpty() ? "type the %1 of reference point %2 in the table."
+                                          : "the %1 of reference point %2 is not a number.")
+                       .arg(column == kHz ? "frequency (Hz)" : "level (dB)")
+                       .arg(row + 1);
+      }
+      return value;
+    };
+    const auto frequency = read(kHz);
+    const auto level = read(kDb);
+    if (!frequency || !level)
+      return std::nullopt;
+    points.push_back({references_->item(row, kX)->text().toDouble(),
+                      references_->item(row, kY)->text().toDouble(), *frequency, *level});
+  }
+  if (points.size() < 3)
+    return std::nullopt;
+  return points;
+}
+
+bool DigitizerWindow::Calibrate(bool quiet) {
+  if (calibration_)
+    return true;
+  QString problem;
+  const auto points = ReadReferences(&problem);
+  if (!points) {
+    if (!quiet) {
+      Show(problem.isEmpty() ? "Click three reference points on the chart and type their values "
+                               "first."
+                             : "Reference points: " + problem);
+    }
+    return false;
+  }
+  try {
+    calibration_.emplace(*points);
+  } catch (const DigitizeError& error) {
+    if (!quiet)
+      Show(QString::fromUtf8(error.what()));
+    return false;
+  }
+  return true;
+}
+
+void DigitizerWindow::AddReference(PixelPoint pixel) {
+  const QSignalBlocker block(references_);
+  const int row = references_->rowCount();
+  references_->insertRow(row);
+  for (int column = 0; column < kColumns; ++column) {
+    auto* item = new QTableWidgetItem(column == kX   ? Number(pixel.X)
+                                      : column == kY ? Number(pixel.Y)
+                                                     : QString());
+    if (column == kX || column == kY)
+      item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    references_->setItem(row, column, item);
+  }
+  references_->setCurrentCell(row, kHz);
+  references_->editItem(references_->item(row, kHz));
+  calibration_.reset();
+  UpdateGuide();
+}
+
+void DigitizerWindow::ImageClicked(PixelPoint pixel, Qt::KeyboardModifiers modifiers) {
+  if (pixel.X < -0.5 || pixel.Y < -0.5 || pixel.X > pixels_.Width - 0.5 ||
+      pixel.Y > pixels_.Height - 0.5) {
+    return;
+  }
+  if ((modifiers & Qt::ShiftModifier) || references_->rowCount() < 3) {
+    AddReference(pixel);
+    return;
+  }
+  if ((modifiers & Qt::ControlModifier) && !trace_.empty()) {
+    trace_.push_back(pixel);
+    if (Calibrate(true)) {
+      std::sort(trace_.begin(), trace_.end(), [this](PixelPoint a, PixelPoint b) {
+        return calibration_->ValueAt(a).U < calibration_->ValueAt(b).U;
+      });
+    }
+    view_->SetTrace(&trace_);
+    UpdateGuide();
+    return;
+  }
+  if (!Calibrate(false))
+    return;
+  colour_->setText(QString::fromStdString(HexColor(PickColor(pixels_, pixel))));
+  RunTrace(pixel);
+}
+
+void DigitizerWindow::TraceCurve() {
+  if (!Calibrate(false))
+    return;
+  if (colour_->text().trimmed().isEmpty()) {
+    const auto found = FindCurveColor(pixels_);
+    if (!found) {
+      Show("No curve colour found in the image: click the curve or type its colour.");
+      return;
+    }
+    colour_->setText(QString::fromStdString(HexColor(*found)));
+  }
+  RunTrace(std::nullopt);
+}
+
+void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
+  const auto colour = ParseHexColor(colour_->text().trimmed().toStdString());
+  if (!colour) {
+    Show("Curve colour: type six hexadecimal digits RRGGBB, for example 1E46C8.");
+    return;
+  }
+  try {
+    const auto trace =
+        trimscribe::TraceCurve(pixels_, *calibration_, {*colour, tolerance_->value(), start});
+    trace_.clear();
+    for (const TracePoint& point : trace)
+      trace_.push_back({point.X, point.Y});
+  } catch (const DigitizeError& error) {
+    Show(QString::fromUtf8(error.what()));
+    return;
+  }
+  view_->SetTrace(&trace_);
+  UpdateGuide();
+}
+
+void DigitizerWindow::TracePointMoved(std::size_t index, PixelPoint pixel) {
+  if (index >= trace_.size())
+    return;
+  trace_[index] = pixel;
+  view_->update();
+}
+
+void DigitizerWindow::TracePointDeleted(std::size_t index) {
+  if (index >= trace_.size())
+    return;
+  trace_.erase(trace_.begin() + static_cast<std::ptrdiff_t>(index));
+  view_->SetTrace(&trace_);
+  UpdateGuide();
+}
+
+std::optional<std::vector<TracePoint>> DigitizerWindow::Trace() const {
+  if (!calibration_)
+    return std::nullopt;
+  std::vector<TracePoint> points;
+  for (const PixelPoint& pixel : trace_) {
+    const ChartValue value = calibration_->ValueAt(pixel);
+    points.push_back({pixel.X, pixel.Y, std::pow(10.0, value.U), value.V});
+  }
+  std::sort(points.begin(), points.end(),
+            [](const TracePoint& a, const TracePoint& b) { return a.Frequency < b.Frequency; });
+  return points;
+}
+
+void DigitizerWindow::ApplyClicked() {
+  if (!Calibrate(false))
+    return;
+  if (trace_.empty()) {
+    Show("There is no trace to apply: click the curve first.");
+    return;
+  }
+  if (apply_(*Trace()))
+    close();
+}
+
+void DigitizerWindow::Show(const QString& text) {
+  dialogs_.Message(this, text);
+}
+
+}  // namespace trimscribe

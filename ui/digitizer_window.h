@@ -1,0 +1,87 @@
+// The digitizer window: a chart image with its reference points and the
+// traced curve over it. The user clicks three reference points and types
+// their values, clicks the curve, checks the trace (drag, delete or add
+// points) and presses Apply, which hands the trace to the editor.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "digitize/axis_calibration.h"
+#include "digitize/tracer.h"
+#include "model/units.h"
+#include "ui/dialogs.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace trimscribe {
+
+class ChartImageView;
+
+class DigitizerWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Applies a trace (ascending in frequency) to the editor; true when the
+  // curve was replaced.
+  using ApplyTrace = std::function<bool(const std::vector<TracePoint>&)>;
+
+  DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparators separators, ApplyTrace apply,
+                  QWidget* parent = nullptr);
+  ~DigitizerWindow() override;
+
+  // The step-by-step guide in the status line.
+  QString Guide() const;
+  ChartImageView* view() const { return view_; }
+  const std::vector<PixelPoint>& tracePixels() const { return trace_; }
+  // The trace in values, ascending in frequency; nothing without a
+  // calibration.
+  std::optional<std::vector<TracePoint>> Trace() const;
+
+  // What a click on the image does, in image pixels (the view calls these).
+  void ImageClicked(PixelPoint pixel, Qt::KeyboardModifiers modifiers);
+  void TracePointMoved(std::size_t index, PixelPoint pixel);
+  void TracePointDeleted(std::size_t index);
+
+  void TraceCurve();
+  void ApplyClicked();
+
+ private:
+  enum class Step { References, Curve, Check };
+
+  void AddReference(PixelPoint pixel);
+  // The reference table read as points; the first unreadable cell's text on
+  // failure.
+  std::optional<std::vector<ReferencePoint>> ReadReferences(QString* problem) const;
+  // Builds the calibration from the table, or shows why it cannot.
+  bool Calibrate(bool quiet);
+  void RunTrace(std::optional<PixelPoint> start);
+  void UpdateGuide();
+  Step CurrentStep() const;
+  void Show(const QString& text);
+
+  QImage image_;
+  RgbaImage pixels_;
+  Dialogs& dialogs_;
+  NumberSeparators separators_;
+  ApplyTrace apply_;
+  std::optional<AxisCalibration> calibration_;
+  std::vector<PixelPoint> trace_;
+
+  ChartImageView* view_ = nullptr;
+  QTableWidget* references_ = nullptr;
+  QLineEdit* colour_ = nullptr;
+  QDoubleSpinBox* tolerance_ = nullptr;
+  QPushButton* traceButton_ = nullptr;
+  QPushButton* applyButton_ = nullptr;
+  QLabel* guide_ = nullptr;
+};
+
+}  // namespace trimscribe
