@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "bench/bench_support.h"
-#include "ui/qt_canvas.h"
+#include "render/qt_canvas.h"
 
 namespace trimscribe::bench {
 namespace {

@@ -7,8 +7,8 @@
 #include "digitize/connection_fit.h"
 #include "digitize/tracer.h"
 #include "model/interpolation.h"
+#include "render/image_loader.h"
 #include "tests/support/drawn_chart.h"
-#include "ui/chart_image.h"
 
 namespace trimscribe::bench {
 namespace {

@@ -24,6 +24,14 @@ class NoDialogs : public Dialogs {
   std::optional<QString> ChooseFile(QWidget*, const FileDialogSettings&, const QString&) override {
     return std::nullopt;
   }
+  std::optional<DeriveChoice> ChooseDerive(QWidget*, const DeriveChoice&) override {
+    return std::nullopt;
+  }
+  std::optional<int> ChooseSmoothing(QWidget*, int) override { return std::nullopt; }
+  std::optional<QString> ChooseNormaliseFrequency(QWidget*, const QString&) override {
+    return std::nullopt;
+  }
+  std::optional<ImageSize> ChooseImageSize(QWidget*, ImageSize) override { return std::nullopt; }
 };
 
 // Notes the first paint of the chart widget.

@@ -17,14 +17,16 @@ struct CanvasPoint {
   friend bool operator==(const CanvasPoint&, const CanvasPoint&) = default;
 };
 
-// Colours are words in the form 0x00BBGGRR. The pen is always solid and
-// draws in copy mode. Everything drawn is clipped to the canvas.
+// Colours are words in the form 0x00BBGGRR. The pen draws in copy mode,
+// solid unless set dashed. Everything drawn is clipped to the canvas.
 class Canvas {
  public:
   virtual ~Canvas() = default;
 
   virtual void SetPenColor(std::uint32_t color) = 0;
   virtual void SetPenWidth(int width) = 0;
+  // A dashed pen draws the traces that are only there to compare against.
+  virtual void SetPenDashed(bool dashed) = 0;
   // Fills rectangles and lies behind every text.
   virtual void SetBrushColor(std::uint32_t color) = 0;
   virtual void SetFont(std::string_view face, int points) = 0;

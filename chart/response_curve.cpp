@@ -151,20 +151,27 @@ void DrawMagnitudeCurve(Canvas& canvas, const CorrectionGraph& graph, int end,
   DrawPolyline(canvas, count);
 }
 
+// Written so that a NaN lowest frequency takes the fallback too.
+double AxisOrigin(double lowest) {
+  return lowest >= kLowestUsableOrigin ? lowest : kFallbackOrigin;
+}
+
+CurveAxes MakeAxes(int width, int height, double origin, double highest, double pixelsPerDb) {
+  const long double centre = height / 2.0L;
+  return {FrequencyAxis::FromLowest(origin,
+                                    width / std::log(static_cast<long double>(highest) / origin)),
+          {centre, pixelsPerDb},
+          {centre, centre / std::numbers::pi_v<long double>}};
+}
+
 }  // namespace
 
 void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                        double lowest, double highest, double pixelsPerDb,
                        std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
   canvas.SetPenWidth(2);
-  // Written so that a NaN lowest frequency takes the fallback too.
-  const double origin = lowest >= kLowestUsableOrigin ? lowest : kFallbackOrigin;
-  const long double centre = height / 2.0L;
-  const CurveAxes axes{FrequencyAxis::FromLowest(
-                           origin, width / std::log(static_cast<long double>(highest) / origin)),
-                       {centre, pixelsPerDb},
-                       {centre, centre / std::numbers::pi_v<long double>}};
-
+  const double origin = AxisOrigin(lowest);
+  const CurveAxes axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
   VertexMemo& memo = Memo(axes);
   SlotColumns columns;
   const int end = FillColumns(columns, graph, highest, memo);
@@ -173,6 +180,19 @@ void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, 
   canvas.SetPenColor(magnitudeColor);
   DrawMagnitudeCurve(canvas, graph, end, columns, memo);
   canvas.SetPenWidth(1);
+}
+
+void DrawLevelTrace(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
+                    double lowest, double highest, double pixelsPerDb, std::uint32_t color) {
+  const CurveAxes axes = MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
+  VertexMemo& memo = Memo(axes);
+  SlotColumns columns;
+  const int end = FillColumns(columns, graph, highest, memo);
+  canvas.SetPenWidth(1);
+  canvas.SetPenColor(color);
+  canvas.SetPenDashed(true);
+  DrawMagnitudeCurve(canvas, graph, end, columns, memo);
+  canvas.SetPenDashed(false);
 }
 
 }  // namespace trimscribe

@@ -28,4 +28,10 @@ void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, 
                        double lowest, double highest, double pixelsPerDb,
                        std::uint32_t magnitudeColor, std::uint32_t phaseColor);
 
+// The level of a curve on the same axes as a thin dashed trace (1 pixel, in
+// color), for a curve shown only to compare against; no phase. Leaves the
+// pen solid, 1 pixel, in color.
+void DrawLevelTrace(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
+                    double lowest, double highest, double pixelsPerDb, std::uint32_t color);
+
 }  // namespace trimscribe

@@ -1,6 +1,8 @@
 // The batch tool's host.
 #include "cli/batch_host.h"
 
+#include "render/chart_image.h"
+
 namespace trimscribe {
 
 BatchHost::BatchHost() {
@@ -28,6 +30,11 @@ std::optional<std::string> BatchHost::ChooseFile(const FileDialogSettings&) {
   std::string path = std::move(files_.front());
   files_.pop_front();
   return path;
+}
+
+std::vector<std::uint8_t> BatchHost::RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                      const std::function<void(Canvas&)>& paint) {
+  return EncodeChartImage(format, size, paint);
 }
 
 }  // namespace trimscribe

@@ -22,6 +22,11 @@ class BatchHost : public EditorHost {
   // The answer to the question with this text, in place of Yes.
   void SetAnswer(std::string question, bool answer) { answers_[std::move(question)] = answer; }
   const std::vector<std::string>& messages() const { return messages_; }
+  // The curve tools' dialogs are answered with these; unset cancels.
+  void SetDerive(DeriveChoice choice) { derive_ = std::move(choice); }
+  void SetSmoothing(int n) { smoothing_ = n; }
+  void SetNormaliseFrequency(std::string text) { normalise_ = std::move(text); }
+  void SetImageSize(ImageSize size) { imageSize_ = size; }
 
   std::string Text(Field field) const override;
   void SetText(Field field, const std::string& text) override;
@@ -35,6 +40,14 @@ class BatchHost : public EditorHost {
   void ShowMessage(const std::string& text) override { messages_.push_back(text); }
   bool Ask(const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
+  std::optional<DeriveChoice> ChooseDerive(const DeriveChoice&) override { return derive_; }
+  std::optional<int> ChooseSmoothing(int) override { return smoothing_; }
+  std::optional<std::string> ChooseNormaliseFrequency(const std::string&) override {
+    return normalise_;
+  }
+  std::optional<ImageSize> ChooseImageSize(ImageSize) override { return imageSize_; }
+  std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override {}
   void RepaintChart() override {}
 
@@ -43,6 +56,10 @@ class BatchHost : public EditorHost {
   std::deque<std::string> files_;
   std::map<std::string, bool> answers_;
   std::vector<std::string> messages_;
+  std::optional<DeriveChoice> derive_;
+  std::optional<int> smoothing_;
+  std::optional<std::string> normalise_;
+  std::optional<ImageSize> imageSize_;
 };
 
 }  // namespace trimscribe

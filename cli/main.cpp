@@ -4,11 +4,14 @@
 // invert question is answered by --invert and its levels are normalised only
 // with --normalize. The digitizer reads a chart image with the reference points
 // and colour given as options.
+#include <QGuiApplication>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,7 +27,8 @@
 #include "files/file_io.h"
 #include "model/connections.h"
 #include "platform/locale_separators.h"
-#include "ui/chart_image.h"
+#include "render/chart_image.h"
+#include "render/image_loader.h"
 
 namespace trimscribe {
 namespace {
@@ -52,6 +56,15 @@ constexpr const char* kUsage =
     "                                            pixels ((0,0) is the top-left pixel's\n"
     "                                            centre, y down), the colour found when\n"
     "                                            not given, tolerance 0 to 441 (100)\n"
+    "  derive --reference-measurement REF --test-measurement TEST\n"
+    "         --reference-calibration CAL [--smooth N] [--normalize HZ] [--rate R] -o OUT.MCM\n"
+    "                                            calibrate by comparison: the curve is\n"
+    "                                            TEST - REF + CAL (any curve files)\n"
+    "  smooth IN.MCM --octave N -o OUT.MCM       average over 1/N octave (N = 1, 2, 3,\n"
+    "                                            6, 12, 24 or 48)\n"
+    "  normalize IN.MCM --at HZ -o OUT.MCM       shift the curve to 0 dB at HZ\n"
+    "  render IN.MCM [--overlay FILE]... [--size WxH] -o OUT.png|OUT.svg\n"
+    "                                            the chart as a picture (1600x900)\n"
     "  dump FILE                                 print every record's three values\n"
     "\n"
     "options:\n"
@@ -70,14 +83,34 @@ struct Arguments {
   std::string command;
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
-  // Every --point, in order: the one option that may be given more than once.
+  // Every --point and every --overlay, in order: the options that may be
+  // given more than once.
   std::vector<std::string> points;
+  std::vector<std::string> overlays;
 };
 
 // Options that take a value; every other option is a flag.
-constexpr const char* kValued[] = {"-o",      "--rate",  "--into",     "--frequency", "--level",
-                                   "--phase", "--index", "--decimal",  "--thousands", "--normalize",
-                                   "--point", "--color", "--tolerance"};
+constexpr const char* kValued[] = {"-o",
+                                   "--rate",
+                                   "--into",
+                                   "--frequency",
+                                   "--level",
+                                   "--phase",
+                                   "--index",
+                                   "--decimal",
+                                   "--thousands",
+                                   "--normalize",
+                                   "--point",
+                                   "--color",
+                                   "--tolerance",
+                                   "--reference-measurement",
+                                   "--test-measurement",
+                                   "--reference-calibration",
+                                   "--smooth",
+                                   "--octave",
+                                   "--at",
+                                   "--size",
+                                   "--overlay"};
 constexpr const char* kFlags[] = {"--help", "--version", "--invert"};
 
 bool IsOneOf(std::string_view word, std::span<const char* const> names) {
@@ -126,6 +159,8 @@ Arguments Parse(const std::vector<std::string>& words) {
         throw UsageError{word + " needs a value"};
       if (word == "--point")
         arguments.points.push_back(words[i + 1]);
+      else if (word == "--overlay")
+        arguments.overlays.push_back(words[i + 1]);
       else if (arguments.options.count(word) != 0)
         throw UsageError{word + " given twice"};
       arguments.options[word] = words[++i];
@@ -155,6 +190,11 @@ void Expect(const Arguments& arguments, std::size_t positional,
     if (arguments.options.count(name) == 0)
       throw UsageError{arguments.command + " needs " + name};
   }
+  bool overlayAllowed = false;
+  for (const char* allowed : optional)
+    overlayAllowed = overlayAllowed || std::string_view(allowed) == "--overlay";
+  if (!arguments.overlays.empty() && !overlayAllowed)
+    throw UsageError{arguments.command + " does not take --overlay"};
   for (const auto& [name, value] : arguments.options) {
     if (name == "--decimal" || name == "--thousands")
       continue;
@@ -197,6 +237,44 @@ std::int32_t Rate(const Arguments& arguments) {
       return rate;
   }
   throw UsageError{"--rate must be 24000, 44100 or 48000"};
+}
+
+// A whole number option, for N of 1/N octave and the image size.
+int WholeNumber(const std::string& name, const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size())
+    throw UsageError{name + " takes a whole number"};
+  return value;
+}
+
+// --size WxH, 1600x900 when it is not given.
+ImageSize SizeOption(const Arguments& arguments) {
+  const auto it = arguments.options.find("--size");
+  if (it == arguments.options.end())
+    return {};
+  const std::string& text = it->second;
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos)
+    throw UsageError{"--size takes WIDTHxHEIGHT, for example 1600x900"};
+  return {WholeNumber("--size", text.substr(0, x)), WholeNumber("--size", text.substr(x + 1))};
+}
+
+// Text on a chart image needs the toolkit's fonts, but no screen; the
+// toolkit's own chatter (no runtime folder and the like) is no result.
+std::unique_ptr<QGuiApplication> StartImageToolkit() {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::cerr << message.toStdString() << '\n';
+  });
+  static int argc = 1;
+  static char name[] = "trimscribe-cli";
+  static char* argv[] = {name, nullptr};
+  auto application = std::make_unique<QGuiApplication>(argc, argv);
+  SubstituteChartFonts();
+  return application;
 }
 
 std::string ShortestText(double value) {
@@ -450,6 +528,58 @@ int Digitize(Session& s) {
   return s.WriteTo(&Editor::SaveAs);
 }
 
+int Derive(Session& s) {
+  DeriveChoice choice;
+  choice.ReferenceMeasurement = s.Option("--reference-measurement");
+  choice.TestMeasurement = s.Option("--test-measurement");
+  choice.ReferenceCalibration = s.Option("--reference-calibration");
+  if (s.arguments.options.count("--smooth") != 0)
+    choice.SmoothOctaveFraction = WholeNumber("--smooth", s.Option("--smooth"));
+  choice.NormaliseAt.reset();
+  if (s.arguments.options.count("--normalize") != 0)
+    choice.NormaliseAt = s.Option("--normalize");
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
+    return *failed;
+  s.host.SetDerive(choice);
+  const Outcome derived = s.editor.Derive();
+  if (auto failed = s.Failed(derived))
+    return *failed;
+  // The summary is its result.
+  std::cout << derived.Message << '\n';
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Smooth(Session& s) {
+  s.host.SetSmoothing(WholeNumber("--octave", s.Option("--octave")));
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  if (auto failed = s.Failed(s.editor.Smooth()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Normalize(Session& s) {
+  s.host.SetNormaliseFrequency(s.Option("--at"));
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  if (auto failed = s.Failed(s.editor.Normalise()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int Render(Session& s) {
+  s.host.SetImageSize(SizeOption(s.arguments));
+  const auto toolkit = StartImageToolkit();
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  for (const std::string& overlay : s.arguments.overlays) {
+    s.host.QueueFile(overlay);
+    if (auto failed = s.Failed(s.editor.AddOverlay()))
+      return *failed;
+  }
+  return s.WriteTo(&Editor::ExportChartImage);
+}
+
 struct Subcommand {
   std::string_view name;
   std::size_t files;
@@ -468,6 +598,14 @@ const std::vector<Subcommand>& Subcommands() {
       {"add", 1, {"-o", "--frequency", "--level", "--phase"}, {}, &Add},
       {"remove", 1, {"-o", "--index"}, {}, &Remove},
       {"digitize", 1, {"-o", "--point"}, {"--color", "--tolerance", "--rate"}, &Digitize},
+      {"derive",
+       0,
+       {"-o", "--reference-measurement", "--test-measurement", "--reference-calibration"},
+       {"--smooth", "--normalize", "--rate"},
+       &Derive},
+      {"smooth", 1, {"-o", "--octave"}, {}, &Smooth},
+      {"normalize", 1, {"-o", "--at"}, {}, &Normalize},
+      {"render", 1, {"-o"}, {"--overlay", "--size"}, &Render},
   };
   return table;
 }

@@ -113,15 +113,11 @@ void Editor::PaintChart(Canvas& canvas, int width, int height) {
     canvas.FillRect(0, 0, width, height);
     return;
   }
-  const CorrectionGraph& graph = *state_.Graph;
-  const double lowest = graph[0].Frequency;
-  const double highest = static_cast<double>(state_.SampleRate / 2);
-  DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
-                colors, state_.Scales);
+  DrawChart(canvas, width, height, state_.Scales);
   if (!state_.GraphReady)
     return;
-  DrawResponseCurve(canvas, graph, width, height, lowest, highest, state_.Scales.PixelsPerDb,
-                    colors[kMagnitudeColor], colors[kPhaseColor]);
+  const CorrectionGraph& graph = *state_.Graph;
+  const double lowest = graph[0].Frequency;
 
   // A cursor point with no place on the axis (only from a file) gets no line.
   DrawCursorLine(canvas, height, graph[state_.Cursor].Frequency, lowest,

@@ -6,12 +6,15 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "chart/canvas.h"
 #include "digitize/tracer.h"
 #include "editor/editor_host.h"
 #include "editor/outcome.h"
 #include "editor/undo_history.h"
+#include "files/calibration_file.h"
+#include "files/refusal.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
 #include "model/units.h"
@@ -95,6 +98,10 @@ class Editor {
   // and the cursor line on a canvas of the chart's size, then writes the
   // readouts.
   void PaintChart(Canvas& canvas, int width, int height);
+  // The chart as it stands without the cursor line: grid, curve (or the
+  // difference view), overlays and legend. Stores the scales it drew with in
+  // `scales`.
+  void DrawChart(Canvas& canvas, int width, int height, ChartScales& scales);
   void WriteReadouts();
   void ChartPressed(int x);
   void StepCursorCommand(CursorStep step);
@@ -135,12 +142,29 @@ class Editor {
   // undo step; done with the summary it showed.
   Outcome ApplyTrace(const std::vector<TracePoint>& trace);
 
+  // File > "Export Chart Image...": PNG or SVG by the name's extension.
+  Outcome ExportChartImage();
+
   // Edit menu. Every command that changes the graph, the connection list, the
   // rate or the ruler fields is one step that Undo takes back and Redo does
   // again.
   Outcome InvertCurve();
   Outcome Undo();
   Outcome Redo();
+  // Curve tools, each one undo step. Derive replaces the curve with
+  // test - reference + calibration read from three curve files, done with the
+  // summary it showed.
+  Outcome Derive();
+  Outcome Smooth();
+  Outcome Normalise();
+
+  // View menu: curves drawn over the chart for comparison only; never saved,
+  // exported or undone.
+  Outcome AddOverlay();
+  void RemoveOverlays();
+  void ShowDifference(bool on);
+  std::size_t overlayCount() const { return overlays_.size(); }
+  bool showingDifference() const { return showDifference_ && !overlays_.empty(); }
   bool CanUndo() const { return history_.CanUndo(); }
   bool CanRedo() const { return history_.CanRedo(); }
 
@@ -183,6 +207,27 @@ class Editor {
   // Writes a point into the connection fields (Edit3, Edit4, Edit5).
   void ShowInConnectionFields(const GraphPoint& point);
 
+  struct Overlay {
+    std::string Name;
+    std::vector<LevelPoint> Points;
+    // The points laid on the grid of GridRate; laid again after a rate
+    // change.
+    std::int32_t GridRate = 0;
+    CorrectionGraph Grid{};
+  };
+
+  // Reads a curve file for the curve tools; a refusal names the file.
+  std::variant<std::vector<LevelPoint>, Refusal> ReadCurveInput(const std::string& path);
+  const CorrectionGraph& OverlayGrid(Overlay& overlay);
+  // Why the curve tools cannot run on the curve: a slot below half the rate
+  // without a level or phase.
+  std::optional<Refusal> MissingLevel() const;
+  std::variant<double, Refusal> ReadFrequencyText(const std::string& text) const;
+  // Puts a curve on the grid in place of the current one, as the calibration
+  // import does: fresh grid, connection list the two end points with the
+  // curve's values.
+  void ReplaceCurve(const std::vector<GraphPoint>& curve);
+
   EditorHost& host_;
   NumberSeparators separators_;
   BlockAllocator allocate_;
@@ -193,6 +238,13 @@ class Editor {
   // Set by a command that names another file as the work's own: every state
   // in the history then differs from that file.
   bool fileReplaced_ = false;
+
+  std::vector<Overlay> overlays_;
+  bool showDifference_ = false;
+  DeriveChoice lastDerive_;
+  int lastSmoothing_ = 3;
+  std::string lastNormaliseText_ = "1000";
+  ImageSize lastImageSize_;
 };
 
 }  // namespace trimscribe

@@ -2,8 +2,13 @@
 // GUI, a scripted stand-in in tests, the batch tool on the command line.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "chart/canvas.h"
 
 namespace trimscribe {
 
@@ -59,6 +64,26 @@ struct FileDialogSettings {
   std::optional<std::string> InitialName = std::nullopt;
 };
 
+enum class ChartImageFormat { Png, Svg };
+
+struct ImageSize {
+  int Width = 1600;
+  int Height = 900;
+
+  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
+// What Edit > "Derive by Comparison..." works from: three curve files and
+// what to do with the result.
+struct DeriveChoice {
+  std::string ReferenceMeasurement;  // measured with the reference microphone
+  std::string TestMeasurement;       // measured with the microphone being calibrated
+  std::string ReferenceCalibration;  // the reference microphone's calibration
+  int SmoothOctaveFraction = 0;      // N of 1/N octave; 0 for none
+  // The frequency in Hz as typed (the editor reads it); nothing for none.
+  std::optional<std::string> NormaliseAt = "1000";
+};
+
 class EditorHost {
  public:
   virtual ~EditorHost() = default;
@@ -82,6 +107,19 @@ class EditorHost {
   virtual bool Ask(const std::string& caption, const std::string& text) = 0;
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::string> ChooseFile(const FileDialogSettings& settings) = 0;
+
+  // The curve tools' dialogs; nothing when the user cancels. Each offers the
+  // values given, the ones last chosen.
+  virtual std::optional<DeriveChoice> ChooseDerive(const DeriveChoice& suggested) = 0;
+  // N of 1/N octave.
+  virtual std::optional<int> ChooseSmoothing(int suggested) = 0;
+  // A frequency in Hz, as typed (the editor reads it).
+  virtual std::optional<std::string> ChooseNormaliseFrequency(const std::string& suggested) = 0;
+  virtual std::optional<ImageSize> ChooseImageSize(ImageSize suggested) = 0;
+  // Runs paint on a canvas of the size and returns the encoded image file.
+  // Throws CommandError when the image cannot be made.
+  virtual std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                     const std::function<void(Canvas&)>& paint) = 0;
 
   // Sizes the back buffer to the chart (the window's resize step).
   virtual void ResizeChart() = 0;

@@ -1,6 +1,6 @@
 // Operations on a whole curve, for the calibration import and the curve
 // commands: phase unwrapping and wrapping, the level of a curve at any
-// frequency, and normalising a curve to 0 dB at a frequency. A curve is held
+// frequency, normalising a curve to 0 dB at a frequency, and smoothing. A curve is held
 // either as points in Hz, dB and degrees (LevelPoint, as a file gives it) or
 // on the grid with its connection points. Between points it runs in straight
 // lines over ln f (model/interpolation.h), so levels between points are exact,
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "model/editor_state.h"
 #include "model/interpolation.h"
@@ -45,5 +46,17 @@ double NormalizePoints(std::span<LevelPoint> points, double f);
 // be above 0. Returns the level removed.
 double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
                      double f);
+
+// The 1/N octave smoothings the editor offers.
+inline constexpr int kSmoothingFractions[] = {1, 2, 3, 6, 12, 24, 48};
+bool IsSmoothingFraction(int n);
+
+// At each frequency f (ascending, above 0) the average of the curve through
+// (frequencies, values) over ln f on [f 2^(-1/(2N)), f 2^(1/(2N))], the
+// window cut at the first and the last frequency: an exact integral of the
+// straight lines between the points, no sampling. n is above 0; both spans
+// have the same length. Phase must be unwrapped first.
+std::vector<double> SmoothOverOctaveFraction(std::span<const double> frequencies,
+                                             std::span<const double> values, int n);
 
 }  // namespace trimscribe

@@ -3,10 +3,10 @@
 # the toolkit include no Qt header, and each folder includes only itself and
 # the folders beneath it:
 #
-#   model  <-  chart, files, platform, digitize  <-  editor  <-  ui, cli  <-  app
+#   model  <-  chart, files, platform, digitize  <-  editor  <-  render  <-  ui, cli  <-  app
 #
-# (app may use ui and what lies below it; cli uses nothing of ui but the chart
-# image loader, which decodes images with Qt for the digitizer.)
+# (render draws the chart on images and SVG with Qt but no widget; app may use
+# ui and what lies below it; cli does not use ui.)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -18,9 +18,10 @@ declare -A allowed=(
   [platform]="platform model"
   [digitize]="digitize model"
   [editor]="editor chart files platform digitize model"
-  [ui]="ui editor chart files platform digitize model"
-  [cli]="cli editor chart files platform digitize model"
-  [app]="app ui editor chart files platform digitize model"
+  [render]="render editor chart files platform digitize model"
+  [ui]="ui render editor chart files platform digitize model"
+  [cli]="cli render editor chart files platform digitize model"
+  [app]="app ui render editor chart files platform digitize model"
 )
 qt_free="model chart files platform digitize editor"
 
@@ -38,9 +39,6 @@ for layer in "${!allowed[@]}"; do
       text=${line#*:}
       if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
         target=${BASH_REMATCH[1]}
-        if [[ $layer == cli && $text =~ \"ui/chart_image\.h\" ]]; then
-          continue
-        fi
         if [[ -n ${allowed[$target]+set} && " ${allowed[$layer]} " != *" $target "* ]]; then
           report "$file:$number: $layer/ must not include $target/"
         fi

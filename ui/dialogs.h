@@ -24,6 +24,14 @@ class Dialogs {
   // dialog offers (empty for none).
   virtual std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSettings& settings,
                                             const QString& initialName) = 0;
+  // The curve tools' dialogs, each offering the values given; nothing when
+  // cancelled.
+  virtual std::optional<DeriveChoice> ChooseDerive(QWidget* parent,
+                                                   const DeriveChoice& suggested) = 0;
+  virtual std::optional<int> ChooseSmoothing(QWidget* parent, int suggested) = 0;
+  virtual std::optional<QString> ChooseNormaliseFrequency(QWidget* parent,
+                                                          const QString& suggested) = 0;
+  virtual std::optional<ImageSize> ChooseImageSize(QWidget* parent, ImageSize suggested) = 0;
 };
 
 // The real boxes and dialogs.
@@ -34,6 +42,11 @@ class QtDialogs : public Dialogs {
   void Error(QWidget* parent, const QString& text) override;
   std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSettings& settings,
                                     const QString& initialName) override;
+  std::optional<DeriveChoice> ChooseDerive(QWidget* parent, const DeriveChoice& suggested) override;
+  std::optional<int> ChooseSmoothing(QWidget* parent, int suggested) override;
+  std::optional<QString> ChooseNormaliseFrequency(QWidget* parent,
+                                                  const QString& suggested) override;
+  std::optional<ImageSize> ChooseImageSize(QWidget* parent, ImageSize suggested) override;
 };
 
 // "desc|pattern|desc|pattern" as Qt name filters ("desc (*.MCM *.mcm)"), so

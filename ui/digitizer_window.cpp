@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "digitize/digitize_error.h"
-#include "ui/chart_image.h"
+#include "render/image_loader.h"
 #include "ui/chart_image_view.h"
 
 namespace trimscribe {

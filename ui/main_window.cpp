@@ -27,13 +27,14 @@
 
 #include "digitize/digitize_error.h"
 #include "files/command_error.h"
-#include "ui/chart_image.h"
+#include "render/chart_image.h"
+#include "render/image_loader.h"
+#include "render/qt_canvas.h"
 #include "ui/chart_view.h"
 #include "ui/digitizer_window.h"
 #include "ui/elided_label.h"
 #include "ui/guard.h"
 #include "ui/help.h"
-#include "ui/qt_canvas.h"
 #include "ui/spin_button.h"
 
 // The icons are compiled into this static library; make sure the linker keeps
@@ -334,8 +335,11 @@ void TMain::CreateMenus() {
   Bind(item(EditMenu1, "InvertCurve1", "Invert Curve", QKeySequence(),
             "Negate level and phase of the curve and the connection points."),
        &QAction::triggered, &Editor::InvertCurve);
+  CreateCurveMenus(File1, EditMenu1);
 
   QMenu* Samplingrate1 = menuBar()->addMenu("Samplingrate");
+  // The View menu, made by CreateCurveMenus, comes before the rate.
+  menuBar()->insertMenu(Samplingrate1->menuAction(), findChild<QMenu*>("View1"));
   Samplingrate1->setObjectName("Samplingrate1");
   rateGroup_ = new QActionGroup(this);
   for (auto [name, caption, rate] : {std::tuple{"N24kSamples1", "24 k Samples", kSampleRates[0]},
@@ -379,6 +383,57 @@ void TMain::CreateMenus() {
   QAction* Help2 = Help1->addAction("Help");
   Help2->setObjectName("Help2");
   connect(Help2, &QAction::triggered, this, [this] { RunCommand([this] { Help2Click(); }); });
+}
+
+void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
+  // "Export Chart Image..." goes with the other exports, before the imports.
+  auto* exportImage = new QAction("Export Chart Image...", this);
+  exportImage->setObjectName("ExportChartImage1");
+  exportImage->setStatusTip("Save the chart as a PNG or SVG picture.");
+  file->insertAction(file->findChild<QAction*>("N3"), exportImage);
+  Bind(exportImage, &QAction::triggered, &Editor::ExportChartImage);
+
+  const auto add = [this](QMenu* menu, const char* name, const char* caption, const char* hint) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setStatusTip(hint);
+    return action;
+  };
+  edit->addSeparator()->setObjectName("N6");
+  Bind(add(edit, "Derive1", "Derive by Comparison...",
+           "The curve of a microphone measured against a calibrated one."),
+       &QAction::triggered, &Editor::Derive);
+  Bind(add(edit, "Smooth1", "Smooth...", "Average the curve over a fraction of an octave."),
+       &QAction::triggered, &Editor::Smooth);
+  Bind(add(edit, "Normalise1", "Normalise at Frequency...",
+           "Shift the curve to 0 dB at a frequency."),
+       &QAction::triggered, &Editor::Normalise);
+
+  QMenu* View1 = new QMenu("View", this);
+  View1->setObjectName("View1");
+  connect(add(View1, "AddOverlay1", "Add Overlay...", "Draw a curve file over the chart."),
+          &QAction::triggered, this, [this] {
+            RunCommand([this] { editor_.AddOverlay(); });
+            UpdateViewMenu();
+          });
+  RemoveOverlays1 = add(View1, "RemoveOverlays1", "Remove Overlays", "Take every overlay away.");
+  connect(RemoveOverlays1, &QAction::triggered, this, [this] {
+    RunCommand([this] { editor_.RemoveOverlays(); });
+    UpdateViewMenu();
+  });
+  View1->addSeparator();
+  ShowDifference1 =
+      add(View1, "ShowDifference1", "Show Difference", "Draw the curve minus the first overlay.");
+  ShowDifference1->setCheckable(true);
+  connect(ShowDifference1, &QAction::toggled, this,
+          [this](bool on) { RunCommand([&] { editor_.ShowDifference(on); }); });
+  UpdateViewMenu();
+}
+
+void TMain::UpdateViewMenu() {
+  const bool any = editor_.overlayCount() > 0;
+  RemoveOverlays1->setEnabled(any);
+  ShowDifference1->setEnabled(any);
 }
 
 void TMain::CreatePanels() {
@@ -751,6 +806,30 @@ std::optional<std::string> TMain::ChooseFile(const FileDialogSettings& settings)
   remembered = *chosen;
   takenFile_ = chosen->toStdString();
   return takenFile_;
+}
+
+std::optional<DeriveChoice> TMain::ChooseDerive(const DeriveChoice& suggested) {
+  return dialogs_->ChooseDerive(this, suggested);
+}
+
+std::optional<int> TMain::ChooseSmoothing(int suggested) {
+  return dialogs_->ChooseSmoothing(this, suggested);
+}
+
+std::optional<std::string> TMain::ChooseNormaliseFrequency(const std::string& suggested) {
+  const auto text = dialogs_->ChooseNormaliseFrequency(this, Q(suggested));
+  if (!text)
+    return std::nullopt;
+  return text->toStdString();
+}
+
+std::optional<ImageSize> TMain::ChooseImageSize(ImageSize suggested) {
+  return dialogs_->ChooseImageSize(this, suggested);
+}
+
+std::vector<std::uint8_t> TMain::RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                  const std::function<void(Canvas&)>& paint) {
+  return EncodeChartImage(format, size, paint);
 }
 
 void TMain::ResizeChart() {

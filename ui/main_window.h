@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -88,10 +89,19 @@ class TMain : public QMainWindow, private EditorHost {
   void ShowMessage(const std::string& text) override;
   bool Ask(const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
+  std::optional<DeriveChoice> ChooseDerive(const DeriveChoice& suggested) override;
+  std::optional<int> ChooseSmoothing(int suggested) override;
+  std::optional<std::string> ChooseNormaliseFrequency(const std::string& suggested) override;
+  std::optional<ImageSize> ChooseImageSize(ImageSize suggested) override;
+  std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override;
   void SetUndoState(bool canUndo, bool canRedo) override;
 
   void CreateMenus();
+  void CreateCurveMenus(QMenu* file, QMenu* edit);
+  // Remove Overlays and Show Difference need an overlay.
+  void UpdateViewMenu();
   void CreatePanels();
   void KeepShortcutsForTheMenu();
   // Runs a command that opens or saves the work under the guard; `command`
@@ -135,6 +145,8 @@ class TMain : public QMainWindow, private EditorHost {
   std::array<QRadioButton*, 3> autoFq_{};
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;
+  QAction* RemoveOverlays1 = nullptr;
+  QAction* ShowDifference1 = nullptr;
   QActionGroup* rateGroup_ = nullptr;
   QActionGroup* scalingGroup_ = nullptr;
 };

@@ -216,6 +216,7 @@ class NullCanvas : public Canvas {
  public:
   void SetPenColor(std::uint32_t) override {}
   void SetPenWidth(int) override {}
+  void SetPenDashed(bool) override {}
   void SetBrushColor(std::uint32_t) override {}
   void SetFont(std::string_view, int) override {}
   void SetFontColor(std::uint32_t) override {}

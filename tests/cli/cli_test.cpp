@@ -427,5 +427,95 @@ TEST_F(Cli, SeparatorsFromOptionsAndLocale) {
             ReadWholeFile(Path("german.MCM"), kBinaryFileLimit));
 }
 
+const char* const kReferenceCurve = "50 2 170\n500 3 180\n5000 4 -170\n";
+const char* const kTestCurve = "100 -1\n10000 5\n";
+const char* const kCalibrationCurve = "20 -1 10\n20000 2 -20\n";
+
+TEST_F(Cli, CurveToolsMatchTheEditor) {
+  WriteText("ref.txt", kReferenceCurve);
+  WriteText("test.txt", kTestCurve);
+  WriteText("cal.txt", kCalibrationCurve);
+  const Result derived =
+      Run("derive --reference-measurement '" + Path("ref.txt") + "' --test-measurement '" +
+          Path("test.txt") + "' --reference-calibration '" + Path("cal.txt") +
+          "' --smooth 6 --normalize 1000 --rate 44100 -o '" + Path("d.MCM") + "'");
+  ASSERT_EQ(derived.exit, 0) << derived.err;
+  EXPECT_NE(derived.out.find("Smoothing: 1/6 octave."), std::string::npos) << derived.out;
+  EXPECT_EQ(ReadWholeFile(Path("d.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
+              f.editor.SampleRateCommand(44100);
+              f.host.deriveChoices.push_back(
+                  {Path("ref.txt"), Path("test.txt"), Path("cal.txt"), 6, "1000"});
+              f.editor.Derive();
+            }));
+
+  ASSERT_EQ(Run("smooth '" + Path("d.MCM") + "' --octave 1 -o '" + Path("s.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("s.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
+              LoadInto(f, Path("d.MCM"));
+              f.host.smoothings.push_back(1);
+              f.editor.Smooth();
+            }));
+  ASSERT_EQ(Run("normalize '" + Path("d.MCM") + "' --at 100 -o '" + Path("n.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("n.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
+              LoadInto(f, Path("d.MCM"));
+              f.host.normaliseTexts.push_back("100");
+              f.editor.Normalise();
+            }));
+}
+
+TEST_F(Cli, RenderWritesPngAndSvgAtTheSize) {
+  ASSERT_EQ(Run("new -o '" + Path("a.MCM") + "'").exit, 0);
+  WriteText("cal.txt", kCalibrationCurve);
+  const Result png = Run("render '" + Path("a.MCM") + "' --overlay '" + Path("cal.txt") +
+                         "' --size 640x360 -o '" + Path("a.png") + "'");
+  ASSERT_EQ(png.exit, 0) << png.err;
+  EXPECT_EQ(png.err, "");
+  const std::string bytes = Slurp(Path("a.png"));
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // Width and height, big-endian, in the header chunk.
+  const auto word = [&](std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) |
+           (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+           static_cast<unsigned char>(bytes[at + 3]);
+  };
+  EXPECT_EQ(word(16), 640u);
+  EXPECT_EQ(word(20), 360u);
+  ASSERT_EQ(Run("render '" + Path("a.MCM") + "' -o '" + Path("a.svg") + "'").exit, 0);
+  EXPECT_NE(Slurp(Path("a.svg")).find("viewBox=\"0 0 1600 900\""), std::string::npos);
+}
+
+TEST_F(Cli, CurveToolRefusalsExitOneAndLeaveNoOutput) {
+  ASSERT_EQ(Run("new -o '" + Path("a.MCM") + "'").exit, 0);
+  WriteText("words.txt", "no numbers\n");
+  struct Row {
+    std::string arguments, message;
+  } rows[] = {
+      {"derive --reference-measurement '" + Path("words.txt") + "' --test-measurement '" +
+           Path("words.txt") + "' --reference-calibration '" + Path("words.txt") + "' -o '" +
+           Path("out") + "'",
+       Path("words.txt") + ": "},
+      {"smooth '" + Path("a.MCM") + "' --octave 5 -o '" + Path("out") + "'", "Smoothing must be"},
+      {"normalize '" + Path("a.MCM") + "' --at 0 -o '" + Path("out") + "'",
+       "0 is not a frequency above 0 Hz"},
+      {"render '" + Path("a.MCM") + "' --size 100x100 -o '" + Path("out.png") + "'",
+       "The image size must be"},
+      {"render '" + Path("a.MCM") + "' --overlay '" + Path("words.txt") + "' -o '" +
+           Path("out.png") + "'",
+       Path("words.txt") + ": "},
+  };
+  for (const Row& row : rows) {
+    const Result result = Run(row.arguments);
+    EXPECT_EQ(result.exit, 1) << row.arguments;
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(Path("out")) || fs::exists(Path("out.png"))) << row.arguments;
+  }
+  EXPECT_EQ(Run("smooth '" + Path("a.MCM") + "' --octave x -o '" + Path("out") + "'").exit, 2);
+  EXPECT_EQ(Run("render '" + Path("a.MCM") + "' --size 100 -o '" + Path("out") + "'").exit, 2);
+  EXPECT_EQ(
+      Run("smooth '" + Path("a.MCM") + "' --octave 3 --overlay x -o '" + Path("out") + "'").exit,
+      2);
+}
+
 }  // namespace
 }  // namespace trimscribe

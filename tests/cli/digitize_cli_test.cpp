@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "digitize/tracer.h"
+#include "render/image_loader.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/drawn_chart.h"
-#include "ui/chart_image.h"
 
 namespace trimscribe {
 namespace {

@@ -12,9 +12,9 @@
 #include "model/grid.h"
 #include "model/interpolation.h"
 #include "model/units.h"
+#include "render/image_loader.h"
 #include "tests/support/drawn_chart.h"
 #include "tests/support/temp_folder.h"
-#include "ui/chart_image.h"
 
 namespace trimscribe {
 namespace {

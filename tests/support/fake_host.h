@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "tests/support/recording_canvas.h"
 
 namespace trimscribe::testing {
 
@@ -39,6 +40,15 @@ class FakeHost : public EditorHost {
   std::deque<bool> answers;  // empty: every question is answered Yes
   std::vector<FileDialogSettings> dialogs;
   std::deque<std::optional<std::string>> files;  // empty: every dialog is cancelled
+  // The curve tools' dialogs: empty queues cancel.
+  std::deque<DeriveChoice> deriveChoices;
+  std::deque<int> smoothings;
+  std::deque<std::string> normaliseTexts;
+  std::deque<ImageSize> imageSizes;
+  // What the last chart image recorded, and its format and size.
+  RecordingCanvas lastImage;
+  std::optional<ChartImageFormat> lastImageFormat;
+  ImageSize lastImageSize;
   int repaints = 0;
   int resizes = 0;
   bool canUndo = false;
@@ -77,6 +87,25 @@ class FakeHost : public EditorHost {
     files.pop_front();
     return file;
   }
+  std::optional<DeriveChoice> ChooseDerive(const DeriveChoice&) override {
+    return Take(deriveChoices);
+  }
+  std::optional<int> ChooseSmoothing(int) override { return Take(smoothings); }
+  std::optional<std::string> ChooseNormaliseFrequency(const std::string&) override {
+    return Take(normaliseTexts);
+  }
+  std::optional<ImageSize> ChooseImageSize(ImageSize) override { return Take(imageSizes); }
+  // The image's bytes are its format and size as text.
+  std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::function<void(Canvas&)>& paint) override {
+    lastImage = RecordingCanvas();
+    paint(lastImage);
+    lastImageFormat = format;
+    lastImageSize = size;
+    const std::string text = std::string(format == ChartImageFormat::Svg ? "svg " : "png ") +
+                             std::to_string(size.Width) + "x" + std::to_string(size.Height);
+    return {text.begin(), text.end()};
+  }
   void ResizeChart() override { ++resizes; }
   void SetUndoState(bool undo, bool redo) override {
     canUndo = undo;
@@ -92,6 +121,14 @@ class FakeHost : public EditorHost {
 
  private:
   static std::size_t Index(Field field) { return static_cast<std::size_t>(field); }
+  template <typename T>
+  static std::optional<T> Take(std::deque<T>& queue) {
+    if (queue.empty())
+      return std::nullopt;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+  }
 };
 
 // A created editor over a FakeHost, as the window has it after start-up.

@@ -18,11 +18,13 @@ class RecordingCanvas : public Canvas {
     int X0, Y0, X1, Y1;
     std::uint32_t Color;
     int Width;
+    bool Dashed;
   };
   struct PolylineCall {
     std::vector<CanvasPoint> Points;
     std::uint32_t Color;
     int Width;
+    bool Dashed;
   };
   struct TextCall {
     int Left, Top;
@@ -44,6 +46,10 @@ class RecordingCanvas : public Canvas {
   void SetPenWidth(int width) override {
     penWidth = width;
     events.push_back("pen width " + std::to_string(width));
+  }
+  void SetPenDashed(bool dashed) override {
+    penDashed = dashed;
+    events.push_back(dashed ? "pen dashed" : "pen solid");
   }
   void SetBrushColor(std::uint32_t color) override { brushColor = color; }
   void SetFont(std::string_view face, int points) override {
@@ -67,11 +73,11 @@ class RecordingCanvas : public Canvas {
     events.push_back("fill");
   }
   void Line(int x0, int y0, int x1, int y1) override {
-    lines.push_back({x0, y0, x1, y1, penColor, penWidth});
+    lines.push_back({x0, y0, x1, y1, penColor, penWidth, penDashed});
     events.push_back("line");
   }
   void Polyline(std::span<const CanvasPoint> points) override {
-    polylines.push_back({{points.begin(), points.end()}, penColor, penWidth});
+    polylines.push_back({{points.begin(), points.end()}, penColor, penWidth, penDashed});
     events.push_back("polyline " + std::to_string(points.size()));
   }
   void TextOut(int left, int top, std::string_view text) override {
@@ -110,6 +116,7 @@ class RecordingCanvas : public Canvas {
 
   std::uint32_t penColor = 0;
   int penWidth = 1;
+  bool penDashed = false;
   std::uint32_t brushColor = 0xFFFFFF;
   std::string fontFace;
   int fontPoints = 0;

@@ -24,6 +24,11 @@ struct DialogScript {
   };
   std::vector<FileRequest> fileRequests;
   std::deque<QString> files;  // an empty name, or none left: cancelled
+  // The curve tools' dialogs: none left cancels.
+  std::deque<DeriveChoice> deriveChoices;
+  std::deque<int> smoothings;
+  std::deque<QString> normaliseTexts;
+  std::deque<ImageSize> imageSizes;
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -49,8 +54,27 @@ class ScriptedDialogs : public Dialogs {
     script_.files.pop_front();
     return file;
   }
+  std::optional<DeriveChoice> ChooseDerive(QWidget*, const DeriveChoice&) override {
+    return Take(script_.deriveChoices);
+  }
+  std::optional<int> ChooseSmoothing(QWidget*, int) override { return Take(script_.smoothings); }
+  std::optional<QString> ChooseNormaliseFrequency(QWidget*, const QString&) override {
+    return Take(script_.normaliseTexts);
+  }
+  std::optional<ImageSize> ChooseImageSize(QWidget*, ImageSize) override {
+    return Take(script_.imageSizes);
+  }
 
  private:
+  template <typename T>
+  static std::optional<T> Take(std::deque<T>& queue) {
+    if (queue.empty())
+      return std::nullopt;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+  }
+
   DialogScript& script_;
 };
 

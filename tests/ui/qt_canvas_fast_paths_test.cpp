@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "render/qt_canvas.h"
 #include "tests/support/fake_host.h"
-#include "ui/qt_canvas.h"
 
 namespace trimscribe {
 namespace {
@@ -39,6 +39,10 @@ class PainterCanvas : public Canvas {
   }
   void SetPenWidth(int width) override {
     pen_.setWidth(width);
+    painter_.setPen(pen_);
+  }
+  void SetPenDashed(bool dashed) override {
+    pen_.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
     painter_.setPen(pen_);
   }
   void SetBrushColor(std::uint32_t color) override { brush_ = QtCanvas::ToQColor(color); }

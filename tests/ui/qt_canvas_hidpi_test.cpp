@@ -9,8 +9,8 @@
 #include <random>
 
 #include "editor/editor.h"
+#include "render/qt_canvas.h"
 #include "tests/support/fake_host.h"
-#include "ui/qt_canvas.h"
 
 namespace trimscribe {
 namespace {

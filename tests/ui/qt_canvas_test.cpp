@@ -1,4 +1,4 @@
-#include "ui/qt_canvas.h"
+#include "render/qt_canvas.h"
 
 #include <gtest/gtest.h>
 

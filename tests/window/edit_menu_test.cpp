@@ -48,8 +48,8 @@ TEST_F(EditMenu, SitsBetweenFileAndSamplingrateWithItsItems) {
   QStringList menus;
   for (QAction* action : window.menuBar()->actions())
     menus << action->menu()->objectName();
-  EXPECT_EQ(menus,
-            (QStringList{"File1", "EditMenu1", "Samplingrate1", "Vericalscaling1", "Help1"}));
+  EXPECT_EQ(menus, (QStringList{"File1", "EditMenu1", "View1", "Samplingrate1", "Vericalscaling1",
+                                "Help1"}));
   // The field named Edit1 is still the cursor level field.
   EXPECT_NE(window.findChild<QLineEdit*>("Edit1"), nullptr);
 

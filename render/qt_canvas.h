@@ -42,6 +42,7 @@ class QtCanvas : public Canvas {
 
   void SetPenColor(std::uint32_t color) override;
   void SetPenWidth(int width) override;
+  void SetPenDashed(bool dashed) override;
   void SetBrushColor(std::uint32_t color) override;
   void SetFont(std::string_view face, int points) override;
   void SetFontColor(std::uint32_t color) override;
@@ -54,6 +55,10 @@ class QtCanvas : public Canvas {
 
   // A colour word 0x00BBGGRR as a QColor.
   static QColor ToQColor(std::uint32_t color);
+  // Pixel height of a font of this many points at 96 pixels per inch.
+  static int CharacterHeightFor(int points);
+  // The font a Windows canvas would choose: sized in pixels, not smoothed.
+  static QFont ChartFont(std::string_view face, int points);
 
  private:
   // The image pixel where logical coordinate v begins.

@@ -1,5 +1,5 @@
 // Chart image loading through QImageReader.
-#include "ui/chart_image.h"
+#include "render/image_loader.h"
 
 #include <QFileInfo>
 #include <QImageReader>

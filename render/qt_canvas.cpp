@@ -11,8 +11,9 @@
 // two-pixel bands and round joins. Lines, rectangles and texts come out as
 // QPainter draws them; a wide curve differs from Qt's fixed-point stroker
 // only in pixels whose centre lies within a hundredth of a pixel of the
-// band's edge. Diagonal one-pixel lines and other images go through QPainter.
-#include "ui/qt_canvas.h"
+// band's edge. Diagonal one-pixel lines, dashed lines and other images go
+// through QPainter.
+#include "render/qt_canvas.h"
 
 #include <QPoint>
 #include <QRect>
@@ -241,6 +242,19 @@ QColor QtCanvas::ToQColor(std::uint32_t color) {
                 static_cast<int>((color >> 16) & 0xFFu));
 }
 
+int QtCanvas::CharacterHeightFor(int points) {
+  return static_cast<int>(std::lrint(points * kDotsPerInch / 72.0));
+}
+
+QFont QtCanvas::ChartFont(std::string_view face, int points) {
+  QFont font(FromUtf8(face));
+  // The pixel size a Windows canvas would choose for this point size.
+  font.setPixelSize(std::max(1, CharacterHeightFor(points)));
+  // fontconfig smooths glyphs unless the font itself asks not to.
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
 QtCanvas::QtCanvas(QImage& image)
     : image_(image),
       ratio_(image.devicePixelRatio()),
@@ -305,18 +319,20 @@ void QtCanvas::SetPenWidth(int width) {
     painter_.setPen(pen_);
 }
 
+void QtCanvas::SetPenDashed(bool dashed) {
+  pen_.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
+  if (active_)
+    painter_.setPen(pen_);
+}
+
 void QtCanvas::SetBrushColor(std::uint32_t color) {
   brush_ = ToQColor(color);
   styleKey_.clear();
 }
 
 void QtCanvas::SetFont(std::string_view face, int points) {
-  font_ = QFont(FromUtf8(face));
-  characterHeight_ = static_cast<int>(std::lrint(points * kDotsPerInch / 72.0));
-  // The pixel size a Windows canvas would choose for this point size.
-  font_.setPixelSize(std::max(1, characterHeight_));
-  // fontconfig smooths glyphs unless the font itself asks not to.
-  font_.setStyleStrategy(QFont::NoAntialias);
+  font_ = ChartFont(face, points);
+  characterHeight_ = CharacterHeightFor(points);
   deviceFont_ = font_;
   if (ratio_ != 1)
     deviceFont_.setPixelSize(std::max(1, static_cast<int>(std::lrint(characterHeight_ * ratio_))));
@@ -408,7 +424,8 @@ void QtCanvas::Line(int x0, int y0, int x1, int y1) {
     return;
   // A one-pixel level or frequency line. Qt leaves out the pixel at the
   // higher coordinate whichever way the line runs.
-  if ((pixels_ != nullptr || ratio_ != 1) && pen_.width() <= 1 && (x0 == x1 || y0 == y1)) {
+  if ((pixels_ != nullptr || ratio_ != 1) && pen_.width() <= 1 && pen_.style() == Qt::SolidLine &&
+      (x0 == x1 || y0 == y1)) {
     if (y0 == y1)
       FillLogical(std::min(x0, x1), y0, std::max(x0, x1), y0 + 1, pen_.color());
     else
@@ -430,7 +447,8 @@ void QtCanvas::Polyline(std::span<const CanvasPoint> points) {
   const bool inRange = std::all_of(points.begin(), points.end(), [](const CanvasPoint& p) {
     return std::abs(p.X) <= kLargestDirectCoordinate && std::abs(p.Y) <= kLargestDirectCoordinate;
   });
-  if (pixels_ != nullptr && pen_.width() == 2 && inRange && ratio_ == 1) {
+  if (pixels_ != nullptr && pen_.width() == 2 && pen_.style() == Qt::SolidLine && inRange &&
+      ratio_ == 1) {
     // Stroking a whole curve as one path is what makes QPainter slow here.
     // The stroke is the union of the segments' two-pixel bands and a round
     // join at each inner vertex, which at this width covers exactly the

@@ -1,0 +1,377 @@
+// The curve tools (derive by comparison, smooth, normalise), the overlays
+// drawn over the chart for comparison, and the chart image export. Every
+// tool reads and checks all it needs before it changes anything.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+
+#include "chart/chart_grid.h"
+#include "chart/legend.h"
+#include "chart/response_curve.h"
+#include "editor/editor.h"
+#include "files/curve_file.h"
+#include "files/file_io.h"
+#include "model/curve_tools.h"
+#include "model/grid.h"
+#include "model/interpolation.h"
+
+namespace trimscribe {
+
+namespace {
+
+constexpr ImageSize kSmallestImage{320, 200};
+constexpr ImageSize kLargestImage{7680, 4320};
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+  if (text.size() < suffix.size())
+    return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+// A curve held as grid values: level in dB and unwrapped phase in radians per
+// grid point below half the rate.
+struct GridValues {
+  std::vector<double> Frequency;
+  std::vector<double> Level;
+  std::vector<double> Phase;
+};
+
+GridValues ValuesOf(std::span<const GraphPoint> points) {
+  GridValues values;
+  for (const GraphPoint& point : points) {
+    values.Frequency.push_back(point.Frequency);
+    values.Level.push_back(DbFromMagnitude(point.Magnitude));
+    values.Phase.push_back(point.Phase);
+  }
+  UnwrapPhases(values.Phase, kHalfTurnRadians);
+  return values;
+}
+
+std::vector<GraphPoint> PointsOf(const GridValues& values) {
+  std::vector<GraphPoint> points;
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k) {
+    points.push_back({values.Frequency[k], MagnitudeFromDb(values.Level[k]),
+                      WrapPhase(values.Phase[k], kHalfTurnRadians)});
+  }
+  return points;
+}
+
+// The file's phase is unwrapped before it goes on the grid, so that the
+// straight lines between its points never cross a wrap.
+GridValues OnGrid(std::vector<LevelPoint> points, std::int32_t rate) {
+  std::vector<double> phases;
+  for (const LevelPoint& point : points)
+    phases.push_back(point.Phase);
+  UnwrapPhases(phases, kHalfTurnDegrees);
+  for (std::size_t k = 0; k < points.size(); ++k)
+    points[k].Phase = phases[k];
+  return ValuesOf(CurveOnGrid(points, rate, false));
+}
+
+void NormaliseValues(GridValues& values, double f) {
+  std::vector<LevelPoint> curve;
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k)
+    curve.push_back({values.Frequency[k], values.Level[k], 0.0});
+  const double level = LevelAt(curve, f);
+  for (double& value : values.Level)
+    value -= level;
+}
+
+void SmoothValues(GridValues& values, int n) {
+  values.Level = SmoothOverOctaveFraction(values.Frequency, values.Level, n);
+  values.Phase = SmoothOverOctaveFraction(values.Frequency, values.Phase, n);
+}
+
+std::string SmoothingText(int n) {
+  return n == 0 ? "none" : "1/" + std::to_string(n) + " octave";
+}
+
+}  // namespace
+
+std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std::string& path) {
+  // Text files are the largest kind; a binary one that size is refused by
+  // its reader.
+  const Bytes bytes = ReadWholeFile(path, kTextFileLimit);
+  auto parsed = ParseCurveFile(path, bytes, separators_);
+  if (const auto* refusal = std::get_if<Refusal>(&parsed))
+    return Refusal(path + ": " + refusal->Message);
+  return std::move(std::get<CurveFile>(parsed).Points);
+}
+
+std::variant<double, Refusal> Editor::ReadFrequencyText(const std::string& text) const {
+  const std::optional<double> frequency = ParseGroupedFloat(text, separators_);
+  if (!frequency || !std::isfinite(*frequency) || !(*frequency > 0))
+    return Refusal(text + " is not a frequency above 0 Hz");
+  return *frequency;
+}
+
+std::optional<Refusal> Editor::MissingLevel() const {
+  const CorrectionGraph& graph = *state_.Graph;
+  const int end = EndMarker(graph, state_.SampleRate);
+  for (int slot = 0; slot < end; ++slot) {
+    const GraphPoint& point = graph[slot];
+    if (!(point.Magnitude > 0) || !std::isfinite(DbFromMagnitude(point.Magnitude)) ||
+        !std::isfinite(point.Phase)) {
+      return Refusal("The curve has no level or phase at " + Format(point.Frequency, 5, 1) + " Hz");
+    }
+  }
+  return std::nullopt;
+}
+
+void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve) {
+  NewGraph(state_);
+  CorrectionGraph& graph = *state_.Graph;
+  for (std::size_t slot = 0; slot < curve.size(); ++slot)
+    graph[static_cast<int>(slot)] = curve[slot];
+  ConnectionList& list = state_.Connections;
+  list.Points.fill({0.0, 1.0, 0.0});
+  list[1] = curve.front();
+  list[2] = curve.back();
+  list.Count = 2;
+  list.Current = 1;
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+}
+
+Outcome Editor::Derive() {
+  if (!ready() || !ConfirmDiscard())
+    return Outcome::Cancelled();
+  const auto choice = host_.ChooseDerive(lastDerive_);
+  if (!choice)
+    return Outcome::Cancelled();
+  lastDerive_ = *choice;
+  if (choice->SmoothOctaveFraction != 0 && !IsSmoothingFraction(choice->SmoothOctaveFraction))
+    return Refuse("Smoothing must be none or 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+  std::optional<double> normaliseAt;
+  if (choice->NormaliseAt) {
+    const auto frequency = ReadFrequencyText(*choice->NormaliseAt);
+    if (const auto* refusal = std::get_if<Refusal>(&frequency))
+      return Refuse(refusal->Message);
+    normaliseAt = std::get<double>(frequency);
+  }
+  const std::string* paths[] = {&choice->ReferenceMeasurement, &choice->TestMeasurement,
+                                &choice->ReferenceCalibration};
+  std::vector<std::vector<LevelPoint>> inputs;
+  for (const std::string* path : paths) {
+    auto points = ReadCurveInput(*path);
+    if (const auto* refusal = std::get_if<Refusal>(&points))
+      return Refuse(refusal->Message);
+    inputs.push_back(std::move(std::get<std::vector<LevelPoint>>(points)));
+  }
+
+  const std::int32_t rate = state_.SampleRate;
+  const GridValues reference = OnGrid(inputs[0], rate);
+  const GridValues calibration = OnGrid(inputs[2], rate);
+  GridValues result = OnGrid(inputs[1], rate);
+  for (std::size_t k = 0; k < result.Level.size(); ++k) {
+    result.Level[k] = result.Level[k] - reference.Level[k] + calibration.Level[k];
+    result.Phase[k] = result.Phase[k] - reference.Phase[k] + calibration.Phase[k];
+  }
+  if (choice->SmoothOctaveFraction != 0)
+    SmoothValues(result, choice->SmoothOctaveFraction);
+  if (normaliseAt)
+    NormaliseValues(result, *normaliseAt);
+
+  UndoStep step(*this);
+  ReplaceCurve(PointsOf(result));
+
+  const auto describe = [this](const char* role, const std::string& path,
+                               const std::vector<LevelPoint>& points) {
+    return std::string(role) + ": " + BaseName(path) + " (" + std::to_string(points.size()) +
+           (points.size() == 1 ? " point, " : " points, ") +
+           FormatGeneral(points.front().Frequency, separators_) + " Hz to " +
+           FormatGeneral(points.back().Frequency, separators_) + " Hz)\n";
+  };
+  std::string summary = "Derived by comparison: test - reference + calibration.\n";
+  summary += describe("Reference measurement", choice->ReferenceMeasurement, inputs[0]);
+  summary += describe("Test measurement", choice->TestMeasurement, inputs[1]);
+  summary += describe("Reference calibration", choice->ReferenceCalibration, inputs[2]);
+  summary += "Smoothing: " + SmoothingText(choice->SmoothOctaveFraction) + ".\n";
+  summary += normaliseAt
+                 ? "Normalised to 0 dB at " + FormatGeneral(*normaliseAt, separators_) + " Hz."
+                 : std::string("Not normalised.");
+  host_.ShowMessage(summary);
+  return Outcome::Done(summary);
+}
+
+Outcome Editor::Smooth() {
+  if (!ready())
+    return Outcome::Cancelled();
+  if (const auto missing = MissingLevel())
+    return Refuse(missing->Message);
+  const auto n = host_.ChooseSmoothing(lastSmoothing_);
+  if (!n)
+    return Outcome::Cancelled();
+  if (!IsSmoothingFraction(*n))
+    return Refuse("Smoothing must be 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+  lastSmoothing_ = *n;
+  CorrectionGraph& graph = *state_.Graph;
+  const int end = EndMarker(graph, state_.SampleRate);
+  GridValues values = ValuesOf(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
+  SmoothValues(values, *n);
+  const std::vector<GraphPoint> smoothed = PointsOf(values);
+
+  UndoStep step(*this);
+  std::copy(smoothed.begin(), smoothed.end(), graph.Slots.begin());
+  // Connection points keep their frequencies and take the smoothed curve's
+  // values, so that a point added later joins the curve as it now is.
+  ConnectionList& list = state_.Connections;
+  for (int index = 1; index <= list.Count; ++index) {
+    const double snapped = SnapToGrid(state_, list[index].Frequency);
+    const auto slot = std::find_if(smoothed.begin(), smoothed.end(),
+                                   [&](const GraphPoint& p) { return p.Frequency >= snapped; });
+    const GraphPoint& source = snapped < 0 || slot == smoothed.end() ? smoothed.back() : *slot;
+    list[index].Magnitude = source.Magnitude;
+    list[index].Phase = source.Phase;
+  }
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+  return Outcome::Done();
+}
+
+Outcome Editor::Normalise() {
+  if (!ready())
+    return Outcome::Cancelled();
+  if (const auto missing = MissingLevel())
+    return Refuse(missing->Message);
+  const auto text = host_.ChooseNormaliseFrequency(lastNormaliseText_);
+  if (!text)
+    return Outcome::Cancelled();
+  lastNormaliseText_ = *text;
+  const auto frequency = ReadFrequencyText(*text);
+  if (const auto* refusal = std::get_if<Refusal>(&frequency))
+    return Refuse(refusal->Message);
+  UndoStep step(*this);
+  NormalizeGrid(*state_.Graph, state_.Connections, state_.SampleRate, std::get<double>(frequency));
+  state_.Dirty = true;
+  host_.RepaintChart();
+  Edit3Change();
+  return Outcome::Done();
+}
+
+const CorrectionGraph& Editor::OverlayGrid(Overlay& overlay) {
+  if (overlay.GridRate != state_.SampleRate) {
+    const std::vector<GraphPoint> curve = PointsOf(OnGrid(overlay.Points, state_.SampleRate));
+    overlay.Grid.Slots.fill({static_cast<double>(state_.SampleRate), 1.0, 0.0});
+    std::copy(curve.begin(), curve.end(), overlay.Grid.Slots.begin());
+    overlay.GridRate = state_.SampleRate;
+  }
+  return overlay.Grid;
+}
+
+Outcome Editor::AddOverlay() {
+  if (!ready())
+    return Outcome::Cancelled();
+  if (overlays_.size() >= kOverlayColors.size()) {
+    return Refuse("At most " + std::to_string(kOverlayColors.size()) +
+                  " overlays can be shown; remove them first");
+  }
+  const auto path = host_.ChooseFile(
+      {.Dialog = FileDialog::Load,
+       .Title = "Add Overlay",
+       .Filter = "Curve Files|*.TXT *.FRD *.CAL *.MCM *.KMR *.KMC|Calibration or Measurement "
+                 "Text|*.TXT *.FRD *.CAL|Miccorrection Metafile|*.MCM|Smooth FFT "
+                 "Response|*.KMR|Mic Correction|*.KMC|All Files|*",
+       .DefaultExtension = "TXT"});
+  if (!path)
+    return Outcome::Cancelled();
+  auto points = ReadCurveInput(*path);
+  if (const auto* refusal = std::get_if<Refusal>(&points))
+    return Refuse(refusal->Message);
+  overlays_.push_back(
+      {BaseName(*path), std::move(std::get<std::vector<LevelPoint>>(points)), 0, {}});
+  host_.RepaintChart();
+  return Outcome::Done();
+}
+
+void Editor::RemoveOverlays() {
+  overlays_.clear();
+  if (ready())
+    host_.RepaintChart();
+}
+
+void Editor::ShowDifference(bool on) {
+  showDifference_ = on;
+  if (ready())
+    host_.RepaintChart();
+}
+
+void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scales) {
+  const DisplayColors& colors = state_.Colors;
+  const CorrectionGraph& graph = *state_.Graph;
+  const double lowest = graph[0].Frequency;
+  const double highest = static_cast<double>(state_.SampleRate / 2);
+  DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
+                colors, scales);
+  if (!state_.GraphReady)
+    return;
+  std::vector<LegendEntry> legend;
+  if (showingDifference()) {
+    // Level as a ratio of magnitudes, phase as the wrapped difference.
+    Overlay& first = overlays_.front();
+    const CorrectionGraph& other = OverlayGrid(first);
+    CorrectionGraph difference = graph;
+    const int end = EndMarker(graph, state_.SampleRate);
+    for (int slot = 0; slot < end; ++slot) {
+      GraphPoint& point = difference[slot];
+      point.Magnitude =
+          static_cast<double>(static_cast<long double>(point.Magnitude) / other[slot].Magnitude);
+      point.Phase = WrapPhase(point.Phase - other[slot].Phase, kHalfTurnRadians);
+    }
+    DrawResponseCurve(canvas, difference, width, height, lowest, highest, scales.PixelsPerDb,
+                      colors[kMagnitudeColor], colors[kPhaseColor]);
+    legend.push_back({"Curve - " + first.Name, colors[kMagnitudeColor], false});
+  } else {
+    DrawResponseCurve(canvas, graph, width, height, lowest, highest, scales.PixelsPerDb,
+                      colors[kMagnitudeColor], colors[kPhaseColor]);
+    for (std::size_t i = 0; i < overlays_.size(); ++i) {
+      DrawLevelTrace(canvas, OverlayGrid(overlays_[i]), width, height, lowest, highest,
+                     scales.PixelsPerDb, kOverlayColors[i]);
+      legend.push_back({overlays_[i].Name, kOverlayColors[i], true});
+    }
+  }
+  DrawLegend(canvas, width, legend, colors);
+}
+
+Outcome Editor::ExportChartImage() {
+  if (!ready())
+    return Outcome::Cancelled();
+  const auto path = host_.ChooseFile({.Dialog = FileDialog::Save,
+                                      .Title = "Export Chart Image",
+                                      .Filter = "PNG Image|*.PNG|SVG Image|*.SVG",
+                                      .DefaultExtension = "PNG"});
+  if (!path)
+    return Outcome::Cancelled();
+  ChartImageFormat format = ChartImageFormat::Png;
+  if (EndsWithIgnoringCase(*path, ".svg"))
+    format = ChartImageFormat::Svg;
+  else if (!EndsWithIgnoringCase(*path, ".png"))
+    return Refuse(*path + ": a chart image is written as .png or .svg");
+  const auto size = host_.ChooseImageSize(lastImageSize_);
+  if (!size)
+    return Outcome::Cancelled();
+  if (size->Width < kSmallestImage.Width || size->Width > kLargestImage.Width ||
+      size->Height < kSmallestImage.Height || size->Height > kLargestImage.Height)
+    return Refuse("The image size must be from 320 x 200 to 7680 x 4320 pixels");
+  lastImageSize_ = *size;
+  // The export has its own scales: the window's stay those of its chart.
+  ChartScales scales = state_.Scales;
+  const auto bytes = host_.RenderChartImage(
+      format, *size, [&](Canvas& canvas) { DrawChart(canvas, size->Width, size->Height, scales); });
+  SaveWholeFile(*path, bytes);
+  return Outcome::Done();
+}
+
+}  // namespace trimscribe

@@ -1,0 +1,24 @@
+// Exported chart images: the chart painters run on an image canvas for PNG or
+// on an SVG canvas, and the result comes back as the file's bytes, for the
+// caller to save like any other file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "chart/canvas.h"
+#include "editor/editor_host.h"
+
+namespace trimscribe {
+
+// Throws CommandError when the image cannot be made (no memory for the
+// pixels, an encoder failure).
+std::vector<std::uint8_t> EncodeChartImage(ChartImageFormat format, ImageSize size,
+                                           const std::function<void(Canvas&)>& paint);
+
+// Makes "Arial" in a chart image the metric-compatible Liberation Sans, as
+// the window does; for programs that draw charts without the window.
+void SubstituteChartFonts();
+
+}  // namespace trimscribe

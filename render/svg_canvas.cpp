@@ -1,0 +1,118 @@
+#include "render/svg_canvas.h"
+
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QSvgGenerator>
+
+#include "render/qt_canvas.h"
+
+namespace trimscribe {
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The centre of a pixel: a one-pixel stroke there covers that pixel's
+// column or row exactly, as on the raster canvas.
+QPointF Centre(int x, int y) {
+  return {x + 0.5, y + 0.5};
+}
+
+}  // namespace
+
+SvgCanvas::SvgCanvas(QSvgGenerator& generator)
+    : pen_(Qt::black), brush_(Qt::white), fontColor_(Qt::black), metrics_(QFont()) {
+  pen_.setWidth(1);
+  pen_.setCapStyle(Qt::FlatCap);
+  pen_.setJoinStyle(Qt::RoundJoin);
+  SetFont("Arial", 8);
+  active_ = painter_.begin(&generator);
+  if (!active_)
+    return;
+  painter_.setPen(pen_);
+  painter_.setFont(font_);
+}
+
+SvgCanvas::~SvgCanvas() {
+  if (active_)
+    painter_.end();
+}
+
+void SvgCanvas::SetPenColor(std::uint32_t color) {
+  pen_.setColor(QtCanvas::ToQColor(color));
+  if (active_)
+    painter_.setPen(pen_);
+}
+
+void SvgCanvas::SetPenWidth(int width) {
+  pen_.setWidth(width);
+  if (active_)
+    painter_.setPen(pen_);
+}
+
+void SvgCanvas::SetPenDashed(bool dashed) {
+  pen_.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
+  if (active_)
+    painter_.setPen(pen_);
+}
+
+void SvgCanvas::SetBrushColor(std::uint32_t color) {
+  brush_ = QtCanvas::ToQColor(color);
+}
+
+void SvgCanvas::SetFont(std::string_view face, int points) {
+  font_ = QtCanvas::ChartFont(face, points);
+  characterHeight_ = QtCanvas::CharacterHeightFor(points);
+  metrics_ = QFontMetrics(font_);
+  if (active_)
+    painter_.setFont(font_);
+}
+
+void SvgCanvas::SetFontColor(std::uint32_t color) {
+  fontColor_ = QtCanvas::ToQColor(color);
+}
+
+int SvgCanvas::TextWidth(std::string_view text) {
+  return metrics_.horizontalAdvance(FromUtf8(text));
+}
+
+int SvgCanvas::CharacterHeight() {
+  return characterHeight_;
+}
+
+void SvgCanvas::FillRect(int left, int top, int right, int bottom) {
+  if (active_ && right > left && bottom > top)
+    painter_.fillRect(QRectF(left, top, right - left, bottom - top), brush_);
+}
+
+void SvgCanvas::Line(int x0, int y0, int x1, int y1) {
+  if (active_ && (x0 != x1 || y0 != y1))
+    painter_.drawLine(Centre(x0, y0), Centre(x1, y1));
+}
+
+void SvgCanvas::Polyline(std::span<const CanvasPoint> points) {
+  if (!active_ || points.size() < 2)
+    return;
+  QPolygonF polygon;
+  polygon.reserve(static_cast<qsizetype>(points.size()));
+  for (const CanvasPoint& p : points)
+    polygon << Centre(p.X, p.Y);
+  painter_.drawPolyline(polygon);
+}
+
+void SvgCanvas::TextOut(int left, int top, std::string_view text) {
+  if (!active_ || text.empty())
+    return;
+  const QString qtext = FromUtf8(text);
+  painter_.fillRect(QRectF(left, top, metrics_.horizontalAdvance(qtext), metrics_.height()),
+                    brush_);
+  painter_.setPen(fontColor_);
+  painter_.drawText(QPointF(left, top + metrics_.ascent()), qtext);
+  painter_.setPen(pen_);
+}
+
+}  // namespace trimscribe

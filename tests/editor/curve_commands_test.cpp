@@ -1,0 +1,337 @@
+// Derive by comparison, smoothing, normalising, the overlays and the chart
+// image export, driven through the editor with scripted dialogs and files the
+// tests write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chart/legend.h"
+#include "model/curve_tools.h"
+#include "tests/support/calibration_shapes.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace trimscribe {
+namespace {
+
+using testing::EditorFixture;
+using testing::ExpectedPoint;
+using testing::Formula;
+using testing::ReadBytes;
+using testing::RecordingCanvas;
+using testing::TempFolder;
+using testing::WriteText;
+
+double LevelOf(const GraphPoint& point) {
+  return DbFromMagnitude(point.Magnitude);
+}
+
+double DegreesOf(const GraphPoint& point) {
+  return DegreesFromRadians(point.Phase);
+}
+
+double WrappedDegrees(double degrees) {
+  return WrapPhase(degrees, kHalfTurnDegrees);
+}
+
+std::string TextOf(const std::vector<ExpectedPoint>& points, bool withPhase) {
+  std::string text = "* fixture\n";
+  for (const ExpectedPoint& p : points) {
+    text += std::to_string(p.Frequency) + " " + std::to_string(p.Level);
+    if (withPhase)
+      text += " " + std::to_string(WrappedDegrees(p.Phase));
+    text += "\n";
+  }
+  return text;
+}
+
+// Straight lines over ln f, each over its own frequency range. The reference
+// measurement's phase runs through 180 degrees (its file holds it wrapped);
+// the test measurement has no phase at all.
+const std::vector<ExpectedPoint> kReference = {{50, 2, 170}, {500, 3, 180}, {5000, 4, 190}};
+const std::vector<ExpectedPoint> kTest = {{100, -1, 0}, {10000, 5, 0}};
+const std::vector<ExpectedPoint> kCalibration = {{20, -1, 10}, {20000, 2, -20}};
+
+struct DeriveFixture : EditorFixture {
+  DeriveFixture() {
+    WriteText(folder / "ref.txt", TextOf(kReference, true));
+    WriteText(folder / "test.txt", TextOf(kTest, false));
+    WriteText(folder / "cal.txt", TextOf(kCalibration, true));
+  }
+  DeriveChoice Choice(int smoothing = 0, std::optional<std::string> normalise = std::nullopt) {
+    return {folder / "ref.txt", folder / "test.txt", folder / "cal.txt", smoothing, normalise};
+  }
+  // test - reference + calibration at f, each input held at its ends.
+  static ExpectedPoint Expected(double f) {
+    const ExpectedPoint r = Formula(kReference, f);
+    const ExpectedPoint t = Formula(kTest, f);
+    const ExpectedPoint c = Formula(kCalibration, f);
+    return {f, t.Level - r.Level + c.Level, WrappedDegrees(t.Phase - r.Phase + c.Phase)};
+  }
+  TempFolder folder;
+};
+
+TEST(Derive, FollowsTheFormulaOnEveryGridPoint) {
+  for (std::int32_t rate : {48000, 24000}) {
+    DeriveFixture f;
+    if (rate != 48000)
+      f.editor.SampleRateCommand(rate);
+    const bool couldUndo = f.editor.CanUndo();
+    f.host.deriveChoices.push_back(f.Choice());
+    ASSERT_TRUE(f.editor.Derive().done())
+        << (f.host.messages.empty() ? "" : f.host.messages.back());
+    const int end = EndMarker(f.graph(), rate);
+    ASSERT_EQ(end, kGridPoints);
+    for (int slot = 0; slot < end; ++slot) {
+      const GraphPoint& point = f.graph()[slot];
+      const ExpectedPoint expected = DeriveFixture::Expected(point.Frequency);
+      EXPECT_NEAR(LevelOf(point), expected.Level, 1e-9) << point.Frequency;
+      EXPECT_NEAR(DegreesOf(point), expected.Phase, 1e-9) << point.Frequency;
+      EXPECT_GT(DegreesOf(point), -180.0);
+      EXPECT_LE(DegreesOf(point), 180.0);
+    }
+    // Replaced as the calibration import does: the two end points carry the
+    // curve's values; one undo step; unsaved.
+    const ConnectionList& list = f.state().Connections;
+    ASSERT_EQ(list.Count, 2);
+    EXPECT_EQ(list[1], f.graph()[0]);
+    EXPECT_EQ(list[2], f.graph()[end - 1]);
+    EXPECT_TRUE(f.state().Dirty);
+    f.editor.Undo();
+    EXPECT_EQ(LevelOf(f.graph()[100]), 0.0);
+    EXPECT_EQ(f.editor.CanUndo(), couldUndo);
+  }
+}
+
+TEST(Derive, SummaryNamesWhatWasUsed) {
+  DeriveFixture f;
+  f.host.deriveChoices.push_back(f.Choice(3, "1000"));
+  ASSERT_TRUE(f.editor.Derive().done());
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  const std::string& summary = f.host.messages[0];
+  for (const char* part : {"Reference measurement: ref.txt (3 points, 50 Hz to 5000 Hz)",
+                           "Test measurement: test.txt (2 points, 100 Hz to 10000 Hz)",
+                           "Reference calibration: cal.txt (2 points, 20 Hz to 20000 Hz)",
+                           "Smoothing: 1/3 octave.", "Normalised to 0 dB at 1000 Hz."})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
+}
+
+TEST(Derive, NormalisesAfterTheFormula) {
+  DeriveFixture f;
+  f.host.deriveChoices.push_back(f.Choice(0, "1000"));
+  ASSERT_TRUE(f.editor.Derive().done());
+  const double at1k = DeriveFixture::Expected(1000).Level;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const GraphPoint& point = f.graph()[slot];
+    EXPECT_NEAR(LevelOf(point), DeriveFixture::Expected(point.Frequency).Level - at1k, 1e-9)
+        << point.Frequency;
+  }
+}
+
+TEST(Derive, RefusalsChangeNothing) {
+  struct Row {
+    const char* name;
+    std::function<void(DeriveChoice&, const TempFolder&)> change;
+    std::string message;  // a part of it
+  } rows[] = {
+      {"missing file",
+       [](DeriveChoice& c, const TempFolder& t) { c.TestMeasurement = t / "no.txt"; },
+       "No such file"},
+      {"not a curve",
+       [](DeriveChoice& c, const TempFolder& t) {
+         WriteText(t / "words.txt", "no numbers here\n");
+         c.ReferenceCalibration = t / "words.txt";
+       },
+       "words.txt: "},
+      {"bad smoothing", [](DeriveChoice& c, const TempFolder&) { c.SmoothOctaveFraction = 5; },
+       "Smoothing must be"},
+      {"bad frequency", [](DeriveChoice& c, const TempFolder&) { c.NormaliseAt = "-3"; },
+       "-3 is not a frequency"},
+  };
+  for (const Row& row : rows) {
+    DeriveFixture f;
+    DeriveChoice choice = f.Choice();
+    row.change(choice, f.folder);
+    f.host.deriveChoices.push_back(choice);
+    try {
+      EXPECT_FALSE(f.editor.Derive().done()) << row.name;
+      ASSERT_EQ(f.host.messages.size(), 1u) << row.name;
+      EXPECT_NE(f.host.messages[0].find(row.message), std::string::npos)
+          << row.name << ": " << f.host.messages[0];
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos)
+          << row.name << ": " << e.what();
+    }
+    EXPECT_EQ(LevelOf(f.graph()[100]), 0.0) << row.name;
+    EXPECT_FALSE(f.editor.CanUndo()) << row.name;
+  }
+}
+
+TEST(Derive, AsksAboutUnsavedWorkFirst) {
+  DeriveFixture f;
+  f.state().Dirty = true;
+  f.host.answers.push_back(false);
+  f.host.deriveChoices.push_back(f.Choice());
+  EXPECT_FALSE(f.editor.Derive().done());
+  EXPECT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.deriveChoices.size(), 1u) << "the dialog came before the question";
+}
+
+// A triangle: 6 dB at one connection point, 0 dB at both ends.
+void AddPeak(EditorFixture& f, const char* frequency, const char* level, const char* phase) {
+  f.host[Field::Edit3] = frequency;
+  f.host[Field::Edit4] = level;
+  f.host[Field::Edit5] = phase;
+  f.editor.Add();
+  ASSERT_TRUE(f.host.messages.empty());
+}
+
+TEST(SmoothCommand, AveragesTheCurveAndItsConnectionPointsFollow) {
+  EditorFixture f;
+  AddPeak(f, "1000", "6", "90");
+  const int peak = f.state().Cursor;
+  const CorrectionGraph before = f.graph();
+  f.host.smoothings.push_back(3);
+  f.editor.Smooth();
+  ASSERT_TRUE(f.host.messages.empty());
+  EXPECT_LT(LevelOf(f.graph()[peak]), 6.0);
+  EXPECT_GT(LevelOf(f.graph()[peak]), 5.0);
+  // The point's level is the smoothed curve's at its grid slot.
+  const ConnectionList& list = f.state().Connections;
+  EXPECT_EQ(list[2].Magnitude, f.graph()[peak].Magnitude);
+  EXPECT_EQ(list[2].Phase, f.graph()[peak].Phase);
+  f.editor.Undo();
+  EXPECT_EQ(std::memcmp(&before, &f.graph(), sizeof before), 0);
+}
+
+TEST(SmoothCommand, RefusesAFractionNotOffered) {
+  EditorFixture f;
+  f.host.smoothings.push_back(4);
+  f.editor.Smooth();
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_NE(f.host.messages[0].find("Smoothing must be"), std::string::npos);
+  EXPECT_FALSE(f.editor.CanUndo());
+}
+
+TEST(NormaliseCommand, ShiftsCurveAndConnectionPoints) {
+  EditorFixture f;
+  AddPeak(f, "1000", "6", "0");
+  const double at = f.state().Connections[2].Frequency;
+  const double endLevel = LevelOf(f.state().Connections[1]);
+  f.host.normaliseTexts.push_back(FormatGeneral(at));
+  f.editor.Normalise();
+  ASSERT_TRUE(f.host.messages.empty()) << f.host.messages[0];
+  EXPECT_NEAR(LevelOf(f.graph()[f.state().Cursor]), 0.0, 1e-12);
+  EXPECT_NEAR(LevelOf(f.state().Connections[2]), 0.0, 1e-12);
+  EXPECT_NEAR(LevelOf(f.state().Connections[1]), endLevel - 6, 1e-12);
+  EXPECT_NEAR(LevelOf(f.graph()[0]), -6.0, 1e-12);
+
+  f.host.normaliseTexts.push_back("abc");
+  f.editor.Normalise();
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0], "abc is not a frequency above 0 Hz");
+  f.editor.Undo();
+  EXPECT_NEAR(LevelOf(f.graph()[f.state().Cursor]), 6.0, 1e-12);
+}
+
+TEST(Overlays, DrawDashedTracesWithALegendAndTheDifference) {
+  DeriveFixture f;
+  f.host.files.push_back(f.folder / "cal.txt");
+  f.editor.AddOverlay();
+  f.host.files.push_back(f.folder / "ref.txt");
+  f.editor.AddOverlay();
+  ASSERT_EQ(f.editor.overlayCount(), 2u);
+
+  RecordingCanvas canvas;
+  f.editor.PaintChart(canvas, 746, 215);
+  std::vector<RecordingCanvas::PolylineCall> dashed;
+  for (const auto& call : canvas.polylines) {
+    if (call.Dashed)
+      dashed.push_back(call);
+  }
+  ASSERT_EQ(dashed.size(), 2u);
+  EXPECT_EQ(dashed[0].Color, kOverlayColors[0]);
+  EXPECT_EQ(dashed[1].Color, kOverlayColors[1]);
+  EXPECT_EQ(dashed[0].Width, 1);
+  EXPECT_EQ(dashed[0].Points.size(), 309u);
+  std::vector<std::string> texts;
+  for (const auto& text : canvas.texts)
+    texts.push_back(text.Text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "cal.txt"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "ref.txt"), texts.end());
+
+  // The flat curve minus the calibration's line is that line upside down:
+  // at the lowest grid point +1 dB.
+  f.editor.ShowDifference(true);
+  RecordingCanvas difference;
+  f.editor.PaintChart(difference, 746, 216);
+  ASSERT_EQ(difference.polylines.size(), 2u) << "the difference's phase and level only";
+  const auto& level = difference.polylines[1];
+  EXPECT_FALSE(level.Dashed);
+  EXPECT_EQ(level.Points.front().Y, 108 - static_cast<int>(std::lrint(1.0 * 21.6)));
+
+  f.editor.RemoveOverlays();
+  RecordingCanvas plain;
+  f.editor.PaintChart(plain, 746, 215);
+  RecordingCanvas none;
+  EditorFixture fresh;
+  fresh.editor.PaintChart(none, 746, 215);
+  EXPECT_EQ(plain.events, none.events) << "without overlays the chart is drawn as before";
+}
+
+TEST(Overlays, AreNeverSavedOrUndone) {
+  DeriveFixture f;
+  f.host.files.push_back(f.folder / "cal.txt");
+  f.editor.AddOverlay();
+  EXPECT_FALSE(f.editor.CanUndo());
+  EXPECT_FALSE(f.state().Dirty);
+}
+
+TEST(ExportChartImage, WritesTheFormatByExtensionAtTheChosenSize) {
+  TempFolder folder;
+  for (const char* name : {"chart.svg", "chart.PNG"}) {
+    EditorFixture f;
+    const ChartScales windowScales = f.state().Scales;
+    f.host.files.push_back(folder / name);
+    f.host.imageSizes.push_back({800, 450});
+    f.editor.ExportChartImage();
+    ASSERT_TRUE(f.host.messages.empty()) << f.host.messages[0];
+    const bool svg = std::string(name).ends_with(".svg");
+    const std::string expected = std::string(svg ? "svg" : "png") + " 800x450";
+    const Bytes bytes = ReadBytes(folder / name);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    // No cursor line: the only white line would be it.
+    for (const auto& line : f.host.lastImage.lines)
+      EXPECT_NE(line.Color, kDefaultColors[5]);
+    EXPECT_EQ(f.state().Scales.PixelsPerLnHz, windowScales.PixelsPerLnHz);
+  }
+}
+
+TEST(ExportChartImage, RefusesOtherNamesAndSizes) {
+  TempFolder folder;
+  struct Row {
+    const char* name;
+    ImageSize size;
+    const char* message;
+  } rows[] = {
+      {"chart.jpg", {1600, 900}, "a chart image is written as .png or .svg"},
+      {"chart.png", {319, 900}, "The image size must be from 320 x 200 to 7680 x 4320 pixels"},
+      {"chart.png", {7680, 4321}, "The image size must be from 320 x 200 to 7680 x 4320 pixels"},
+  };
+  for (const Row& row : rows) {
+    EditorFixture f;
+    f.host.files.push_back(folder / row.name);
+    f.host.imageSizes.push_back(row.size);
+    f.editor.ExportChartImage();
+    ASSERT_EQ(f.host.messages.size(), 1u) << row.name;
+    EXPECT_NE(f.host.messages[0].find(row.message), std::string::npos) << f.host.messages[0];
+    EXPECT_TRUE(folder.Names().empty()) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace trimscribe
