@@ -1,18 +1,36 @@
-// The chart's paint box: it shows the back buffer and passes presses and size
-// changes to the window.
+// The chart's paint box. It owns the chart's back buffer, keeps it at its own
+// size and has it drawn by a render callback; presses and a drawing that
+// failed inside a paint event go out as signals.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace trimscribe {
-
-class TMain;
 
 class ChartView : public QWidget {
   Q_OBJECT
 
  public:
-  ChartView(TMain& owner, QWidget* parent);
+  // Draws the whole chart into the back buffer it is given.
+  using Render = std::function<void(QImage& buffer)>;
+
+  ChartView(Render render, QWidget* parent);
+
+  const QImage& backBuffer() const { return BackBuffer; }
+  // Gives the back buffer the box's size in device pixels; a new buffer is
+  // black until drawn.
+  void FitBackBuffer();
+  // Draws the chart now and shows it. A failure of the render callback goes
+  // to the caller, and the box keeps showing what it showed.
+  void Redraw();
+
+ signals:
+  // A press of any button with any modifier: only the column counts.
+  void pressed(int x);
+  // A paint event found the buffer stale and drawing it failed.
+  void paintFailed(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -20,7 +38,11 @@ class ChartView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  TMain& owner_;
+  void Draw();
+
+  Render render_;
+  QImage BackBuffer;
+  bool fresh_ = false;  // Redraw has just drawn: its paint only shows the buffer
 };
 
 }  // namespace trimscribe

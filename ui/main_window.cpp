@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -23,7 +21,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "digitize/digitize_error.h"
 #include "files/command_error.h"
@@ -33,6 +33,7 @@
 #include "ui/chart_view.h"
 #include "ui/digitizer_window.h"
 #include "ui/elided_label.h"
+#include "ui/guard.h"
 #include "ui/help.h"
 #include "ui/spin_button.h"
 
@@ -55,6 +56,146 @@ constexpr int kDesignChartHeight = 215;
 const char* const kFieldNames[kFieldCount] = {"Fq",     "Edit1",  "Edit2",  "Edit3",  "Edit4",
                                               "Edit5",  "Edit6",  "Edit7",  "Edit8",  "Edit9",
                                               "Edit10", "Edit11", "Edit12", "Edit13", "Edit14"};
+
+// The controls of the bottom panel, in creation order (which is also the
+// keyboard's tab order). Places are left, top, width x height within the
+// parent; a label sizes itself to its caption, so only its corner counts.
+enum class ControlKind { Group, Edit, ReadOnlyEdit, Label, Button, Spin, RadioGroup };
+
+using ControlHandler = void (*)(Editor&);
+
+struct PanelControl {
+  ControlKind kind;
+  const char* name;    // an edit's name is also its field's
+  const char* parent;  // a group box earlier in the table; null for the panel
+  QRect place;
+  const char* caption = "";
+  const char* hint = "";
+  // A button's click, an edit's change or a spin button's up arrow.
+  ControlHandler handler = nullptr;
+  ControlHandler downHandler = nullptr;  // a spin button's down arrow
+};
+
+// The Auto FQ choices, in the order of AutoFqStep.
+const char* const kAutoFqItems[] = {"None", "Auto Inc", "Auto Dec"};
+
+const PanelControl kPanelControls[] = {
+    {ControlKind::Group, "GroupBox2", nullptr, {8, 12, 193, 185}, "Edit Values"},
+    {ControlKind::ReadOnlyEdit, "Fq", "GroupBox2", {16, 32, 61, 21}},
+    {ControlKind::Spin,
+     "SpinButton1",
+     "GroupBox2",
+     {69, 32, 20, 25},
+     "",
+     "",
+     [](Editor& e) { e.StepCursorCommand(CursorStep::Up); },
+     [](Editor& e) { e.StepCursorCommand(CursorStep::Down); }},
+    {ControlKind::Button,
+     "Button6",
+     "GroupBox2",
+     {100, 32, 81, 25},
+     "As Point -->",
+     "Copy to connection points.",
+     [](Editor& e) { e.AsPoint(); }},
+    {ControlKind::Edit, "Edit1", "GroupBox2", {16, 68, 57, 21}},
+    {ControlKind::Label, "Label4", "GroupBox2", {80, 72, 0, 0}, "dB"},
+    {ControlKind::Edit, "Edit2", "GroupBox2", {16, 105, 57, 21}},
+    {ControlKind::Label, "Label5", "GroupBox2", {80, 108, 0, 0}, "\u00B0"},
+    {ControlKind::Button,
+     "Button1",
+     "GroupBox2",
+     {12, 137, 77, 25},
+     "Assign",
+     "Assign value to current point only.",
+     [](Editor& e) { e.Assign(); }},
+    {ControlKind::RadioGroup,
+     "RadioGroup1",
+     "GroupBox2",
+     {100, 60, 85, 109},
+     "Auto FQ",
+     "Jump to next point after assign."},
+
+    {ControlKind::Group, "GroupBox3", nullptr, {208, 12, 237, 185}, "Point to Point Connection"},
+    {ControlKind::Edit,
+     "Edit3",
+     "GroupBox3",
+     {16, 32, 61, 21},
+     "",
+     "",
+     [](Editor& e) { e.Edit3Change(); }},
+    {ControlKind::Label, "Label1", "GroupBox3", {96, 36, 0, 0}, "Frequency"},
+    {ControlKind::Spin,
+     "SpinButton2",
+     "GroupBox3",
+     {72, 32, 20, 25},
+     "",
+     "",
+     [](Editor& e) { e.StepConnection(true); },
+     [](Editor& e) { e.StepConnection(false); }},
+    {ControlKind::Edit, "Edit4", "GroupBox3", {16, 62, 61, 21}},
+    {ControlKind::Label, "Label2", "GroupBox3", {96, 66, 0, 0}, "Amplitude"},
+    {ControlKind::Edit, "Edit5", "GroupBox3", {16, 92, 61, 21}},
+    {ControlKind::Label, "Label3", "GroupBox3", {104, 92, 0, 0}, "Phase"},
+    {ControlKind::Button,
+     "button2",
+     "GroupBox3",
+     {152, 32, 69, 125},
+     "ADD",
+     "Add to connection point list.",
+     [](Editor& e) { e.Add(); }},
+    {ControlKind::Button,
+     "Button3",
+     "GroupBox3",
+     {16, 132, 97, 25},
+     "REMOVE",
+     "Remove current point from list.",
+     [](Editor& e) { e.Remove(); }},
+
+    {ControlKind::Group, "GroupBox1", nullptr, {452, 12, 117, 185}, "Ruler to Connection"},
+    {ControlKind::Edit, "Edit6", "GroupBox1", {12, 28, 53, 21}},
+    {ControlKind::Label, "Label6", "GroupBox1", {72, 32, 0, 0}, "FQ"},
+    {ControlKind::Edit, "Edit7", "GroupBox1", {12, 56, 53, 21}},
+    {ControlKind::Label, "Label7", "GroupBox1", {72, 60, 0, 0}, "Amp"},
+    {ControlKind::Edit, "Edit8", "GroupBox1", {12, 84, 53, 21}},
+    {ControlKind::Label, "Label8", "GroupBox1", {72, 88, 0, 0}, "Phase"},
+    {ControlKind::Button,
+     "Button4",
+     "GroupBox1",
+     {12, 112, 85, 25},
+     "<- Check",
+     "Check values in connection list.",
+     [](Editor& e) { e.Check(); }},
+    {ControlKind::Button,
+     "Button5",
+     "GroupBox1",
+     {12, 144, 85, 25},
+     "Add connection",
+     "Add direct to connection list.",
+     [](Editor& e) { e.AddConnection(); }},
+
+    {ControlKind::Group, "GroupBox4", nullptr, {576, 12, 153, 185}, "Ruler values"},
+    {ControlKind::Edit, "Edit10", "GroupBox4", {8, 20, 57, 19}},
+    {ControlKind::Label, "Label9", "GroupBox4", {76, 24, 0, 0}, "Min FQ (Hz)"},
+    {ControlKind::Edit, "Edit9", "GroupBox4", {8, 45, 57, 19}},
+    {ControlKind::Label, "Label10", "GroupBox4", {76, 49, 0, 0}, "Max FQ (Hz)"},
+    {ControlKind::Edit, "Edit13", "GroupBox4", {8, 70, 57, 19}},
+    {ControlKind::Label, "Label11", "GroupBox4", {76, 74, 0, 0}, "Delta (mm)"},
+    {ControlKind::Edit, "Edit11", "GroupBox4", {8, 94, 57, 19}},
+    {ControlKind::Label, "Label12", "GroupBox4", {76, 98, 0, 0}, "Max Amp (dB)"},
+    {ControlKind::Edit, "Edit12", "GroupBox4", {8, 119, 57, 19}},
+    {ControlKind::Label, "Label13", "GroupBox4", {76, 123, 0, 0}, "Min Amp (dB)"},
+    {ControlKind::Edit, "Edit14", "GroupBox4", {8, 144, 57, 19}},
+    {ControlKind::Label, "Label14", "GroupBox4", {76, 148, 0, 0}, "Delta (mm)"},
+};
+
+Field FieldNamed(const char* name) {
+  const auto found =
+      std::find_if(std::begin(kFieldNames), std::end(kFieldNames),
+                   [name](const char* known) { return std::strcmp(known, name) == 0; });
+  if (found == std::end(kFieldNames))
+    throw std::logic_error(std::string("no field is named ") + name);
+  return static_cast<Field>(found - std::begin(kFieldNames));
+}
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -123,17 +264,6 @@ void TMain::DigitizeChartImage() {
 
 TMain::~TMain() {
   editor_.Destroy();
-}
-
-std::optional<QString> TMain::Guarded(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-    return QString("Unknown failure");
-  }
-  return std::nullopt;
 }
 
 void TMain::RunCommand(const std::function<void()>& body) {
@@ -319,8 +449,10 @@ void TMain::CreatePanels() {
   readoutFont.setPixelSize(19);
   Panel2->setFont(readoutFont);
 
-  Ausgabe = new ChartView(*this, central);
+  Ausgabe = new ChartView([this](QImage& buffer) { AusgabePaint(buffer); }, central);
   Ausgabe->setObjectName("Ausgabe");
+  connect(Ausgabe, &ChartView::pressed, this, &TMain::AusgabeMouseDown);
+  connect(Ausgabe, &ChartView::paintFailed, this, &TMain::AusgabePaintFailed);
 
   Panel1 = new QWidget(central);
   Panel1->setObjectName("Panel1");
@@ -335,98 +467,66 @@ void TMain::CreatePanels() {
   column->addWidget(Ausgabe, 1);
   column->addWidget(Panel1);
 
-  const auto group = [this](const char* name, const char* caption, QRect place) {
-    auto* box = new QGroupBox(caption, Panel1);
-    box->setObjectName(name);
-    box->setGeometry(place);
-    return box;
+  const auto run = [this](ControlHandler handler) {
+    return [this, handler] { RunCommand([&] { handler(editor_); }); };
   };
-  const auto edit = [this](Field which, QWidget* parent, QRect place) {
-    auto* line = new QLineEdit(InitialText(which), parent);
-    line->setObjectName(kFieldNames[static_cast<int>(which)]);
-    line->setGeometry(place);
-    fields_[static_cast<std::size_t>(which)] = line;
-    return line;
-  };
-  const auto label = [](const char* name, const QString& text, QWidget* parent, QPoint at) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->move(at);
-    l->adjustSize();
-  };
-  const auto button = [](const char* name, const char* caption, const char* hint, QWidget* parent,
-                         QRect place) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(place);
-    if (*hint != '\0')
-      b->setToolTip(hint);
-    return b;
-  };
-
-  QGroupBox* GroupBox2 = group("GroupBox2", "Edit Values", {8, 12, 193, 185});
-  edit(Field::Fq, GroupBox2, {16, 32, 61, 21})->setReadOnly(true);
-  SpinButton1 = new SpinButton(GroupBox2);
-  SpinButton1->setObjectName("SpinButton1");
-  SpinButton1->setGeometry(69, 32, 20, 25);
-  Button6 =
-      button("Button6", "As Point -->", "Copy to connection points.", GroupBox2, {100, 32, 81, 25});
-  edit(Field::Edit1, GroupBox2, {16, 68, 57, 21});
-  label("Label4", "dB", GroupBox2, {80, 72});
-  edit(Field::Edit2, GroupBox2, {16, 105, 57, 21});
-  label("Label5", "\u00B0", GroupBox2, {80, 108});
-  Button1 = button("Button1", "Assign", "Assign value to current point only.", GroupBox2,
-                   {12, 137, 77, 25});
-  auto* RadioGroup1 = new QGroupBox("Auto FQ", GroupBox2);
-  RadioGroup1->setObjectName("RadioGroup1");
-  RadioGroup1->setGeometry(100, 60, 85, 109);
-  RadioGroup1->setToolTip("Jump to next point after assign.");
-  for (int i = 0; i < 3; ++i) {
-    autoFq_[static_cast<std::size_t>(i)] =
-        new QRadioButton(QStringList{"None", "Auto Inc", "Auto Dec"}[i], RadioGroup1);
-    autoFq_[static_cast<std::size_t>(i)]->setGeometry(8, 20 + i * 28, 72, 20);
+  for (const PanelControl& control : kPanelControls) {
+    QWidget* parent =
+        control.parent == nullptr ? Panel1 : Panel1->findChild<QWidget*>(control.parent);
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+      case ControlKind::Group:
+        widget = new QGroupBox(control.caption, parent);
+        break;
+      case ControlKind::Edit:
+      case ControlKind::ReadOnlyEdit: {
+        const Field which = FieldNamed(control.name);
+        auto* line = new QLineEdit(InitialText(which), parent);
+        line->setReadOnly(control.kind == ControlKind::ReadOnlyEdit);
+        fields_[static_cast<std::size_t>(which)] = line;
+        if (control.handler != nullptr)
+          connect(line, &QLineEdit::textChanged, this, run(control.handler));
+        widget = line;
+        break;
+      }
+      case ControlKind::Label:
+        widget = new QLabel(control.caption, parent);
+        break;
+      case ControlKind::Button: {
+        auto* button = new QPushButton(control.caption, parent);
+        connect(button, &QPushButton::clicked, this, run(control.handler));
+        widget = button;
+        break;
+      }
+      case ControlKind::Spin: {
+        auto* spin = new SpinButton(parent);
+        connect(spin, &SpinButton::upClick, this, run(control.handler));
+        connect(spin, &SpinButton::downClick, this, run(control.downHandler));
+        widget = spin;
+        break;
+      }
+      case ControlKind::RadioGroup: {
+        auto* box = new QGroupBox(control.caption, parent);
+        for (std::size_t i = 0; i < autoFq_.size(); ++i) {
+          autoFq_[i] = new QRadioButton(kAutoFqItems[i], box);
+          autoFq_[i]->setGeometry(8, 20 + static_cast<int>(i) * 28, 72, 20);
+        }
+        autoFq_[0]->setChecked(true);
+        widget = box;
+        break;
+      }
+    }
+    widget->setObjectName(control.name);
+    if (control.kind == ControlKind::Label) {
+      widget->move(control.place.topLeft());
+      widget->adjustSize();
+    } else {
+      widget->setGeometry(control.place);
+    }
+    if (*control.hint != '\0')
+      widget->setToolTip(control.hint);
   }
-  autoFq_[0]->setChecked(true);
-
-  QGroupBox* GroupBox3 = group("GroupBox3", "Point to Point Connection", {208, 12, 237, 185});
-  edit(Field::Edit3, GroupBox3, {16, 32, 61, 21});
-  label("Label1", "Frequency", GroupBox3, {96, 36});
-  SpinButton2 = new SpinButton(GroupBox3);
-  SpinButton2->setObjectName("SpinButton2");
-  SpinButton2->setGeometry(72, 32, 20, 25);
-  edit(Field::Edit4, GroupBox3, {16, 62, 61, 21});
-  label("Label2", "Amplitude", GroupBox3, {96, 66});
-  edit(Field::Edit5, GroupBox3, {16, 92, 61, 21});
-  label("Label3", "Phase", GroupBox3, {104, 92});
-  button2 =
-      button("button2", "ADD", "Add to connection point list.", GroupBox3, {152, 32, 69, 125});
-  Button3 =
-      button("Button3", "REMOVE", "Remove current point from list.", GroupBox3, {16, 132, 97, 25});
-
-  QGroupBox* GroupBox1 = group("GroupBox1", "Ruler to Connection", {452, 12, 117, 185});
-  edit(Field::Edit6, GroupBox1, {12, 28, 53, 21});
-  label("Label6", "FQ", GroupBox1, {72, 32});
-  edit(Field::Edit7, GroupBox1, {12, 56, 53, 21});
-  label("Label7", "Amp", GroupBox1, {72, 60});
-  edit(Field::Edit8, GroupBox1, {12, 84, 53, 21});
-  label("Label8", "Phase", GroupBox1, {72, 88});
-  Button4 = button("Button4", "<- Check", "Check values in connection list.", GroupBox1,
-                   {12, 112, 85, 25});
-  Button5 = button("Button5", "Add connection", "Add direct to connection list.", GroupBox1,
-                   {12, 144, 85, 25});
-
-  QGroupBox* GroupBox4 = group("GroupBox4", "Ruler values", {576, 12, 153, 185});
-  const std::tuple<Field, int, const char*, const char*> rulerFields[] = {
-      {Field::Edit10, 20, "Label9", "Min FQ (Hz)"},
-      {Field::Edit9, 45, "Label10", "Max FQ (Hz)"},
-      {Field::Edit13, 70, "Label11", "Delta (mm)"},
-      {Field::Edit11, 94, "Label12", "Max Amp (dB)"},
-      {Field::Edit12, 119, "Label13", "Min Amp (dB)"},
-      {Field::Edit14, 144, "Label14", "Delta (mm)"}};
-  for (const auto& [which, top, labelName, caption] : rulerFields) {
-    edit(which, GroupBox4, {8, top, 57, 19});
-    label(labelName, caption, GroupBox4, {76, top + 4});
-  }
+  Button3 = Panel1->findChild<QPushButton*>("Button3");
 
   StatusBar1 = new QStatusBar(Panel1);
   StatusBar1->setObjectName("StatusBar1");
@@ -445,23 +545,6 @@ void TMain::CreatePanels() {
   bottom->setContentsMargins(0, 0, 0, 0);
   bottom->addStretch(1);
   bottom->addWidget(StatusBar1);
-
-  Bind(Button1, &QPushButton::clicked, &Editor::Assign);
-  Bind(button2, &QPushButton::clicked, &Editor::Add);
-  Bind(Button3, &QPushButton::clicked, &Editor::Remove);
-  connect(Button4, &QPushButton::clicked, this,
-          [this] { RunCommand([this] { editor_.Check(); }); });
-  Bind(Button5, &QPushButton::clicked, &Editor::AddConnection);
-  Bind(Button6, &QPushButton::clicked, &Editor::AsPoint);
-  Bind(field(Field::Edit3), &QLineEdit::textChanged, &Editor::Edit3Change);
-  connect(SpinButton1, &SpinButton::upClick, this,
-          [this] { RunCommand([this] { editor_.StepCursorCommand(CursorStep::Up); }); });
-  connect(SpinButton1, &SpinButton::downClick, this,
-          [this] { RunCommand([this] { editor_.StepCursorCommand(CursorStep::Down); }); });
-  connect(SpinButton2, &SpinButton::upClick, this,
-          [this] { RunCommand([this] { editor_.StepConnection(true); }); });
-  connect(SpinButton2, &SpinButton::downClick, this,
-          [this] { RunCommand([this] { editor_.StepConnection(false); }); });
 }
 
 // An edit field claims Ctrl+A, Ctrl+X, Ctrl+E, Ctrl+Z and Ctrl+Y for its own
@@ -575,53 +658,39 @@ void TMain::FormCreate(const DisplayColors& colors) {
   RunCommand([&] { editor_.Create(colors); });
 }
 
-void TMain::FormResize() {
-  const QSize size = Ausgabe->size();
-  // On a high-density screen the buffer has the screen's pixels, so the
-  // chart is drawn at that resolution rather than enlarged.
-  const qreal ratio = Ausgabe->devicePixelRatioF();
-  const QSize pixels = size * ratio;
-  if (BackBuffer.size() == pixels && BackBuffer.devicePixelRatio() == ratio)
-    return;
-  BackBuffer = QImage(pixels, QImage::Format_RGB32);
-  // 96 pixels per inch, so an 8-point label is 11 pixels high.
-  BackBuffer.setDotsPerMeterX(3780);
-  BackBuffer.setDotsPerMeterY(3780);
-  BackBuffer.fill(Qt::black);
-  BackBuffer.setDevicePixelRatio(ratio);
+const QImage& TMain::backBuffer() const {
+  return Ausgabe->backBuffer();
 }
 
-void TMain::RenderChart() {
-  FormResize();
-  QtCanvas canvas(BackBuffer);
+void TMain::FormResize() {
+  Ausgabe->FitBackBuffer();
+}
+
+void TMain::AusgabePaint(QImage& buffer) {
+  QtCanvas canvas(buffer);
+  // The painters work in the chart's own pixels; the canvas scales them to
+  // the buffer's.
   editor_.PaintChart(canvas, Ausgabe->width(), Ausgabe->height());
 }
 
 void TMain::RepaintChart() {
-  RenderChart();
-  bufferFresh_ = true;
-  Ausgabe->repaint();
-  bufferFresh_ = false;
+  Ausgabe->Redraw();
 }
 
-void TMain::AusgabePaint(QPainter& painter) {
+void TMain::AusgabePaintFailed(const QString& text) {
   // A modal box must not open inside a paint event: the failure is shown
   // once the event has returned, and a chart that fails on every repaint
   // gives one box at a time, not a stream of them.
-  if (!bufferFresh_) {
-    const auto error = Guarded([this] { RenderChart(); });
-    if (error && !paintErrorPending_) {
-      paintErrorPending_ = true;
-      QMetaObject::invokeMethod(
-          this,
-          [this, text = *error] {
-            dialogs_->Error(this, text);
-            paintErrorPending_ = false;
-          },
-          Qt::QueuedConnection);
-    }
-  }
-  painter.drawImage(0, 0, BackBuffer);
+  if (paintErrorPending_)
+    return;
+  paintErrorPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        dialogs_->Error(this, text);
+        paintErrorPending_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 void TMain::AusgabeMouseDown(int x) {

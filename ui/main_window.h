@@ -1,7 +1,6 @@
 // The main window: every control, menu item and handler of the editor. The
 // handlers hand the work to Editor and show what it asks for; the window
-// itself holds only the widgets, the chart's back buffer and the dialogs'
-// remembered names.
+// itself holds only the widgets and the dialogs' remembered names.
 #pragma once
 
 #include <QImage>
@@ -32,7 +31,6 @@ namespace trimscribe {
 
 class ChartView;
 class DigitizerWindow;
-class SpinButton;
 
 class TMain : public QMainWindow, private EditorHost {
   Q_OBJECT
@@ -45,19 +43,17 @@ class TMain : public QMainWindow, private EditorHost {
   ~TMain() override;
 
   Editor& editor() { return editor_; }
-  const QImage& backBuffer() const { return BackBuffer; }
+  const QImage& backBuffer() const;
   QLineEdit* field(Field field) const { return fields_[static_cast<std::size_t>(field)]; }
 
   // Runs a handler body; a failure that escapes it is shown in the error box
   // and the program goes on.
   void RunCommand(const std::function<void()>& body);
-  // Runs a handler body and returns the text of a failure that escapes it.
-  static std::optional<QString> Guarded(const std::function<void()>& body);
 
   // Draws the chart into the back buffer, writes the readouts and shows it.
   void RepaintChart() override;
-  // The chart's paint event: repaint unless RepaintChart has just drawn.
-  void AusgabePaint(QPainter& painter);
+  // The chart's drawing, called by the chart whenever it needs painting.
+  void AusgabePaint(QImage& buffer);
   void AusgabeMouseDown(int x);
   void FormResize();
 
@@ -115,7 +111,8 @@ class TMain : public QMainWindow, private EditorHost {
   void OpenRecentFile(const QString& path);
   void UpdateRecentFilesMenu();
   void FormCreate(const DisplayColors& colors);
-  void RenderChart();
+  // Shows a failure of a drawing inside a paint event once that has returned.
+  void AusgabePaintFailed(const QString& text);
   void Help2Click();
   // Connects a widget signal to an editor command run under the guard. The
   // window has shown whatever the command reports; its outcome is not needed.
@@ -124,8 +121,6 @@ class TMain : public QMainWindow, private EditorHost {
 
   std::unique_ptr<Dialogs> dialogs_;
   Editor editor_;
-  QImage BackBuffer;
-  bool bufferFresh_ = false;
   bool paintErrorPending_ = false;
   std::array<QString, 2> lastChosenName_;  // per dialog: Save, Load
   int rateMark_ = 0;
@@ -146,14 +141,7 @@ class TMain : public QMainWindow, private EditorHost {
   QStatusBar* StatusBar1 = nullptr;
   std::array<QLabel*, kStatusPanelCount> statusPanels_{};
   std::array<QLineEdit*, kFieldCount> fields_{};
-  QPushButton* Button1 = nullptr;
-  QPushButton* button2 = nullptr;
   QPushButton* Button3 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button5 = nullptr;
-  QPushButton* Button6 = nullptr;
-  SpinButton* SpinButton1 = nullptr;
-  SpinButton* SpinButton2 = nullptr;
   std::array<QRadioButton*, 3> autoFq_{};
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;

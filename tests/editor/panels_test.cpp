@@ -9,28 +9,22 @@
 
 #include "model/connections.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/panel_refusals.h"
 
 namespace trimscribe {
 namespace {
 
 using testing::EditorFixture;
-using Texts = std::vector<std::pair<Field, std::string>>;
+using testing::kPanels;
+using testing::kRuler;
+using testing::PanelCommand;
+using testing::PanelRefusal;
+using testing::Texts;
 
 void SetTexts(EditorFixture& f, const Texts& texts) {
   for (const auto& [field, text] : texts)
     f.host[field] = text;
 }
-
-// Ruler values of a chart from 20 Hz to 20 kHz over 100 mm and from -10 dB
-// to +10 dB over 50 mm, with readings for 632.5 Hz, +2 dB and 180 degrees.
-const Texts kRuler = {{Field::Edit10, "20"}, {Field::Edit9, "20000"}, {Field::Edit13, "100"},
-                      {Field::Edit11, "10"}, {Field::Edit12, "-10"},  {Field::Edit14, "50"},
-                      {Field::Edit6, "50"},  {Field::Edit7, "5"},     {Field::Edit8, "25"}};
-const Texts kPanels = {{Field::Edit1, "3"},
-                       {Field::Edit2, "45"},
-                       {Field::Edit3, "1000"},
-                       {Field::Edit4, "6"},
-                       {Field::Edit5, "90"}};
 
 // Everything a refused command must leave as it was.
 struct Snapshot {
@@ -60,43 +54,27 @@ struct Snapshot {
   bool editable;
 };
 
-enum class Command { Assign, Add, Check, AddConnection };
-
-void RunCommand(EditorFixture& f, Command command) {
+void RunCommand(EditorFixture& f, PanelCommand command) {
   switch (command) {
-    case Command::Assign:
+    case PanelCommand::Assign:
       f.editor.Assign();
       break;
-    case Command::Add:
+    case PanelCommand::Add:
       f.editor.Add();
       break;
-    case Command::Check:
+    case PanelCommand::Check:
       f.editor.Check();
       break;
-    case Command::AddConnection:
+    case PanelCommand::AddConnection:
       f.editor.AddConnection();
       break;
   }
 }
 
-struct RefusalRow {
-  const char* name;
-  Command command;
-  Texts texts;
-  std::string message;
-  Field focus;
-  // Fields the command has already written when it stops.
-  Texts written = {};
-};
-
-void PrintTo(const RefusalRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
-class Refusal : public ::testing::TestWithParam<RefusalRow> {};
+class Refusal : public ::testing::TestWithParam<PanelRefusal> {};
 
 TEST_P(Refusal, ShowsItsMessageFocusesTheFieldAndChangesNothing) {
-  const RefusalRow& row = GetParam();
+  const PanelRefusal& row = GetParam();
   EditorFixture f;
   SetTexts(f, kPanels);
   SetTexts(f, kRuler);
@@ -120,241 +98,8 @@ TEST_P(Refusal, ShowsItsMessageFocusesTheFieldAndChangesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, Refusal,
-    ::testing::Values(
-        RefusalRow{"AssignLevelNotANumber",
-                   Command::Assign,
-                   {{Field::Edit1, "abc"}},
-                   "Invalid Number for Amplitude",
-                   Field::Edit1},
-        RefusalRow{"AssignLevelGrouped",
-                   Command::Assign,
-                   {{Field::Edit1, "1,000"}},
-                   "Invalid Number for Amplitude",
-                   Field::Edit1},
-        RefusalRow{"AssignLevelAbove",
-                   Command::Assign,
-                   {{Field::Edit1, "30.01"}},
-                   "Valid range for Amplitude: -30dB to 30dB",
-                   Field::Edit1},
-        RefusalRow{"AssignLevelBelow",
-                   Command::Assign,
-                   {{Field::Edit1, "-31"}},
-                   "Valid range for Amplitude: -30dB to 30dB",
-                   Field::Edit1},
-        RefusalRow{"AssignLevelCheckedBeforePhase",
-                   Command::Assign,
-                   {{Field::Edit1, "40"}, {Field::Edit2, "x"}},
-                   "Valid range for Amplitude: -30dB to 30dB",
-                   Field::Edit1},
-        RefusalRow{"AssignPhaseNotANumber",
-                   Command::Assign,
-                   {{Field::Edit2, ""}},
-                   "Invalid Number for Phase",
-                   Field::Edit2},
-        RefusalRow{"AssignPhaseAbove",
-                   Command::Assign,
-                   {{Field::Edit2, "180.5"}},
-                   "Valid range for Phase: -180\u00B0 to 180\u00B0",
-                   Field::Edit2},
-        RefusalRow{"AssignPhaseBelow",
-                   Command::Assign,
-                   {{Field::Edit2, "-181"}},
-                   "Valid range for Phase: -180\u00B0 to 180\u00B0",
-                   Field::Edit2},
-        RefusalRow{"AddFrequencyEmpty",
-                   Command::Add,
-                   {{Field::Edit3, ""}},
-                   "Wrong Value for Frequency",
-                   Field::Edit3},
-        RefusalRow{"AddFrequencyBelow1",
-                   Command::Add,
-                   {{Field::Edit3, "0.5"}},
-                   "Wrong Value for Frequency",
-                   Field::Edit3},
-        RefusalRow{"AddFrequencyUnreadable",
-                   Command::Add,
-                   {{Field::Edit3, "1,0,0"}},
-                   "Wrong Value for Frequency",
-                   Field::Edit3},
-        RefusalRow{"AddFrequencyAtHalfTheRate",
-                   Command::Add,
-                   {{Field::Edit3, "24000"}},
-                   "Frequency to high, must be < Samplerate / 2",
-                   Field::Edit3},
-        RefusalRow{"AddFrequencyAboveTheGrid",
-                   Command::Add,
-                   {{Field::Edit3, "23,700.0"}},
-                   "Frequency to high, must be < Samplerate / 2",
-                   Field::Edit3},
-        RefusalRow{"AddLevelNotANumber",
-                   Command::Add,
-                   {{Field::Edit4, "6 dB"}},
-                   "Unable to resolve Amplitude",
-                   Field::Edit4},
-        RefusalRow{"AddLevelAbove",
-                   Command::Add,
-                   {{Field::Edit4, "30.01"}},
-                   "Valid range for Amplitude is -30dB to 30dB",
-                   Field::Edit4},
-        RefusalRow{"AddLevelBelow",
-                   Command::Add,
-                   {{Field::Edit4, "-30.01"}},
-                   "Valid range for Amplitude is -30dB to 30dB",
-                   Field::Edit4},
-        RefusalRow{"AddPhaseNotANumber",
-                   Command::Add,
-                   {{Field::Edit5, "ninety"}},
-                   "Unable to resolve Phase",
-                   Field::Edit5},
-        RefusalRow{"AddPhaseAbove",
-                   Command::Add,
-                   {{Field::Edit5, "180.5"}},
-                   "Valid range for Phase is -180\u00B0 to 180\u00B0",
-                   Field::Edit5},
-        RefusalRow{"AddPhaseBelow",
-                   Command::Add,
-                   {{Field::Edit5, "-180.5"}},
-                   "Valid range for Phase is -180\u00B0 to 180\u00B0",
-                   Field::Edit5},
-        RefusalRow{"AddChecksFrequencyFirst",
-                   Command::Add,
-                   {{Field::Edit3, "0"}, {Field::Edit4, "x"}, {Field::Edit5, "x"}},
-                   "Wrong Value for Frequency",
-                   Field::Edit3},
-        // Ruler values, in the order they are read.
-        RefusalRow{"RulerMinFrequency",
-                   Command::Check,
-                   {{Field::Edit10, "abc"}},
-                   "abc is not a valid value",
-                   Field::Edit10},
-        RefusalRow{"RulerMaxFrequency",
-                   Command::Check,
-                   {{Field::Edit9, "2e"}},
-                   "2e is not a valid value",
-                   Field::Edit9},
-        RefusalRow{"RulerFrequencyDelta",
-                   Command::Check,
-                   {{Field::Edit13, ""}},
-                   " is not a valid value",
-                   Field::Edit13},
-        RefusalRow{"RulerMaxLevel",
-                   Command::Check,
-                   {{Field::Edit11, "ten"}},
-                   "ten is not a valid value",
-                   Field::Edit11},
-        RefusalRow{"RulerMinLevel",
-                   Command::Check,
-                   {{Field::Edit12, "--10"}},
-                   "--10 is not a valid value",
-                   Field::Edit12},
-        RefusalRow{"RulerLevelDelta",
-                   Command::Check,
-                   {{Field::Edit14, "5 0"}},
-                   "5 0 is not a valid value",
-                   Field::Edit14},
-        RefusalRow{"RulerGroupedTwiceIsUnreadable",
-                   Command::Check,
-                   {{Field::Edit9, "20,00,0"}},
-                   "20,00,0 is not a valid value",
-                   Field::Edit9},
-        RefusalRow{"RulerFirstBadFieldWins",
-                   Command::Check,
-                   {{Field::Edit11, "x"}, {Field::Edit13, "y"}},
-                   "y is not a valid value",
-                   Field::Edit13},
-        // Degenerate ruler values, refused before a scale is computed.
-        RefusalRow{"RulerZeroFrequency",
-                   Command::Check,
-                   {{Field::Edit10, "0"}},
-                   "0 is not a valid value",
-                   Field::Edit10},
-        RefusalRow{"RulerNegativeFrequency",
-                   Command::Check,
-                   {{Field::Edit9, "-20"}},
-                   "-20 is not a valid value",
-                   Field::Edit9},
-        RefusalRow{"RulerEqualFrequencies",
-                   Command::Check,
-                   {{Field::Edit10, "1000"}, {Field::Edit9, "1,000"}},
-                   "1,000 is not a valid value",
-                   Field::Edit9},
-        RefusalRow{"RulerZeroFrequencyDelta",
-                   Command::Check,
-                   {{Field::Edit13, "0"}},
-                   "0 is not a valid value",
-                   Field::Edit13},
-        RefusalRow{"RulerEqualLevels",
-                   Command::Check,
-                   {{Field::Edit11, "5"}, {Field::Edit12, "5.0"}},
-                   "5.0 is not a valid value",
-                   Field::Edit12},
-        RefusalRow{"RulerZeroLevelDelta",
-                   Command::Check,
-                   {{Field::Edit14, "-0"}},
-                   "-0 is not a valid value",
-                   Field::Edit14},
-        RefusalRow{
-            "RulerFrequencyScaleOverflows",
-            Command::Check,
-            {{Field::Edit10, "1"}, {Field::Edit9, "1.0000000000000002"}, {Field::Edit13, "1e308"}},
-            "1e308 is not a valid value",
-            Field::Edit13},
-        RefusalRow{"RulerLevelScaleUnderflows",
-                   Command::Check,
-                   {{Field::Edit11, "1e308"}, {Field::Edit12, "-1e308"}, {Field::Edit14, "1e-300"}},
-                   "1e-300 is not a valid value",
-                   Field::Edit14},
-        // Readings.
-        RefusalRow{"CheckFrequencyNegative",
-                   Command::Check,
-                   {{Field::Edit6, "-1"}},
-                   "-1 is not a valid frequency value.",
-                   Field::Edit6},
-        RefusalRow{"CheckFrequencyUnreadable",
-                   Command::Check,
-                   {{Field::Edit6, "abc"}},
-                   "abc is not a valid frequency value.",
-                   Field::Edit6},
-        RefusalRow{"CheckLevel",
-                   Command::Check,
-                   {{Field::Edit7, "5mm"}},
-                   "5mm is not a valid amplitude value.",
-                   Field::Edit7,
-                   {{Field::Edit3, "632.8"}}},
-        RefusalRow{"CheckPhase",
-                   Command::Check,
-                   {{Field::Edit8, "1,5"}},
-                   "1,5 is not a valid phase value.",
-                   Field::Edit8,
-                   {{Field::Edit3, "632.8"}, {Field::Edit4, "2.00"}}},
-        RefusalRow{"CheckLevelOverflows",
-                   Command::Check,
-                   {{Field::Edit14, "1e-300"}, {Field::Edit7, "1e300"}},
-                   "1e300 is not a valid amplitude value.",
-                   Field::Edit7,
-                   {{Field::Edit3, "632.8"}}},
-        // Add connection runs no ADD after a refused Check: one message only.
-        RefusalRow{"AddConnectionAfterBadRuler",
-                   Command::AddConnection,
-                   {{Field::Edit14, "0"}},
-                   "0 is not a valid value",
-                   Field::Edit14},
-        RefusalRow{"AddConnectionAfterBadReading",
-                   Command::AddConnection,
-                   {{Field::Edit8, "?"}},
-                   "? is not a valid phase value.",
-                   Field::Edit8,
-                   {{Field::Edit3, "632.8"}, {Field::Edit4, "2.00"}}},
-        // The frequency pair is put in order before the level pair is read.
-        RefusalRow{"RulerLevelAfterFrequencyExchange",
-                   Command::Check,
-                   {{Field::Edit10, "20000"}, {Field::Edit9, "20"}, {Field::Edit12, "abc"}},
-                   "abc is not a valid value",
-                   Field::Edit12,
-                   {{Field::Edit10, "20"}, {Field::Edit9, "20000"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Messages, Refusal, ::testing::ValuesIn(testing::PanelRefusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Add, AcceptsTheBoundsOfLevelAndPhase) {
   for (const auto& [level, phase] : {std::pair{"-30", "-180"}, {"30", "180"}, {"-30.00", "180"}}) {

@@ -17,6 +17,7 @@
 
 #include "files/record_codec.h"
 #include "model/units.h"
+#include "tests/support/panel_refusals.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
@@ -51,123 +52,51 @@ class WindowCommands : public ::testing::Test {
   TMain window;
 };
 
-struct MessageRow {
-  const char* name;
-  const char* button;
-  std::vector<std::pair<Field, const char*>> texts;
-  const char* message;
-  Field focus;
+// The button each refusing command sits on.
+const char* ButtonOf(testing::PanelCommand command) {
+  switch (command) {
+    case testing::PanelCommand::Assign:
+      return "Button1";
+    case testing::PanelCommand::Add:
+      return "button2";
+    case testing::PanelCommand::Check:
+      return "Button4";
+    case testing::PanelCommand::AddConnection:
+      return "Button5";
+  }
+  return "";
+}
+
+class PanelMessages : public WindowCommands,
+                      public ::testing::WithParamInterface<testing::PanelRefusal> {
+ protected:
+  void Type(const testing::Texts& texts) {
+    for (const auto& [field, text] : texts)
+      window.field(field)->setText(QString::fromStdString(text));
+  }
 };
 
-class PanelMessages : public WindowCommands, public ::testing::WithParamInterface<MessageRow> {};
-
 TEST_P(PanelMessages, ShowTheMessageAndFocusTheField) {
-  const MessageRow& row = GetParam();
-  // Start from a middle point so Edit3 is enabled, and sound ruler values.
-  Type(Field::Edit3, "1000");
-  Type(Field::Edit4, "0");
-  Type(Field::Edit5, "0");
+  const testing::PanelRefusal& row = GetParam();
+  // A middle point is current, so Edit3 is enabled and can take the focus.
+  Type(testing::kPanels);
   Click("button2");
   ASSERT_TRUE(script.messages.empty());
-  for (auto [field, text] : {std::pair{Field::Edit10, "20"},
-                             {Field::Edit9, "20000"},
-                             {Field::Edit13, "100"},
-                             {Field::Edit11, "10"},
-                             {Field::Edit12, "-10"},
-                             {Field::Edit14, "50"},
-                             {Field::Edit6, "50"},
-                             {Field::Edit7, "5"},
-                             {Field::Edit8, "25"}}) {
-    Type(field, text);
-  }
-  for (const auto& [field, text] : row.texts)
-    Type(field, text);
+  Type(testing::kPanels);
+  Type(testing::kRuler);
+  Type(row.texts);
   const int count = state().Connections.Count;
 
-  Click(row.button);
+  Click(ButtonOf(row.command));
 
-  ASSERT_EQ(script.messages.size(), 1u) << row.name;
-  EXPECT_EQ(script.messages[0], QString::fromUtf8(row.message));
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0], QString::fromStdString(row.message));
   EXPECT_EQ(QApplication::focusWidget(), window.field(row.focus));
   EXPECT_EQ(state().Connections.Count, count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PanelMessages,
-    ::testing::Values(
-        MessageRow{"AssignLevel",
-                   "Button1",
-                   {{Field::Edit1, "x"}},
-                   "Invalid Number for Amplitude",
-                   Field::Edit1},
-        MessageRow{"AssignLevelRange",
-                   "Button1",
-                   {{Field::Edit1, "30.5"}},
-                   "Valid range for Amplitude: -30dB to 30dB",
-                   Field::Edit1},
-        MessageRow{"AssignPhase",
-                   "Button1",
-                   {{Field::Edit2, ""}},
-                   "Invalid Number for Phase",
-                   Field::Edit2},
-        MessageRow{"AssignPhaseRange",
-                   "Button1",
-                   {{Field::Edit2, "-180.5"}},
-                   "Valid range for Phase: -180\u00B0 to 180\u00B0",
-                   Field::Edit2},
-        MessageRow{"AddFrequency",
-                   "button2",
-                   {{Field::Edit3, "0.5"}},
-                   "Wrong Value for Frequency",
-                   Field::Edit3},
-        MessageRow{"AddTooHigh",
-                   "button2",
-                   {{Field::Edit3, "24000"}},
-                   "Frequency to high, must be < Samplerate / 2",
-                   Field::Edit3},
-        MessageRow{"AddLevel",
-                   "button2",
-                   {{Field::Edit4, "abc"}},
-                   "Unable to resolve Amplitude",
-                   Field::Edit4},
-        MessageRow{"AddLevelRange",
-                   "button2",
-                   {{Field::Edit4, "30.01"}},
-                   "Valid range for Amplitude is -30dB to 30dB",
-                   Field::Edit4},
-        MessageRow{
-            "AddPhase", "button2", {{Field::Edit5, "-"}}, "Unable to resolve Phase", Field::Edit5},
-        MessageRow{"AddPhaseRange",
-                   "button2",
-                   {{Field::Edit5, "180.5"}},
-                   "Valid range for Phase is -180\u00B0 to 180\u00B0",
-                   Field::Edit5},
-        MessageRow{"RulerValue",
-                   "Button4",
-                   {{Field::Edit13, "ten"}},
-                   "ten is not a valid value",
-                   Field::Edit13},
-        MessageRow{"CheckFrequency",
-                   "Button4",
-                   {{Field::Edit6, "-1"}},
-                   "-1 is not a valid frequency value.",
-                   Field::Edit6},
-        MessageRow{"CheckAmplitude",
-                   "Button4",
-                   {{Field::Edit7, "abc"}},
-                   "abc is not a valid amplitude value.",
-                   Field::Edit7},
-        MessageRow{"CheckPhase",
-                   "Button4",
-                   {{Field::Edit8, "1e"}},
-                   "1e is not a valid phase value.",
-                   Field::Edit8},
-        MessageRow{"AddConnectionStopsAfterCheck",
-                   "Button5",
-                   {{Field::Edit6, "abc"}},
-                   "abc is not a valid frequency value.",
-                   Field::Edit6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PanelMessages, ::testing::ValuesIn(testing::PanelRefusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowCommands, AddRemoveAndTheEndpointRule) {
   auto* remove = window.findChild<QPushButton*>("Button3");
