@@ -324,7 +324,7 @@ std::vector<std::string> HeaderNames(std::string_view line) {
     if (field.empty())
       continue;
     if (blanksOnly && !names.empty() && (field.front() == '(' || field.front() == '['))
-      names.back() += " " + std::string(field);
+      names.back().append(" ").append(field);
     else
       names.emplace_back(field);
   }
