@@ -343,9 +343,9 @@ std::optional<Start> FindStart(const LevelLines& lines, double lowU, double high
     lines.Runs(u, from, to, runs);
     // Hairlines and specks are not the curve; neither is a run across a good
     // part of the chart (a line of the frame or the grid in the curve's ink).
-    std::erase_if(runs, [&](const Run& run) {
-      return run.Length() < 2 || run.Length() > std::max(8, (to - from) / 10);
-    });
+    const int longest = std::max(8, (to - from) / 10);
+    std::erase_if(runs,
+                  [longest](const Run& run) { return run.Length() < 2 || run.Length() > longest; });
     if (runs.empty())
       continue;
     const double middle = std::abs(i - kLines / 2);
