@@ -17,8 +17,8 @@ namespace trimscribe {
 std::vector<std::uint8_t> EncodeChartImage(ChartImageFormat format, ImageSize size,
                                            const std::function<void(Canvas&)>& paint);
 
-// Makes "Arial" in a chart image the metric-compatible Liberation Sans, as
-// the window does; for programs that draw charts without the window.
+// Makes the chart's "Arial" the metric-compatible Liberation Sans: for the
+// window and for programs that draw charts without it.
 void SubstituteChartFonts();
 
 }  // namespace trimscribe
