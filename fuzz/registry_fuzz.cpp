@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "model/text.h"
 #include "platform/display_colors.h"
 
 namespace trimscribe::fuzz {
 namespace {
 
+// The reader skips a leading UTF-8 byte order mark before the header.
 bool OpensWithHeader(std::string_view text) {
+  text = WithoutByteOrderMark(text);
   std::string_view first = text.substr(0, text.find('\n'));
   while (!first.empty() && (first.back() == ' ' || first.back() == '\t' || first.back() == '\r' ||
                             first.back() == '\v' || first.back() == '\f'))
