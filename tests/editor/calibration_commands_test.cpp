@@ -16,20 +16,14 @@ namespace trimscribe {
 namespace {
 
 using testing::CalibrationShape;
+using testing::DegreesOf;
 using testing::EditorFixture;
 using testing::ExpectedPoint;
 using testing::Formula;
+using testing::LevelOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteText;
-
-double LevelOf(const GraphPoint& point) {
-  return DbFromMagnitude(point.Magnitude);
-}
-
-double DegreesOf(const GraphPoint& point) {
-  return DegreesFromRadians(point.Phase);
-}
 
 // Writes `text` as a file and imports it, answering the invert question.
 bool ImportFile(EditorFixture& f, const TempFolder& folder, const std::string& text,

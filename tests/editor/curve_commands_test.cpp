@@ -18,21 +18,15 @@
 namespace trimscribe {
 namespace {
 
+using testing::DegreesOf;
 using testing::EditorFixture;
 using testing::ExpectedPoint;
 using testing::Formula;
+using testing::LevelOf;
 using testing::ReadBytes;
 using testing::RecordingCanvas;
 using testing::TempFolder;
 using testing::WriteText;
-
-double LevelOf(const GraphPoint& point) {
-  return DbFromMagnitude(point.Magnitude);
-}
-
-double DegreesOf(const GraphPoint& point) {
-  return DegreesFromRadians(point.Phase);
-}
 
 double WrappedDegrees(double degrees) {
   return WrapPhase(degrees, kHalfTurnDegrees);

@@ -163,4 +163,13 @@ inline ExpectedPoint Formula(const std::vector<ExpectedPoint>& points, double f)
   return {f, a.Level + t * (b.Level - a.Level), a.Phase + t * (b.Phase - a.Phase)};
 }
 
+// A grid point's level in dB and phase in degrees, as the tests compare them.
+inline double LevelOf(const GraphPoint& point) {
+  return DbFromMagnitude(point.Magnitude);
+}
+
+inline double DegreesOf(const GraphPoint& point) {
+  return DegreesFromRadians(point.Phase);
+}
+
 }  // namespace trimscribe::testing
