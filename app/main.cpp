@@ -66,6 +66,9 @@ int main(int argc, char* argv[]) {
   }
   trimscribe::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
+  // Lets a Wayland compositor find the window's icon and name in the
+  // installed desktop entry.
+  QGuiApplication::setDesktopFileName("io.github.trimscribe.Trimscribe");
   parser.process(application);
   const QStringList files = parser.positionalArguments();
   if (files.size() > 1) {

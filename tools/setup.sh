@@ -10,6 +10,9 @@ packages=(
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core xvfb xauth desktop-file-utils
+  tesseract-ocr-eng
+  # The Debian package, its manual pages and their checks.
+  dpkg-dev lintian help2man man-db appstream bash-completion
 )
 
 missing=()
