@@ -383,6 +383,9 @@ void TMain::CreateMenus() {
   QAction* Help2 = Help1->addAction("Help");
   Help2->setObjectName("Help2");
   connect(Help2, &QAction::triggered, this, [this] { RunCommand([this] { Help2Click(); }); });
+  QAction* About1 = Help1->addAction("About Trimscribe");
+  About1->setObjectName("About1");
+  connect(About1, &QAction::triggered, this, [this] { RunCommand([this] { AboutClick(); }); });
 }
 
 void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
@@ -714,13 +717,18 @@ void TMain::closeEvent(QCloseEvent* event) {
   }
 }
 
-void TMain::Help2Click() {
+QTextBrowser& TMain::HelpWindow() {
   if (!helpWindow_) {
     helpWindow_ = std::make_unique<QTextBrowser>();
     helpWindow_->setObjectName("HelpWindow");
     helpWindow_->setWindowTitle("Trimscribe Help");
     helpWindow_->resize(640, 560);
   }
+  return *helpWindow_;
+}
+
+void TMain::Help2Click() {
+  HelpWindow();
   const QString contents = HelpContentsPath();
   if (QFileInfo::exists(contents)) {
     helpWindow_->setSource(QUrl::fromLocalFile(contents));
@@ -730,6 +738,17 @@ void TMain::Help2Click() {
   }
   helpWindow_->show();
   helpWindow_->raise();
+}
+
+// The version, shown in the help window with a way on to the contents.
+void TMain::AboutClick() {
+  QTextBrowser& help = HelpWindow();
+  help.setHtml(QStringLiteral("<h2>Trimscribe " TRIMSCRIBE_VERSION "</h2>"
+                              "<p>Editor for measurement-microphone correction curves.</p>"
+                              "<p><a href=\"%1\">Help contents</a></p>")
+                   .arg(QUrl::fromLocalFile(HelpContentsPath()).toString().toHtmlEscaped()));
+  help.show();
+  help.raise();
 }
 
 std::string TMain::Text(Field which) const {
