@@ -15,7 +15,8 @@ if [[ $registered != "complete -F _trimscribe_cli trimscribe-cli" ]]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tools=$(mktemp -d)
+trap 'rm -rf "$work" "$tools"' EXIT
 cd "$work" || exit 1
 touch a.MCM b.mcm c.KMC d.txt e.png f.svg g.KMR
 mkdir folder
@@ -62,6 +63,39 @@ trimscribe-cli render a.MCM --size\s              |
 trimscribe-cli import-cal x --rate=               |
 trimscribe-cli smooth -- a\s                      |
 trimscribe-cli smooth -- --o                      |
+CASES
+
+# A command and options the tool grows later complete without a change here:
+# a stand-in tool whose usage has them.
+cat >"$tools/trimscribe-cli" <<'TOOL'
+#!/bin/sh
+cat <<'USAGE'
+usage: trimscribe-cli COMMAND [OPTIONS]
+
+commands:
+  minimum-phase IN.MCM [--start HZ] [--partial] -o OUT.MCM
+                                            phase from level
+  dump FILE                                 print every record's three values
+
+options:
+  --help, --version
+USAGE
+TOOL
+chmod +x "$tools/trimscribe-cli"
+PATH=$tools:$PATH
+while IFS='|' read -r line expected; do
+  line=${line%"${line##*[! ]}"}
+  line=${line/%\\s/ }
+  expected=${expected# }
+  got=$(offers "$line")
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: with a grown tool, [$line] offers [$got], expected [$expected]"
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+trimscribe-cli m                                  | minimum-phase
+trimscribe-cli minimum-phase a.MCM --              | --help --partial --start --version
+trimscribe-cli minimum-phase\s                     | a.MCM b.mcm folder
 CASES
 
 ((failures == 0)) || exit 1
