@@ -1,0 +1,103 @@
+// Finding the axes of charts drawn by the tests and by other plotting
+// programs, with the labels read by Tesseract: the scale found must agree
+// with the chart's true one within a pixel at the plot's corners.
+#include <gtest/gtest.h>
+
+#include <QImageWriter>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "digitize/axes_finder.h"
+#include "digitize/digitize_error.h"
+#include "digitize/tesseract_reader.h"
+#include "digitize/tracer.h"
+#include "render/image_loader.h"
+#include "tests/digitize/labelled_chart.h"
+#include "tests/support/drawn_chart.h"
+#include "tests/support/temp_folder.h"
+
+namespace trimscribe {
+namespace {
+
+using testing::DrawnChart;
+using testing::FrequencyLabels;
+using testing::LabelledChart;
+using testing::LabelledChartOptions;
+using testing::LevelLabels;
+using testing::TempFolder;
+
+TesseractReader& Reader() {
+  static TesseractReader reader;
+  return reader;
+}
+
+std::string Describe(const FoundAxes& axes) {
+  std::ostringstream out;
+  for (const FoundLabel& label : axes.Labels)
+    out << (label.Axis == ChartAxis::Frequency ? "f" : "L") << " '" << label.Text << "'"
+        << (label.Used ? "*" : "") << " ";
+  out << "turn " << axes.Degrees;
+  return out.str();
+}
+
+RgbaImage Encode(const QImage& image, const char* format, const TempFolder& folder) {
+  const std::string path = folder / (std::string("chart.") + format);
+  QImageWriter writer(QString::fromStdString(path), format);
+  writer.setQuality(format == std::string("jpg") ? 75 : -1);
+  EXPECT_TRUE(writer.write(image));
+  return ToRgbaImage(LoadChartImage(path));
+}
+
+// Where the found scale puts each of the true corners, against where they are.
+void ExpectCornersWithin(const FoundAxes& axes, const std::vector<ReferencePoint>& truth,
+                         double pixels) {
+  const AxisCalibration found(axes.Points);
+  for (const ReferencePoint& corner : truth) {
+    const PixelPoint at = found.PixelAt({std::log10(corner.Frequency), corner.Level});
+    EXPECT_LE(std::hypot(at.X - corner.X, at.Y - corner.Y), pixels)
+        << corner.Frequency << " Hz, " << corner.Level << " dB: found (" << at.X << ", " << at.Y
+        << "), true (" << corner.X << ", " << corner.Y << ")";
+  }
+}
+
+TEST(FindAxes, AgreesWithDrawnChartsWithinAPixel) {
+  struct Case {
+    const char* name;
+    LabelledChartOptions options;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"1k/10k, +4/-4", {}, "png"},
+      {"1000/10000", {.Frequencies = FrequencyLabels::Plain}, "png"},
+      {"superscript powers", {.Frequencies = FrequencyLabels::Powers}, "png"},
+      {"Hz and dB suffixes",
+       {.Frequencies = FrequencyLabels::Hertz, .Levels = LevelLabels::Decibels},
+       "png"},
+      {"turned 1.5 degrees", {.Degrees = 1.5}, "png"},
+      {"turned -1.5 degrees, dB", {.Levels = LevelLabels::Decibels, .Degrees = -1.5}, "png"},
+      {"JPEG", {}, "jpg"},
+      {"2400x1500", {.Width = 2400, .Height = 1500, .FontPixels = 28}, "png"},
+      {"small, 900x560", {.Width = 900, .Height = 560, .FontPixels = 14}, "png"},
+  };
+  const TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LabelledChart chart(c.options);
+    const RgbaImage image = Encode(chart.Draw(), c.format, folder);
+    try {
+      const FoundAxes axes = FindAxes(image, Reader());
+      SCOPED_TRACE(Describe(axes));
+      EXPECT_GE(axes.Points.size(), 3u);
+      ExpectCornersWithin(axes,
+                          {chart.Reference(20, 12), chart.Reference(20000, 12),
+                           chart.Reference(20, -12), chart.Reference(20000, -12)},
+                          1.0);
+    } catch (const DigitizeError& error) {
+      ADD_FAILURE() << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trimscribe
