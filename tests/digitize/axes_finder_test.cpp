@@ -99,5 +99,74 @@ TEST(FindAxes, AgreesWithDrawnChartsWithinAPixel) {
   }
 }
 
+// The true corners of a fixture chart: "frequency level x y" a line.
+std::vector<ReferencePoint> TrueCorners(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<ReferencePoint> corners;
+  ReferencePoint corner;
+  while (in >> corner.Frequency >> corner.Level >> corner.X >> corner.Y)
+    corners.push_back(corner);
+  return corners;
+}
+
+const std::string kFixtures = TRIMSCRIBE_SOURCE_DIR "/tests/data/axes/";
+
+TEST(FindAxes, AgreesWithOtherProgramsChartsWithinAPixel) {
+  for (const char* name : {"gnuplot_chart", "matplotlib_powers", "matplotlib_named"}) {
+    SCOPED_TRACE(name);
+    const RgbaImage image = ToRgbaImage(LoadChartImage(kFixtures + name + ".png"));
+    const auto truth = TrueCorners(kFixtures + name + ".txt");
+    ASSERT_EQ(truth.size(), 4u);
+    try {
+      const FoundAxes axes = FindAxes(image, Reader());
+      SCOPED_TRACE(Describe(axes));
+      ExpectCornersWithin(axes, truth, 1.0);
+    } catch (const DigitizeError& error) {
+      ADD_FAILURE() << error.what();
+    }
+  }
+}
+
+TEST(FindAxes, RefusesChartsItCannotStandBehind) {
+  struct Case {
+    const char* name;
+    std::optional<LabelledChartOptions> drawn;  // else the fixture named
+    const char* fixture;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"linear frequency axis", LabelledChartOptions{.LinearFrequency = true}, nullptr,
+       "Cannot find the axes: linear frequency axis; only a chart with a logarithmic frequency "
+       "axis can be read."},
+      {"matplotlib's linear frequency axis", std::nullopt, "matplotlib_linear",
+       "Cannot find the axes: linear frequency axis; only a chart with a logarithmic frequency "
+       "axis can be read."},
+      {"no labels",
+       LabelledChartOptions{.Frequencies = FrequencyLabels::None, .Levels = LevelLabels::None},
+       nullptr, "Cannot find the axes: no readable labels on either axis."},
+      {"frequency labels only", LabelledChartOptions{.Levels = LevelLabels::None}, nullptr,
+       "Cannot find the axes: labels on one axis only; the level axis has no readable labels."},
+      {"level labels only", LabelledChartOptions{.Frequencies = FrequencyLabels::None}, nullptr,
+       "Cannot find the axes: labels on one axis only; the frequency axis has no readable "
+       "labels."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbaImage image = c.drawn ? ToRgbaImage(LabelledChart(*c.drawn).Draw())
+                                    : ToRgbaImage(LoadChartImage(kFixtures + c.fixture + ".png"));
+    try {
+      const FoundAxes axes = FindAxes(image, Reader());
+      ADD_FAILURE() << "found " << Describe(axes);
+    } catch (const DigitizeError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(FindAxes, RefusesAPageWithoutAFrame) {
+  RgbaImage blank(400, 300);
+  EXPECT_THROW(FindAxes(blank, Reader()), DigitizeError);
+}
+
 }  // namespace
 }  // namespace trimscribe
