@@ -633,8 +633,17 @@ FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
   if (bottom.Position - top.Position < 16 && rows.size() > 1)
     Refuse("no frame or axis lines were found.");
 
-  const std::vector<double> bottomTicks = FindTicks(page, bottom, true, -1);
-  const std::vector<double> leftTicks = FindTicks(page, left, false, +1);
+  // A tick that is the end of a grid line takes the line's position, measured
+  // over its whole length: print beside the frame can touch a tick.
+  const auto onLines = [](std::vector<double> ticks, const std::vector<Line>& lines) {
+    for (double& tick : ticks)
+      for (const Line& line : lines)
+        if (std::abs(line.Position - tick) <= 2.5)
+          tick = line.Position;
+    return ticks;
+  };
+  const std::vector<double> bottomTicks = onLines(FindTicks(page, bottom, true, -1), columns);
+  const std::vector<double> leftTicks = onLines(FindTicks(page, left, false, +1), rows);
 
   int printHeight = 0, printTop = -1;
   std::vector<Label> frequencyLabels =

@@ -5,6 +5,7 @@
 
 #include <QImageWriter>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,8 @@
 #include "digitize/digitize_error.h"
 #include "digitize/tesseract_reader.h"
 #include "digitize/tracer.h"
+#include "model/interpolation.h"
+#include "model/units.h"
 #include "render/image_loader.h"
 #include "tests/digitize/labelled_chart.h"
 #include "tests/support/drawn_chart.h"
@@ -99,6 +102,55 @@ TEST(FindAxes, AgreesWithDrawnChartsWithinAPixel) {
   }
 }
 
+// The worst difference, in dB, between the curve traced off a chart with a
+// calibration and the curve the chart prints.
+double WorstError(const RgbaImage& image, const AxisCalibration& calibration) {
+  const auto trace = TraceCurve(image, calibration, {testing::kCurveInk, kDefaultTolerance, {}});
+  std::vector<LevelPoint> points;
+  for (const TracePoint& point : trace)
+    points.push_back({point.Frequency, point.Level, 0});
+  double worst = 0;
+  for (const GraphPoint& point : CurveOnGrid(points, 48000, false))
+    if (point.Frequency >= trace.front().Frequency && point.Frequency <= trace.back().Frequency)
+      worst = std::max(
+          worst, std::abs(DbFromMagnitude(point.Magnitude) - testing::ChartCurve(point.Frequency)));
+  return worst;
+}
+
+// The digitizer's own test charts, read with the axes found and with the
+// points a user would click: both within the digitizer's accuracy.
+TEST(FindAxes, TracesTheDigitizersChartsAsWellAsHandGivenPoints) {
+  struct Case {
+    const char* name;
+    testing::ChartOptions options;
+    const char* format;
+    double limitDb;
+  };
+  const Case cases[] = {
+      {"clean PNG", {}, "png", 0.2},
+      {"turned 1.5 degrees", {.Degrees = 1.5}, "png", 0.4},
+      {"JPEG", {}, "jpg", 0.4},
+  };
+  const TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DrawnChart chart(c.options);
+    const RgbaImage image = Encode(chart.Draw(), c.format, folder);
+    try {
+      const FoundAxes axes = FindAxes(image, Reader());
+      SCOPED_TRACE(Describe(axes));
+      ExpectCornersWithin(axes,
+                          {chart.Reference(20, 15), chart.Reference(20000, 15),
+                           chart.Reference(20, -15), chart.Reference(20000, -15)},
+                          1.0);
+      EXPECT_LE(WorstError(image, AxisCalibration(chart.References())), c.limitDb);
+      EXPECT_LE(WorstError(image, AxisCalibration(axes.Points)), c.limitDb);
+    } catch (const DigitizeError& error) {
+      ADD_FAILURE() << error.what();
+    }
+  }
+}
+
 // The true corners of a fixture chart: "frequency level x y" a line.
 std::vector<ReferencePoint> TrueCorners(const std::string& path) {
   std::ifstream in(path);
@@ -161,6 +213,25 @@ TEST(FindAxes, RefusesChartsItCannotStandBehind) {
       EXPECT_STREQ(error.what(), c.message);
     }
   }
+}
+
+TEST(TesseractReader, SaysWhichLanguageFileIsMissing) {
+  const TempFolder folder;
+  const char* before = std::getenv("TESSDATA_PREFIX");
+  const std::string saved = before ? before : "";
+  setenv("TESSDATA_PREFIX", folder.path().c_str(), 1);
+  try {
+    TesseractReader reader;
+    ADD_FAILURE() << "started without language data";
+  } catch (const DigitizeError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The text recognition's English language data (" + (folder / "eng.traineddata") +
+                  ") is missing: install the package tesseract-ocr-eng.");
+  }
+  if (before)
+    setenv("TESSDATA_PREFIX", saved.c_str(), 1);
+  else
+    unsetenv("TESSDATA_PREFIX");
 }
 
 TEST(FindAxes, RefusesAPageWithoutAFrame) {
