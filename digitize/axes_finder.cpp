@@ -240,6 +240,47 @@ std::vector<Line> FindLines(const Page& page, bool horizontal) {
   return lines;
 }
 
+// The turn refined by the long lines themselves: in the upright page each
+// should run exactly along a row or column, and the slope left over, fitted
+// over the whole length of every line, is the turn the search missed.
+double RefineTurn(const Page& page, const std::vector<Line>& rows, const std::vector<Line>& columns,
+                  double radians) {
+  double weight = 0, sum = 0;
+  const auto fit = [&](const Line& line, bool horizontal) {
+    const int centre = static_cast<int>(std::lround(line.Position));
+    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+    for (int b = line.From; b <= line.To; ++b) {
+      double mass = 0, moment = 0;
+      for (int a = centre - 2; a <= centre + 2; ++a) {
+        const float d = horizontal ? page.At(b, a) : page.At(a, b);
+        mass += d;
+        moment += d * a;
+      }
+      if (mass < 0.3)
+        continue;
+      const double at = moment / mass;
+      if (std::abs(at - line.Position) > 1.5)
+        continue;
+      n += 1;
+      sa += b;
+      sb += at;
+      saa += static_cast<double>(b) * b;
+      sab += b * at;
+    }
+    const double spread = n * saa - sa * sa;
+    if (n < 50 || spread <= 0)
+      return;
+    const double slope = (n * sab - sa * sb) / spread;
+    sum += n * (horizontal ? std::atan(slope) : -std::atan(slope));
+    weight += n;
+  };
+  for (const Line& line : rows)
+    fit(line, true);
+  for (const Line& line : columns)
+    fit(line, false);
+  return weight > 0 ? radians + sum / weight : radians;
+}
+
 // Ticks and grid lines along a frame line: places where ink crosses a thin
 // band just inside or just outside it. `side` is the direction to the plot.
 std::vector<double> FindTicks(const Page& page, const Line& axis, bool horizontal, int side) {
@@ -615,11 +656,17 @@ FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
   if (image.Width < 16 || image.Height < 16)
     Refuse("the image is too small to hold a chart.");
   const InkMap ink = MakeInkMap(image);
-  const double turn = FindTurn(ink);
-  const Page page = TurnUpright(ink, turn);
-
-  const std::vector<Line> rows = FindLines(page, true);
-  const std::vector<Line> columns = FindLines(page, false);
+  double turn = FindTurn(ink);
+  Page page = TurnUpright(ink, turn);
+  std::vector<Line> rows = FindLines(page, true);
+  std::vector<Line> columns = FindLines(page, false);
+  if (const double refined = RefineTurn(page, rows, columns, turn);
+      std::abs(refined - turn) > 1e-6) {
+    turn = refined;
+    page = TurnUpright(ink, turn);
+    rows = FindLines(page, true);
+    columns = FindLines(page, false);
+  }
   if (rows.empty() || columns.empty())
     Refuse("no frame or axis lines were found.");
   const Line& top = rows.front();

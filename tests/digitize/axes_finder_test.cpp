@@ -5,6 +5,7 @@
 
 #include <QImageWriter>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,12 +57,15 @@ RgbaImage Encode(const QImage& image, const char* format, const TempFolder& fold
 void ExpectCornersWithin(const FoundAxes& axes, const std::vector<ReferencePoint>& truth,
                          double pixels) {
   const AxisCalibration found(axes.Points);
+  double worst = 0;
   for (const ReferencePoint& corner : truth) {
     const PixelPoint at = found.PixelAt({std::log10(corner.Frequency), corner.Level});
+    worst = std::max(worst, std::hypot(at.X - corner.X, at.Y - corner.Y));
     EXPECT_LE(std::hypot(at.X - corner.X, at.Y - corner.Y), pixels)
         << corner.Frequency << " Hz, " << corner.Level << " dB: found (" << at.X << ", " << at.Y
         << "), true (" << corner.X << ", " << corner.Y << ")";
   }
+  std::printf("    worst corner %.2f px, turn %.3f degrees\n", worst, axes.Degrees);
 }
 
 TEST(FindAxes, AgreesWithDrawnChartsWithinAPixel) {
