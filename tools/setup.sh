@@ -11,7 +11,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config libtesseract-dev tesseract-ocr-eng
   fonts-liberation fonts-dejavu-core xvfb xauth desktop-file-utils
-  tesseract-ocr-eng
   # The Debian package, its manual pages and their checks.
   dpkg-dev lintian help2man man-db appstream bash-completion
 )
