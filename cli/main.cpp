@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -511,19 +512,37 @@ int Digitize(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(arguments)))
     return *failed;
 
-  // Every refusal from here on is a DigitizeError with the user's message.
-  const RgbaImage image = ToRgbaImage(LoadChartImage(s.InputFile()));
-  const AxisCalibration calibration(references);
-  if (!colour) {
-    colour = FindCurveColor(image);
-    if (!colour)
-      throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
-    std::cout << "Curve colour: " << HexColor(*colour) << '\n';
+  // Every refusal from here on names the image. SVG charts need the
+  // toolkit's fonts to draw their text.
+  const auto toolkit = StartImageToolkit();
+  const std::string& input = s.InputFile();
+  std::vector<TracePoint> trace;
+  try {
+    const AxisCalibration calibration(references);
+    const RgbaImage image = ToRgbaImage(LoadChartImage(input));
+    if (!colour) {
+      colour = FindCurveColor(image);
+      if (!colour)
+        throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
+      std::cout << "Curve colour: " << HexColor(*colour) << '\n';
+    }
+    trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  } catch (const DigitizeError& refusal) {
+    const std::string message = refusal.what();
+    // The loader's messages name the file already.
+    if (message.find(input) != std::string::npos)
+      throw;
+    throw DigitizeError(AboutFile(input, message));
+  } catch (const std::bad_alloc&) {
+    throw DigitizeError(AboutFile(input,
+                                  "not enough memory to read and trace the image; nothing "
+                                  "was written."));
   }
-  const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  s.reading = input;
   const Outcome applied = s.editor.ApplyTrace(trace);
   if (auto failed = s.Failed(applied))
     return *failed;
+  s.reading.clear();
   std::cout << applied.Message << '\n';
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -649,6 +668,9 @@ int main(int argc, char* argv[]) {
   } catch (const UsageError& usage) {
     std::cerr << "trimscribe-cli: " << usage.text << "\n\n" << kUsage;
     return kUsageError;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "trimscribe-cli: not enough memory for the command; nothing was written.\n";
+    return kRefused;
   } catch (const std::exception& failure) {
     std::cerr << failure.what() << '\n';
     return kRefused;
