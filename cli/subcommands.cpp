@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -326,41 +327,59 @@ int Digitize(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(arguments)))
     return *failed;
 
-  // Every refusal from here on is a DigitizeError with the user's message.
-  const RgbaImage image = ToRgbaImage(LoadChartImage(s.InputFile()));
-  if (autoAxes) {
-    const bool given = !references.empty();
-    try {
-      TesseractReader reader;
-      const FoundAxes found = FindAxes(image, reader);
-      std::cout << (given ? "Reference points found (the given ones are used):\n"
-                          : "Reference points found:\n");
-      // The points are used as printed, so a rerun with them gives the
-      // same file.
-      for (const ReferencePoint& point : found.Points) {
-        const std::string option = PointOption(point);
-        std::cout << "  " << option << '\n';
+  // Every refusal from here on names the image. SVG charts need the
+  // toolkit's fonts to draw their text.
+  const auto toolkit = StartImageToolkit();
+  const std::string& input = s.InputFile();
+  std::vector<TracePoint> trace;
+  try {
+    const RgbaImage image = ToRgbaImage(LoadChartImage(input));
+    if (autoAxes) {
+      const bool given = !references.empty();
+      try {
+        TesseractReader reader;
+        const FoundAxes found = FindAxes(image, reader);
+        std::cout << (given ? "Reference points found (the given ones are used):\n"
+                            : "Reference points found:\n");
+        // The points are used as printed, so a rerun with them gives the
+        // same file.
+        for (const ReferencePoint& point : found.Points) {
+          const std::string option = PointOption(point);
+          std::cout << "  " << option << '\n';
+          if (!given)
+            references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
+        }
+      } catch (const DigitizeError& error) {
+        // With points given, the search is only for comparison.
         if (!given)
-          references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
+          throw;
+        std::cout << error.what() << '\n';
       }
-    } catch (const DigitizeError& error) {
-      // With points given, the search is only for comparison.
-      if (!given)
-        throw;
-      std::cout << error.what() << '\n';
     }
+    const AxisCalibration calibration(references);
+    if (!colour) {
+      colour = FindCurveColor(image);
+      if (!colour)
+        throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
+      std::cout << "Curve colour: " << HexColor(*colour) << '\n';
+    }
+    trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  } catch (const DigitizeError& refusal) {
+    const std::string message = refusal.what();
+    // The loader's messages name the file already.
+    if (message.find(input) != std::string::npos)
+      throw;
+    throw DigitizeError(AboutFile(input, message));
+  } catch (const std::bad_alloc&) {
+    throw DigitizeError(AboutFile(input,
+                                  "not enough memory to read and trace the image; nothing "
+                                  "was written."));
   }
-  const AxisCalibration calibration(references);
-  if (!colour) {
-    colour = FindCurveColor(image);
-    if (!colour)
-      throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
-    std::cout << "Curve colour: " << HexColor(*colour) << '\n';
-  }
-  const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  s.reading = input;
   const Outcome applied = s.editor.ApplyTrace(trace);
   if (auto failed = s.Failed(applied))
     return *failed;
+  s.reading.clear();
   std::cout << applied.Message << '\n';
   return s.WriteTo(&Editor::SaveAs);
 }

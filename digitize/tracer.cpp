@@ -364,12 +364,12 @@ std::optional<Start> FindStart(const LevelLines& lines, double lowU, double high
 // Follows the curve from the start in one direction (+1 towards higher
 // frequencies, -1 towards lower ones) and appends what it finds.
 void Walk(const LevelLines& lines, const Start& start, double stepU, int direction, int longestGap,
-          std::vector<Sample>& found) {
+          int stepLimit, std::vector<Sample>& found) {
   std::vector<Run> runs;
   std::vector<Sample> recent{{0, start.T}};
   double width = start.Width;
   int missed = 0;
-  for (int step = direction;; step += direction) {
+  for (int step = direction; std::abs(step) <= stepLimit; step += direction) {
     const double u = start.U + step * stepU;
     const auto [lineFrom, lineTo] = lines.Extent(u);
     if (lineFrom > lineTo)
@@ -481,11 +481,16 @@ std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration
 
   // Gaps up to a tenth of the chart's width are bridged; a longer stretch
   // without the curve is its end.
-  const int longestGap = std::max(40, static_cast<int>(stepsAcross / 10));
+  const int longestGap = std::max(40, static_cast<int>(std::min(stepsAcross / 10, 1e9)));
   std::vector<Sample> below;
   std::vector<Sample> above;
-  Walk(lines, *start, stepU, -1, longestGap, below);
-  Walk(lines, *start, stepU, +1, longestGap, above);
+  // One step is a pixel along the frequency axis, so no walk inside the
+  // image is longer than its diagonal, whatever the map says.
+  const int stepLimit = static_cast<int>(std::ceil(std::hypot(static_cast<double>(image.Width),
+                                                              static_cast<double>(image.Height)))) +
+                        2;
+  Walk(lines, *start, stepU, -1, longestGap, stepLimit, below);
+  Walk(lines, *start, stepU, +1, longestGap, stepLimit, above);
 
   std::vector<TracePoint> trace;
   trace.reserve(below.size() + above.size() + 1);

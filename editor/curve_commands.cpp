@@ -15,6 +15,7 @@
 #include "model/curve_tools.h"
 #include "model/grid.h"
 #include "model/interpolation.h"
+#include "model/value_range.h"
 
 namespace trimscribe {
 
@@ -36,6 +37,14 @@ bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
                       return std::tolower(static_cast<unsigned char>(a)) ==
                              std::tolower(static_cast<unsigned char>(b));
                     });
+}
+
+// The values as points in Hz, dB and degrees, for the range check.
+std::vector<LevelPoint> LevelPointsOf(const GridValues& values) {
+  std::vector<LevelPoint> points;
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k)
+    points.push_back({values.Frequency[k], values.Level[k], DegreesFromRadians(values.Phase[k])});
+  return points;
 }
 
 std::string SmoothingText(int n) {
@@ -70,6 +79,40 @@ std::optional<Refusal> Editor::MissingLevel() const {
         !std::isfinite(point.Phase)) {
       return Refusal("The curve has no level or phase at " + Format(point.Frequency, 5, 1) + " Hz");
     }
+  }
+  if (const auto outside = OutOfRange(std::span(graph.Slots.data(), static_cast<std::size_t>(end))))
+    return Refusal("The curve is out of range " + *outside);
+  return std::nullopt;
+}
+
+std::optional<std::string> Editor::OutOfRange(std::span<const LevelPoint> curve) const {
+  const std::optional<PointFault> fault = FirstFault(curve);
+  if (!fault)
+    return std::nullopt;
+  const LevelPoint& point = curve[fault->Index];
+  const std::string where = "at " + FrequencyText(point.Frequency) + " Hz: ";
+  switch (fault->Fault) {
+    case ValueFault::Frequency:
+    case ValueFault::Order:
+      return where + "the frequency is out of place";
+    case ValueFault::Level:
+      if (!std::isfinite(point.Level))
+        return where + "the level is beyond any a curve can hold";
+      return where + "the level " + Format(point.Level, 5, 1) + " dB is outside " +
+             Format(-kLevelLimitDb, 5, 0) + " to " + Format(kLevelLimitDb, 5, 0) + " dB";
+    case ValueFault::Phase:
+      return where + "the phase " + Format(point.Phase, 5, 0) + " degrees is out of range";
+  }
+  return where + "the curve is out of range";
+}
+
+std::optional<std::string> Editor::OutOfRange(std::span<const GraphPoint> points) const {
+  for (const GraphPoint& point : points) {
+    const LevelPoint one[] = {{point.Frequency,
+                               point.Magnitude > 0 ? DbFromMagnitude(point.Magnitude) : -INFINITY,
+                               DegreesFromRadians(point.Phase)}};
+    if (auto outside = OutOfRange(one))
+      return outside;
   }
   return std::nullopt;
 }
@@ -141,6 +184,12 @@ Outcome Editor::Derive() {
     SmoothValues(result, choice->SmoothOctaveFraction);
   if (normaliseAt)
     NormalizeValues(result, *normaliseAt);
+  if (const auto outside = OutOfRange(LevelPointsOf(result))) {
+    return Refuse("The derived curve (" + BaseName(choice->TestMeasurement) + " - " +
+                  BaseName(choice->ReferenceMeasurement) + " + " +
+                  BaseName(choice->ReferenceCalibration) + ") is out of range " + *outside +
+                  "; nothing was changed.");
+  }
 
   UndoStep step(*this);
   ReplaceCurve(GraphPointsOf(result));
@@ -179,6 +228,10 @@ Outcome Editor::Smooth() {
   const int end = EndMarker(graph, state_.SampleRate);
   GridValues values = GridValuesOf(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
   SmoothValues(values, *n);
+  if (const auto outside = OutOfRange(LevelPointsOf(values))) {
+    return Refuse("The curve smoothed over " + SmoothingText(*n) + " is out of range " + *outside +
+                  "; nothing was changed.");
+  }
   const std::vector<GraphPoint> smoothed = GraphPointsOf(values);
 
   UndoStep step(*this);
@@ -207,8 +260,24 @@ Outcome Editor::Normalise() {
   const auto frequency = ReadFrequencyText(*text);
   if (const auto* refusal = std::get_if<Refusal>(&frequency))
     return Refuse(refusal->Message);
+  // Normalised on copies first: a curve pushed out of range is refused whole.
+  const double at = std::get<double>(frequency);
+  CorrectionGraph graph = *state_.Graph;
+  ConnectionList list = state_.Connections;
+  NormalizeGrid(graph, list, state_.SampleRate, at);
+  const int end = EndMarker(graph, state_.SampleRate);
+  auto outside = OutOfRange(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
+  if (!outside) {
+    outside = OutOfRange(
+        std::span(list.Points.data(), static_cast<std::size_t>(std::max(list.Count, 0))));
+  }
+  if (outside) {
+    return Refuse("Normalising to 0 dB at " + FrequencyText(at) +
+                  " Hz puts the curve out of range " + *outside + "; nothing was changed.");
+  }
   UndoStep step(*this);
-  NormalizeGrid(*state_.Graph, state_.Connections, state_.SampleRate, std::get<double>(frequency));
+  *state_.Graph = graph;
+  state_.Connections = list;
   CurveChanged();
   return Outcome::Done();
 }
@@ -311,6 +380,8 @@ Outcome Editor::ExportChartImage() {
       size->Height < kSmallestImage.Height || size->Height > kLargestImage.Height)
     return Refuse("The image size must be from 320 x 200 to 7680 x 4320 pixels");
   lastImageSize_ = *size;
+  if (const auto missing = MissingLevel())
+    return Refuse(*path + ": " + missing->Message + "; nothing was written.");
   // The export has its own scales: the window's stay those of its chart.
   ChartScales scales = state_.Scales;
   const auto bytes = host_.RenderChartImage(

@@ -223,6 +223,12 @@ class Editor {
   // Why the curve tools cannot run on the curve: a slot below half the rate
   // without a level or phase.
   std::optional<Refusal> MissingLevel() const;
+  // Where a curve a command has made (in Hz, dB and degrees, ascending)
+  // leaves a curve's bounds, as "at 20.0 Hz: the level -6,020.6 dB is outside
+  // -200 to 200 dB"; nothing when it stays inside.
+  std::optional<std::string> OutOfRange(std::span<const LevelPoint> curve) const;
+  // The same for points on the grid (any order), levels from magnitudes.
+  std::optional<std::string> OutOfRange(std::span<const GraphPoint> points) const;
   std::variant<double, Refusal> ReadFrequencyText(const std::string& text) const;
   // Puts a curve on the grid in place of the current one: fresh grid, the
   // given connection points (ascending, at most the list's size), the first

@@ -6,6 +6,7 @@
 
 #include "files/command_error.h"
 #include "model/units.h"
+#include "model/value_range.h"
 
 namespace trimscribe {
 
@@ -38,7 +39,7 @@ std::variant<CurveFile, Refusal> FromGraphPoints(CurveFileKind kind,
       break;
     const double level = levelInDb ? point.Magnitude : DbFromMagnitude(point.Magnitude);
     const double phase = DegreesFromRadians(point.Phase);
-    if (!(point.Frequency > 0) || !std::isfinite(level) || !std::isfinite(phase) ||
+    if (!(point.Frequency > 0) || !LevelInRange(level) || !PhaseInRangeDegrees(phase) ||
         (!curve.Points.empty() && !(point.Frequency > curve.Points.back().Frequency))) {
       return Refusal{"Point " + std::to_string(i + 1) +
                      " is no point of a curve (frequency, level or phase out of place)"};

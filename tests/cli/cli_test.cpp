@@ -166,7 +166,7 @@ TEST_F(Cli, ImportCalNormalizesAbsoluteLevelsOnlyWhenTold) {
             "* Freq(Hz) SPL(dB) Phase(degrees)\n0 60 0\n100 88 5\n1000 94 0\n"
             "10000 104 -5\n");
   const std::string head =
-      "Calibration file read: 3 points, 1 line skipped, 1 line at 0 Hz skipped.\n"
+      "Calibration file read: 3 points, 1 line skipped, 1 line at or below 0 Hz skipped.\n"
       "Frequency range: 100 Hz to 10000 Hz.\n"
       "Columns named in the file: level from column 2 (SPL(dB)), phase from column 3 "
       "(Phase(degrees)).\n";

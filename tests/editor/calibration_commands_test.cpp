@@ -335,11 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Frequency range: 20 Hz to 20000 Hz.\n"
                   "Columns named in the file: level from column 2 (magnitude), phase from column "
                   "4 (phase)."},
-        ShapeCase{"LeadingLineAt0Hz",
-                  "0 -120 0\n23.4375 -1.5 10\n1000 0 0\n20000 2.5 -45\n",
-                  {{23.4375, -1.5, 10}, {1000, 0, 0}, {20000, 2.5, -45}},
-                  "Calibration file read: 3 points, 0 lines skipped, 1 line at 0 Hz skipped.\n"
-                  "Frequency range: 23.4375 Hz to 20000 Hz."},
+        ShapeCase{
+            "LeadingLineAt0Hz",
+            "0 -120 0\n23.4375 -1.5 10\n1000 0 0\n20000 2.5 -45\n",
+            {{23.4375, -1.5, 10}, {1000, 0, 0}, {20000, 2.5, -45}},
+            "Calibration file read: 3 points, 0 lines skipped, 1 line at or below 0 Hz skipped.\n"
+            "Frequency range: 23.4375 Hz to 20000 Hz."},
         ShapeCase{"SensitivityInMillivoltsPerPascal",
                   "; UMM-6 serial 1234\nsensitivity = 11.84 mV/Pa\n20 -1.5\n20000 2.5\n",
                   {{20, -1.5, 0}, {20000, 2.5, 0}},
