@@ -305,8 +305,10 @@ int Digitize(Session& s) {
   double tolerance = kDefaultTolerance;
   if (arguments.options.count("--tolerance") != 0) {
     const auto given = ReadNumber<double>(s.Option("--tolerance"));
-    if (!given || !(*given > 0) || *given > 441)
-      throw UsageError{"--tolerance takes a number above 0 and up to 441"};
+    if (!given || !(*given > 0) || *given > kMaxTolerance) {
+      throw UsageError{"--tolerance takes a number above 0 and up to " +
+                       std::to_string(kMaxTolerance)};
+    }
     tolerance = *given;
   }
   if (auto failed = s.CreateWithRate(Rate(arguments)))
@@ -428,7 +430,8 @@ const std::vector<CommandLine> kSubcommands = {
                  Optional("--tolerance", "T"), Optional("--rate", "R")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
-               "centre, y down), the colour found when", "not given, tolerance 0 to 441 (100)"},
+               "centre, y down), the colour found when",
+               "not given, tolerance 0 to " + std::to_string(kMaxTolerance) + " (100)"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),
