@@ -320,8 +320,10 @@ int Digitize(Session& s) {
   double tolerance = kDefaultTolerance;
   if (arguments.options.count("--tolerance") != 0) {
     const auto given = ReadNumber<double>(s.Option("--tolerance"));
-    if (!given || !(*given > 0) || *given > 441)
-      throw UsageError{"--tolerance takes a number above 0 and up to 441"};
+    if (!given || !(*given > 0) || *given > kMaxTolerance) {
+      throw UsageError{"--tolerance takes a number above 0 and up to " +
+                       std::to_string(kMaxTolerance)};
+    }
     tolerance = *given;
   }
   if (auto failed = s.CreateWithRate(Rate(arguments)))
@@ -484,7 +486,8 @@ const std::vector<CommandLine> kSubcommands = {
                  Optional("--rate", "R")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
-               "centre, y down), the colour found when", "not given, tolerance 0 to 441 (100);",
+               "centre, y down), the colour found when",
+               "not given, tolerance 0 to " + std::to_string(kMaxTolerance) + " (100);",
                "three --point or --auto-axes, which reads",
                "the axes' labels and prints the points", "it used (given points win)"},
      .run = &Digitize},

@@ -16,6 +16,9 @@ namespace trimscribe {
 // leave at a curve's edges, and stays clear of paper, grey grid lines and a
 // second curve of another hue.
 inline constexpr double kDefaultTolerance = 100;
+// The largest tolerance offered: the distance from black to white,
+// 255 * sqrt(3) = 441.7, in whole steps.
+inline constexpr int kMaxTolerance = 441;
 
 // The paper and the few colours printed on it (grid, lettering, curves), as
 // the commonest distinct colours of the image, commonest first.

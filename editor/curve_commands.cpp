@@ -345,14 +345,14 @@ void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scale
     const CorrectionGraph difference =
         CurveDifference(graph, OverlayGrid(first), state_.SampleRate);
     DrawResponseCurve(canvas, difference, width, height, lowest, highest, scales.PixelsPerDb,
-                      colors[kMagnitudeColor], colors[kPhaseColor]);
+                      colors[kMagnitudeColor], colors[kPhaseColor], vertexMemo_);
     legend.push_back({"Curve - " + first.Name, colors[kMagnitudeColor], false});
   } else {
     DrawResponseCurve(canvas, graph, width, height, lowest, highest, scales.PixelsPerDb,
-                      colors[kMagnitudeColor], colors[kPhaseColor]);
+                      colors[kMagnitudeColor], colors[kPhaseColor], vertexMemo_);
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
       DrawLevelTrace(canvas, OverlayGrid(overlays_[i]), width, height, lowest, highest,
-                     scales.PixelsPerDb, kOverlayColors[i]);
+                     scales.PixelsPerDb, kOverlayColors[i], vertexMemo_);
       legend.push_back({overlays_[i].Name, kOverlayColors[i], true});
     }
   }

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "chart/canvas.h"
+#include "chart/response_curve.h"
 #include "digitize/tracer.h"
 #include "editor/editor_host.h"
 #include "editor/outcome.h"
@@ -259,6 +260,8 @@ class Editor {
   int lastSmoothing_ = 3;
   std::string lastNormaliseText_ = "1000";
   ImageSize lastImageSize_;
+  // What the chart's curves last drew, kept from one repaint to the next.
+  VertexMemo vertexMemo_;
 };
 
 }  // namespace trimscribe

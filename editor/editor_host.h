@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/canvas.h"
+#include "chart/chart_image_size.h"
 
 namespace trimscribe {
 
@@ -62,15 +63,6 @@ struct FileDialogSettings {
   std::string DefaultExtension;
   // Unset: the dialog offers the name last chosen in it.
   std::optional<std::string> InitialName = std::nullopt;
-};
-
-enum class ChartImageFormat { Png, Svg };
-
-struct ImageSize {
-  int Width = 1600;
-  int Height = 900;
-
-  friend bool operator==(const ImageSize&, const ImageSize&) = default;
 };
 
 // What Edit > "Derive by Comparison..." works from: three curve files and

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "files/command_error.h"
+#include "model/grid.h"
 #include "model/units.h"
 #include "model/value_range.h"
 
@@ -21,10 +22,6 @@ std::string Extension(std::string_view name) {
   for (char& c : extension)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return extension;
-}
-
-bool IsRate(double value) {
-  return value == 24000 || value == 44100 || value == 48000;
 }
 
 // Binary curves hold their points in slot order up to the end marker; each
@@ -60,7 +57,7 @@ std::variant<CurveFile, Refusal> ParseMetafileCurve(const Bytes& bytes) {
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return *refusal;
   return FromGraphPoints(CurveFileKind::Metafile, std::get<MetafileContent>(parsed).Graph,
-                         sampleRate / 2.0, false);
+                         HalfRate(sampleRate), false);
 }
 
 // Record 0 holds the rate three times; then one record per grid point with
@@ -69,7 +66,8 @@ std::variant<CurveFile, Refusal> ParseAnalyzerCurve(const Bytes& bytes) {
   if (bytes.size() < 2 * kRecordSize || bytes.size() % kRecordSize != 0)
     return Refusal{"Not an analyzer correction file (not a whole number of records)"};
   const GraphPoint head = DecodeRecord(bytes, 0);
-  if (!IsRate(head.Frequency) || head.Magnitude != head.Frequency || head.Phase != head.Frequency) {
+  if (!IsSampleRate(head.Frequency) || head.Magnitude != head.Frequency ||
+      head.Phase != head.Frequency) {
     return Refusal{"Not an analyzer correction file (record 0 must hold the sample rate)"};
   }
   std::vector<GraphPoint> points;

@@ -131,7 +131,7 @@ std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_
   // The graph ends at the first record at or above half the rate, tested the
   // way every scan of the graph finds its end marker, so the marker read here
   // is the one the rest of the editor finds.
-  const double half = sampleRate / 2.0;
+  const double half = HalfRate(sampleRate);
   MetafileContent content;
   for (;;) {
     if (static_cast<int>(content.Graph.size()) == kGraphSlots)

@@ -80,10 +80,11 @@ DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparator
   form->addRow("Curve colour", colour_);
   tolerance_ = new QDoubleSpinBox(central);
   tolerance_->setObjectName("tolerance");
-  tolerance_->setRange(1, 441);
+  tolerance_->setRange(1, kMaxTolerance);
   tolerance_->setDecimals(0);
   tolerance_->setValue(kDefaultTolerance);
-  tolerance_->setToolTip("How far (0 to 441) a pixel's colour may be from the curve's");
+  tolerance_->setToolTip(
+      QString("How far (0 to %1) a pixel's colour may be from the curve's").arg(kMaxTolerance));
   form->addRow("Tolerance", tolerance_);
   side->addLayout(form);
 
