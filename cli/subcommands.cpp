@@ -206,6 +206,7 @@ int ImportCalibration(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
+  s.host.SetAnswer(kMinimumPhaseQuestion, s.arguments.Has("--minimum-phase"));
   const Outcome imported =
       s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
   if (auto failed = s.Failed(imported))
@@ -322,6 +323,7 @@ int Digitize(Session& s) {
     std::cout << "Curve colour: " << HexColor(*colour) << '\n';
   }
   const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
   const Outcome applied = s.editor.ApplyTrace(trace);
   if (auto failed = s.Failed(applied))
     return *failed;
@@ -339,6 +341,7 @@ int Derive(Session& s) {
   choice.NormaliseAt.reset();
   if (s.arguments.options.count("--normalize") != 0)
     choice.NormaliseAt = s.Option("--normalize");
+  choice.MinimumPhase = s.arguments.Has("--minimum-phase");
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetDerive(choice);
@@ -364,6 +367,14 @@ int Normalize(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
   if (auto failed = s.Failed(s.editor.Normalise()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int MinimumPhase(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  if (auto failed = s.Failed(s.editor.MinimumPhase()))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -400,10 +411,12 @@ const std::vector<CommandLine> kSubcommands = {
      .run = &Export},
     {.name = "import-cal",
      .files = {"IN"},
-     .options = {Optional("--rate", "R"), Optional("--invert"), Optional("--normalize", "HZ")},
+     .options = {Optional("--rate", "R"), Optional("--invert"), Optional("--normalize", "HZ"),
+                 OnNewLine(Optional("--minimum-phase"))},
      .output = "OUT.MCM",
      .about = {"curve from a microphone calibration file",
-               "(--invert: the file holds the correction;", "--normalize: 0 dB at HZ)"},
+               "(--invert: the file holds the correction;", "--normalize: 0 dB at HZ;",
+               "--minimum-phase: the phase of the levels", "when the file gives none)"},
      .run = &ImportCalibration},
     {.name = "export-text",
      .files = {"IN.MCM"},
@@ -425,7 +438,8 @@ const std::vector<CommandLine> kSubcommands = {
     {.name = "digitize",
      .files = {"IMAGE"},
      .options = {Repeated("--point", "X,Y=HZ,DB", 3), OnNewLine(Optional("--color", "RRGGBB")),
-                 Optional("--tolerance", "T"), Optional("--rate", "R")},
+                 Optional("--tolerance", "T"), Optional("--rate", "R"),
+                 Optional("--minimum-phase")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
                "centre, y down), the colour found when", "not given, tolerance 0 to 441 (100)"},
@@ -433,9 +447,11 @@ const std::vector<CommandLine> kSubcommands = {
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),
                  OnNewLine(Required("--reference-calibration", "CAL")), Optional("--smooth", "N"),
-                 Optional("--normalize", "HZ"), Optional("--rate", "R")},
+                 Optional("--normalize", "HZ"), Optional("--rate", "R"),
+                 OnNewLine(Optional("--minimum-phase"))},
      .output = "OUT.MCM",
-     .about = {"calibrate by comparison: the curve is", "TEST - REF + CAL (any curve files)"},
+     .about = {"calibrate by comparison: the curve is", "TEST - REF + CAL (any curve files);",
+               "--minimum-phase: the phase of the", "result's level"},
      .run = &Derive},
     {.name = "smooth",
      .files = {"IN.MCM"},
@@ -449,6 +465,11 @@ const std::vector<CommandLine> kSubcommands = {
      .output = "OUT.MCM",
      .about = {"shift the curve to 0 dB at HZ"},
      .run = &Normalize},
+    {.name = "minimum-phase",
+     .files = {"IN.MCM"},
+     .output = "OUT.MCM",
+     .about = {"the phase replaced by the minimum phase", "of the level"},
+     .run = &MinimumPhase},
     {.name = "render",
      .files = {"IN.MCM"},
      .options = {Repeated("--overlay", "FILE"), Optional("--size", "WxH")},
