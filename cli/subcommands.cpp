@@ -210,6 +210,7 @@ int ImportCalibration(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
+  s.host.SetAnswer(kMinimumPhaseQuestion, s.arguments.Has("--minimum-phase"));
   const Outcome imported =
       s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
   if (auto failed = s.Failed(imported))
@@ -378,6 +379,7 @@ int Digitize(Session& s) {
                                   "was written."));
   }
   s.reading = input;
+  s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
   const Outcome applied = s.editor.ApplyTrace(trace);
   if (auto failed = s.Failed(applied))
     return *failed;
@@ -396,6 +398,7 @@ int Derive(Session& s) {
   choice.NormaliseAt.reset();
   if (s.arguments.options.count("--normalize") != 0)
     choice.NormaliseAt = s.Option("--normalize");
+  choice.MinimumPhase = s.arguments.Has("--minimum-phase");
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetDerive(choice);
@@ -421,6 +424,14 @@ int Normalize(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
   if (auto failed = s.Failed(s.editor.Normalise()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int MinimumPhase(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  if (auto failed = s.Failed(s.editor.MinimumPhase()))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -457,10 +468,12 @@ const std::vector<CommandLine> kSubcommands = {
      .run = &Export},
     {.name = "import-cal",
      .files = {"IN"},
-     .options = {Optional("--rate", "R"), Optional("--invert"), Optional("--normalize", "HZ")},
+     .options = {Optional("--rate", "R"), Optional("--invert"), Optional("--normalize", "HZ"),
+                 OnNewLine(Optional("--minimum-phase"))},
      .output = "OUT.MCM",
      .about = {"curve from a microphone calibration file",
-               "(--invert: the file holds the correction;", "--normalize: 0 dB at HZ)"},
+               "(--invert: the file holds the correction;", "--normalize: 0 dB at HZ;",
+               "--minimum-phase: the phase of the levels", "when the file gives none)"},
      .run = &ImportCalibration},
     {.name = "export-text",
      .files = {"IN.MCM"},
@@ -483,7 +496,7 @@ const std::vector<CommandLine> kSubcommands = {
      .files = {"IMAGE"},
      .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
                  OnNewLine(Optional("--color", "RRGGBB")), Optional("--tolerance", "T"),
-                 Optional("--rate", "R")},
+                 Optional("--rate", "R"), Optional("--minimum-phase")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
                "centre, y down), the colour found when",
@@ -494,9 +507,11 @@ const std::vector<CommandLine> kSubcommands = {
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),
                  OnNewLine(Required("--reference-calibration", "CAL")), Optional("--smooth", "N"),
-                 Optional("--normalize", "HZ"), Optional("--rate", "R")},
+                 Optional("--normalize", "HZ"), Optional("--rate", "R"),
+                 OnNewLine(Optional("--minimum-phase"))},
      .output = "OUT.MCM",
-     .about = {"calibrate by comparison: the curve is", "TEST - REF + CAL (any curve files)"},
+     .about = {"calibrate by comparison: the curve is", "TEST - REF + CAL (any curve files);",
+               "--minimum-phase: the phase of the", "result's level"},
      .run = &Derive},
     {.name = "smooth",
      .files = {"IN.MCM"},
@@ -510,6 +525,11 @@ const std::vector<CommandLine> kSubcommands = {
      .output = "OUT.MCM",
      .about = {"shift the curve to 0 dB at HZ"},
      .run = &Normalize},
+    {.name = "minimum-phase",
+     .files = {"IN.MCM"},
+     .output = "OUT.MCM",
+     .about = {"the phase replaced by the minimum phase", "of the level"},
+     .run = &MinimumPhase},
     {.name = "render",
      .files = {"IN.MCM"},
      .options = {Repeated("--overlay", "FILE"), Optional("--size", "WxH")},

@@ -123,7 +123,10 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   }
   if (invert)
     summary += "\nLevel and phase inverted.";
-  host_.ShowMessage(summary);
+  if (ShowSummary(kCalibrationCaption, summary, file.PhaseLines == 0)) {
+    TakeMinimumPhase();
+    summary += "\nPhase: the minimum phase of the levels.";
+  }
   return Outcome::Done(summary);
 }
 

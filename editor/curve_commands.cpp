@@ -15,6 +15,7 @@
 #include "model/curve_tools.h"
 #include "model/grid.h"
 #include "model/interpolation.h"
+#include "model/minimum_phase.h"
 #include "model/value_range.h"
 
 namespace trimscribe {
@@ -153,6 +154,26 @@ const GraphPoint& Editor::PointOnCurve(std::span<const GraphPoint> curve, double
   return snapped < 0 || slot == curve.end() ? curve.back() : *slot;
 }
 
+void Editor::TakeMinimumPhase() {
+  CorrectionGraph& graph = *state_.Graph;
+  const std::span curve(graph.Slots.data(),
+                        static_cast<std::size_t>(EndMarker(graph, state_.SampleRate)));
+  SetMinimumPhase(curve);
+  // As after smoothing, a connection point added later joins the curve as it
+  // now is.
+  ConnectionList& list = state_.Connections;
+  for (int index = 1; index <= list.Count; ++index)
+    list[index].Phase = PointOnCurve(curve, list[index].Frequency).Phase;
+  CurveChanged();
+}
+
+bool Editor::ShowSummary(const char* caption, const std::string& summary, bool withoutPhase) {
+  if (withoutPhase)
+    return host_.Ask(caption, summary + "\n" + kMinimumPhaseQuestion);
+  host_.ShowMessage(summary);
+  return false;
+}
+
 Outcome Editor::Derive() {
   if (!ready() || !ConfirmDiscard())
     return Outcome::Cancelled();
@@ -184,6 +205,11 @@ Outcome Editor::Derive() {
     SmoothValues(result, choice->SmoothOctaveFraction);
   if (normaliseAt)
     NormalizeValues(result, *normaliseAt);
+  if (choice->MinimumPhase) {
+    const std::vector<double> degrees = trimscribe::MinimumPhase(result.Frequency, result.Level);
+    for (std::size_t k = 0; k < degrees.size(); ++k)
+      result.Phase[k] = RadiansFromDegrees(degrees[k]);
+  }
   if (const auto outside = OutOfRange(LevelPointsOf(result))) {
     return Refuse("The derived curve (" + BaseName(choice->TestMeasurement) + " - " +
                   BaseName(choice->ReferenceMeasurement) + " + " +
@@ -209,6 +235,8 @@ Outcome Editor::Derive() {
   summary += normaliseAt
                  ? "Normalised to 0 dB at " + FormatGeneral(*normaliseAt, separators_) + " Hz."
                  : std::string("Not normalised.");
+  if (choice->MinimumPhase)
+    summary += "\nPhase: the minimum phase of the result's level.";
   host_.ShowMessage(summary);
   return Outcome::Done(summary);
 }
@@ -279,6 +307,16 @@ Outcome Editor::Normalise() {
   *state_.Graph = graph;
   state_.Connections = list;
   CurveChanged();
+  return Outcome::Done();
+}
+
+Outcome Editor::MinimumPhase() {
+  if (!ready())
+    return Outcome::Cancelled();
+  if (const auto missing = MissingLevel())
+    return Refuse(missing->Message);
+  UndoStep step(*this);
+  TakeMinimumPhase();
   return Outcome::Done();
 }
 

@@ -80,11 +80,13 @@ Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   const std::vector<GraphPoint> connections = FewestConnections(curve);
   ReplaceCurve(curve, connections);
 
-  const std::string summary = "Trace applied: " + std::to_string(sorted.size()) +
-                              " points traced from " + Hz(low, separators_) + " to " +
-                              Hz(high, separators_) + ", placed as " +
-                              std::to_string(connections.size()) + " connection points.";
-  host_.ShowMessage(summary);
+  std::string summary = "Trace applied: " + std::to_string(sorted.size()) + " points traced from " +
+                        Hz(low, separators_) + " to " + Hz(high, separators_) + ", placed as " +
+                        std::to_string(connections.size()) + " connection points.";
+  if (ShowSummary(kTraceCaption, summary, true)) {
+    TakeMinimumPhase();
+    summary += "\nPhase: the minimum phase of the levels.";
+  }
   return Outcome::Done(summary);
 }
 

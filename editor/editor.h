@@ -35,6 +35,12 @@ inline constexpr const char* kCalibrationCaption = "Import Calibration File";
 inline constexpr const char* kInvertQuestion =
     "Invert (file holds the correction, not the response)?";
 
+// Asked at the end of the summary of an import or a trace that gives levels
+// only; Yes replaces the phase by the minimum phase of the levels.
+inline constexpr const char* kMinimumPhaseQuestion =
+    "The file gives no phase. Use the minimum phase of its levels?";
+inline constexpr const char* kTraceCaption = "Apply Trace";
+
 // Levels beyond this at 1 kHz look absolute (dB SPL) rather than a deviation.
 inline constexpr double kAbsoluteLevelDb = 20;
 inline constexpr double kNormalizeFrequency = 1000;
@@ -159,6 +165,9 @@ class Editor {
   Outcome Derive();
   Outcome Smooth();
   Outcome Normalise();
+  // Replaces the curve's phase by the minimum phase of its level; the
+  // connection points take the new phase at their frequencies.
+  Outcome MinimumPhase();
 
   // View menu: curves drawn over the chart for comparison only; never saved,
   // exported or undone.
@@ -242,6 +251,12 @@ class Editor {
   // The point of a curve on the grid at the grid frequency nearest to f; the
   // last point above the grid.
   const GraphPoint& PointOnCurve(std::span<const GraphPoint> curve, double f) const;
+  // The minimum phase in place of the curve's phase, for the grid points and
+  // the connection points; then CurveChanged. The levels must be valid.
+  void TakeMinimumPhase();
+  // Shows a summary, or asks the minimum-phase question at its end when the
+  // curve came without phase; true for Yes.
+  bool ShowSummary(const char* caption, const std::string& summary, bool withoutPhase);
 
   EditorHost& host_;
   NumberSeparators separators_;

@@ -74,6 +74,8 @@ struct DeriveChoice {
   int SmoothOctaveFraction = 0;      // N of 1/N octave; 0 for none
   // The frequency in Hz as typed (the editor reads it); nothing for none.
   std::optional<std::string> NormaliseAt = "1000";
+  // Replace the result's phase by the minimum phase of its level, last.
+  bool MinimumPhase = false;
 };
 
 class EditorHost {

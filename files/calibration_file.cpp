@@ -98,6 +98,7 @@ struct LineValues {
   double Frequency = 0;
   double Level = 0;
   double Phase = 0;
+  bool PhaseRead = false;
 };
 
 // How numbers are read from the lines of one file, given the user's decimal
@@ -152,7 +153,8 @@ class NumberReader {
     const auto level = field(columns.Level);
     if (!frequency || !level)
       return std::nullopt;
-    return LineValues{*frequency, *level, field(columns.Phase).value_or(0.0)};
+    const auto phase = field(columns.Phase);
+    return LineValues{*frequency, *level, phase.value_or(0.0), phase.has_value()};
   }
 
   DecimalPoints plainDecimals_;
@@ -465,6 +467,7 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
                      lineNumber};
     }
     file.Points.push_back({lineNumber, values->Frequency, values->Level, values->Phase});
+    file.PhaseLines += values->PhaseRead ? 1 : 0;
   }
   if (!anyText)
     return Refusal{"The file is empty: it holds no calibration points.", std::nullopt};

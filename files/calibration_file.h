@@ -55,6 +55,8 @@ struct CalibrationFile {
   // Points at 0 Hz or below before the first point (the DC line of an FFT
   // export), left out.
   int ZeroFrequencyLines = 0;
+  // Points whose line gave a phase; 0 when the file has no phase column.
+  int PhaseLines = 0;
   std::optional<CalibrationSensitivity> Sensitivity;
   // Set when a header line named the columns; without one the second column
   // is the level and the third the phase.

@@ -411,6 +411,9 @@ void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
   Bind(add(edit, "Normalise1", "Normalise at Frequency...",
            "Shift the curve to 0 dB at a frequency."),
        &QAction::triggered, &Editor::Normalise);
+  Bind(add(edit, "MinimumPhase1", "Minimum Phase",
+           "Replace the phase by the minimum phase of the level."),
+       &QAction::triggered, &Editor::MinimumPhase);
 
   QMenu* View1 = new QMenu("View", this);
   View1->setObjectName("View1");

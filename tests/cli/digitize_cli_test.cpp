@@ -44,12 +44,18 @@ class DigitizeCli : public Cli {
 };
 
 TEST_F(DigitizeCli, WritesWhatApplyMakes) {
+  // Without --minimum-phase the trace keeps 0 degrees, as the window's No.
   for (const char* colour : {"", " --color 1946C8"}) {
     SCOPED_TRACE(colour);
-    const Result result = Run("digitize '" + Path("chart.png") + "'" + Points(chart.References()) +
-                              colour + " --rate 44100 -o '" + Path("out.MCM") + "'");
+    const bool minimum = *colour != '\0';
+    const Result result =
+        Run("digitize '" + Path("chart.png") + "'" + Points(chart.References()) + colour +
+            (minimum ? " --minimum-phase" : "") + " --rate 44100 -o '" + Path("out.MCM") + "'");
     ASSERT_EQ(result.exit, 0) << result.err;
     EXPECT_NE(result.out.find("Trace applied: "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("\nPhase: the minimum phase of the levels.\n") != std::string::npos,
+              minimum)
+        << result.out;
     // Without --color the tool says which colour it found.
     EXPECT_EQ(result.out.find("Curve colour: ") != std::string::npos, *colour == '\0')
         << result.out;
@@ -60,6 +66,7 @@ TEST_F(DigitizeCli, WritesWhatApplyMakes) {
                                   {ink, kDefaultTolerance, std::nullopt});
     EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.editor.SampleRateCommand(44100);
+                f.host.answers = {minimum};
                 ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
               }));
     fs::remove(Path("out.MCM"));

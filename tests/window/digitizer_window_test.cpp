@@ -101,16 +101,23 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
                     digitizer->view()->WidgetPoint(some).toPoint());
   EXPECT_EQ(digitizer->tracePixels().size(), traced - 1);
 
-  // Unsaved work first: Apply asks, and Yes lets it through.
+  // Unsaved work first: Apply asks, and Yes lets it through; the summary
+  // ends with the question about the phase a chart does not show, and No
+  // keeps 0 degrees.
   window.editor().state().Dirty = true;
-  script.answers = {true};
+  script.answers = {true, false};
   digitizer->findChild<QPushButton*>("applyButton")->click();
-  ASSERT_EQ(script.questions.size(), 1u);
+  ASSERT_EQ(script.questions.size(), 2u);
   EXPECT_EQ(script.questions[0].caption, "Current Work not saved");
   EXPECT_TRUE(script.errors.empty());
-  ASSERT_EQ(script.messages.size(), 1u) << script.messages[0].toStdString();
-  EXPECT_TRUE(script.messages[0].startsWith("Trace applied: ")) << script.messages[0].toStdString();
+  EXPECT_TRUE(script.messages.empty());
+  EXPECT_EQ(script.questions[1].caption, "Apply Trace");
+  EXPECT_TRUE(script.questions[1].text.startsWith("Trace applied: "))
+      << script.questions[1].text.toStdString();
+  EXPECT_TRUE(script.questions[1].text.endsWith(
+      "\nThe file gives no phase. Use the minimum phase of its levels?"));
   EXPECT_FALSE(digitizer->isVisible());
+  EXPECT_EQ((*window.editor().state().Graph)[150].Phase, 0.0);
 
   const EditorState& state = window.editor().state();
   const auto trace = digitizer->Trace();
