@@ -21,7 +21,7 @@
 #include "cli/batch_host.h"
 #include "digitize/axis_calibration.h"
 #include "digitize/digitize_error.h"
-#include "digitize/tracer.h"
+#include "digitize/pipeline.h"
 #include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
@@ -513,14 +513,10 @@ int Digitize(Session& s) {
 
   // Every refusal from here on is a DigitizeError with the user's message.
   const RgbaImage image = ToRgbaImage(LoadChartImage(s.InputFile()));
-  const AxisCalibration calibration(references);
-  if (!colour) {
-    colour = FindCurveColor(image);
-    if (!colour)
-      throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
-    std::cout << "Curve colour: " << HexColor(*colour) << '\n';
-  }
-  const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  const DigitizeResult result = DigitizeChart(image, {references, colour, tolerance, std::nullopt});
+  if (result.ColorFound)
+    std::cout << "Curve colour: " << HexColor(result.Color) << '\n';
+  const auto& trace = result.Trace;
   const Outcome applied = s.editor.ApplyTrace(trace);
   if (auto failed = s.Failed(applied))
     return *failed;

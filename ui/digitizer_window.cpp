@@ -33,8 +33,9 @@ QString Number(double value) {
 DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparators separators,
                                  ApplyTrace apply, QWidget* parent)
     : QMainWindow(parent),
-      image_(std::move(image)),
-      pixels_(ToRgbaImage(image_)),
+      pixels_(ToRgbaImage(image)),
+      image_(reinterpret_cast<const uchar*>(pixels_.Pixels.data()), pixels_.Width, pixels_.Height,
+             static_cast<qsizetype>(pixels_.Width) * 4, QImage::Format_RGBA8888),
       dialogs_(dialogs),
       separators_(std::move(separators)),
       apply_(std::move(apply)) {
@@ -257,35 +258,33 @@ void DigitizerWindow::ImageClicked(PixelPoint pixel, Qt::KeyboardModifiers modif
   }
   if (!Calibrate(false))
     return;
-  colour_->setText(QString::fromStdString(HexColor(PickColor(pixels_, pixel))));
   RunTrace(pixel);
 }
 
 void DigitizerWindow::TraceCurve() {
   if (!Calibrate(false))
     return;
-  if (colour_->text().trimmed().isEmpty()) {
-    const auto found = FindCurveColor(pixels_);
-    if (!found) {
-      Show("No curve colour found in the image: click the curve or type its colour.");
-      return;
-    }
-    colour_->setText(QString::fromStdString(HexColor(*found)));
-  }
   RunTrace(std::nullopt);
 }
 
 void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
-  const auto colour = ParseHexColor(colour_->text().trimmed().toStdString());
-  if (!colour) {
-    Show("Curve colour: type six hexadecimal digits RRGGBB, for example 1E46C8.");
-    return;
+  DigitizeRequest request;
+  request.References = *ReadReferences(nullptr);
+  request.Tolerance = tolerance_->value();
+  request.Start = start;
+  const QString typed = colour_->text().trimmed();
+  if (!start && !typed.isEmpty()) {
+    request.Color = ParseHexColor(typed.toStdString());
+    if (!request.Color) {
+      Show("Curve colour: type six hexadecimal digits RRGGBB, for example 1E46C8.");
+      return;
+    }
   }
   try {
-    const auto trace =
-        trimscribe::TraceCurve(pixels_, *calibration_, {*colour, tolerance_->value(), start});
+    const DigitizeResult result = DigitizeChart(pixels_, request);
+    colour_->setText(QString::fromStdString(HexColor(result.Color)));
     trace_.clear();
-    for (const TracePoint& point : trace)
+    for (const TracePoint& point : result.Trace)
       trace_.push_back({point.X, point.Y});
   } catch (const DigitizeError& error) {
     Show(QString::fromUtf8(error.what()));
@@ -314,13 +313,10 @@ std::optional<std::vector<TracePoint>> DigitizerWindow::Trace() const {
   if (!calibration_)
     return std::nullopt;
   std::vector<TracePoint> points;
-  for (const PixelPoint& pixel : trace_) {
-    const ChartValue value = calibration_->ValueAt(pixel);
-    points.push_back({pixel.X, pixel.Y, std::pow(10.0, value.U), value.V});
-  }
-  std::sort(points.begin(), points.end(),
-            [](const TracePoint& a, const TracePoint& b) { return a.Frequency < b.Frequency; });
-  return points;
+  for (const PixelPoint& pixel : trace_)
+    points.push_back(
+        {pixel.X, pixel.Y, calibration_->FrequencyAt(pixel), calibration_->ValueAt(pixel).V});
+  return SortAndMerge(std::move(points));
 }
 
 void DigitizerWindow::ApplyClicked() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "digitize/axis_calibration.h"
-#include "digitize/tracer.h"
+#include "digitize/pipeline.h"
 #include "model/units.h"
 #include "ui/dialogs.h"
 
@@ -67,8 +67,9 @@ class DigitizerWindow : public QMainWindow {
   Step CurrentStep() const;
   void Show(const QString& text);
 
-  QImage image_;
+  // The picture's one copy: the view draws from a QImage laid over it.
   RgbaImage pixels_;
+  QImage image_;
   Dialogs& dialogs_;
   NumberSeparators separators_;
   ApplyTrace apply_;
