@@ -28,8 +28,9 @@ void BM_TraceCurve4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::size_t points = 0;
   for (auto _ : state) {
-    const auto trace = TraceCurve(scan.image, scan.calibration,
-                                  {testing::kCurveInk, kDefaultTolerance, std::nullopt});
+    const auto trace =
+        TraceCurve(scan.image, scan.calibration,
+                   {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr});
     points = trace.size();
     benchmark::DoNotOptimize(trace.data());
   }
@@ -49,8 +50,9 @@ BENCHMARK(BM_FindCurveColor4000x3000)->Unit(benchmark::kMillisecond);
 void BM_TraceToConnections(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::vector<LevelPoint> points;
-  for (const TracePoint& point : TraceCurve(scan.image, scan.calibration,
-                                            {testing::kCurveInk, kDefaultTolerance, std::nullopt}))
+  for (const TracePoint& point :
+       TraceCurve(scan.image, scan.calibration,
+                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr}))
     points.push_back({point.Frequency, point.Level, 0});
   for (auto _ : state) {
     const auto curve = CurveOnGrid(points, 48000, false);

@@ -69,42 +69,6 @@ int Squared(double tolerance) {
   return static_cast<int>(clamped * clamped);
 }
 
-// Whether an ink draws like a curve: a curve is a function of frequency
-// across much of the chart, so most columns that meet it meet it once (twice
-// where it crosses itself or a dash ends) in a short run, and such columns
-// cover a good part of the image's width. Level lines of a grid cross a
-// column many times and a frequency line runs down it; lettering meets few
-// columns. Every few columns are enough to tell.
-bool DrawsLikeACurve(const RgbaImage& image, Rgb ink, int limit) {
-  const int longRun = std::max(8, image.Height / 10);
-  int sampled = 0;
-  int columns = 0;
-  int curveLike = 0;
-  const int step = std::max(3, image.Width / 600);
-  for (int x = 0; x < image.Width; x += step) {
-    ++sampled;
-    int runs = 0;
-    int longest = 0;
-    int length = 0;
-    for (int y = 0; y <= image.Height; ++y) {
-      const bool inked =
-          y < image.Height && DistanceSquared(OverPaper(image.At(x, y)), ink) <= limit;
-      if (inked) {
-        runs += length == 0 ? 1 : 0;
-        ++length;
-      } else {
-        longest = std::max(longest, length);
-        length = 0;
-      }
-    }
-    if (runs == 0)
-      continue;
-    ++columns;
-    curveLike += runs <= 2 && longest < longRun ? 1 : 0;
-  }
-  return curveLike * 2 > columns && curveLike * 4 >= sampled;
-}
-
 }  // namespace
 
 std::optional<Rgb> ParseHexColor(std::string_view text) {
@@ -208,13 +172,106 @@ Rgb PickColor(const RgbaImage& image, PixelPoint click) {
   return best;
 }
 
-std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
-  // The printed inks come commonest first.
-  for (const Rgb ink : FindInks(image).Printed) {
-    if (DrawsLikeACurve(image, ink, Squared(kDistinctInks)))
-      return ink;
+namespace {
+
+// Squared distance of a colour from the blends of an ink with the paper.
+double BlendDistance(Rgb colour, Rgb ink, Rgb paper) {
+  const double dr = ink.R - paper.R, dg = ink.G - paper.G, db = ink.B - paper.B;
+  const double r = colour.R - paper.R, g = colour.G - paper.G, b = colour.B - paper.B;
+  const double length = std::max(1.0, dr * dr + dg * dg + db * db);
+  const double t = std::clamp((r * dr + g * dg + b * db) / length, 0.0, 1.0);
+  const double er = r - t * dr, eg = g - t * dg, eb = b - t * db;
+  return er * er + eg * eg + eb * eb;
+}
+
+}  // namespace
+
+std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const ChartInks& inks,
+                                              const StraightLines& lines, const PixelRect& area) {
+  const int left = std::max(area.Left, 0);
+  const int right = std::min(area.Right, image.Width - 1);
+  const int top = std::max(area.Top, 0);
+  const int bottom = std::min(area.Bottom, image.Height - 1);
+  if (right < left || bottom < top)
+    return {};
+  const int limit = Squared(kDistinctInks);
+  const int longRun = std::max(8, (bottom - top + 1) / 10);
+  const int step = std::max(1, (right - left + 1) / 400);
+  struct Ranked {
+    CurveColorChoice Choice;
+    std::size_t Order = 0;
+  };
+  std::vector<Ranked> ranked;
+  for (std::size_t order = 0; order < inks.Printed.size(); ++order) {
+    const Rgb ink = inks.Printed[order];
+    int sampled = 0;
+    int inked = 0;
+    int curveLike = 0;
+    for (int x = left; x <= right; x += step) {
+      ++sampled;
+      int runs = 0;
+      int longest = 0;
+      int length = 0;
+      for (int y = top; y <= bottom + 1; ++y) {
+        bool on = false;
+        if (y <= bottom) {
+          const Rgb colour = OverPaper(image.At(x, y));
+          const int distance = DistanceSquared(colour, ink);
+          on = distance <= limit && distance < DistanceSquared(colour, inks.Paper) &&
+               !lines.OnLine(x, y);
+        }
+        if (on) {
+          runs += length == 0 ? 1 : 0;
+          ++length;
+        } else {
+          longest = std::max(longest, length);
+          length = 0;
+        }
+      }
+      if (runs == 0)
+        continue;
+      ++inked;
+      curveLike += runs <= 2 && longest < longRun ? 1 : 0;
+    }
+    const double share = sampled == 0 ? 0 : static_cast<double>(curveLike) / sampled;
+    if (share >= 0.15 && curveLike * 2 > inked)
+      ranked.push_back({{ink, share}, order});
   }
-  return std::nullopt;
+  // The longest curves first; of those nearly as long as the longest, the
+  // commoner ink (a thicker line, the chart's main curve).
+  double longest = 0;
+  for (const Ranked& r : ranked)
+    longest = std::max(longest, r.Choice.Share);
+  const auto leading = [longest](const Ranked& r) { return r.Choice.Share >= 0.85 * longest; };
+  std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
+    if (leading(a) != leading(b))
+      return leading(a);
+    if (leading(a))
+      return a.Order < b.Order;
+    return a.Choice.Share > b.Choice.Share ||
+           (a.Choice.Share == b.Choice.Share && a.Order < b.Order);
+  });
+  std::vector<CurveColorChoice> choices;
+  constexpr double kShade = 40.0 * 40.0;
+  for (const Ranked& r : ranked) {
+    const bool shade = std::any_of(choices.begin(), choices.end(), [&](const CurveColorChoice& c) {
+      return BlendDistance(r.Choice.Color, c.Color, inks.Paper) < kShade;
+    });
+    if (!shade)
+      choices.push_back(r.Choice);
+  }
+  return choices;
+}
+
+std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
+  const ChartInks inks = FindInks(image);
+  const StraightLines lines(image, inks.Paper);
+  const PixelRect area =
+      FindPlotArea(lines).value_or(PixelRect{0, 0, image.Width - 1, image.Height - 1});
+  const auto choices = RankCurveColors(image, inks, lines, area);
+  if (choices.empty())
+    return std::nullopt;
+  return choices.front().Color;
 }
 
 }  // namespace trimscribe

@@ -8,6 +8,7 @@
 
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
+#include "digitize/plot_area.h"
 
 namespace trimscribe {
 
@@ -79,10 +80,25 @@ Rgb PaperColor(const RgbaImage& image);
 // pale edge still gives its core colour.
 Rgb PickColor(const RgbaImage& image, PixelPoint click);
 
-// The curve's colour when none is given: the most common colour that is
-// neither the paper (nor its blends) nor the grid, whose lines cross a column
-// many times or run down it.
-// Nothing when the image holds no such colour.
+// A colour that draws a curve on the chart, with the share of the plot's
+// width over which it does (0 to 1).
+struct CurveColorChoice {
+  Rgb Color;
+  double Share = 0;
+};
+
+// The colours that draw like a curve inside the plot area, best first: one
+// thin run per column over a long span of the plot, as a function of
+// frequency does. Every ink counts, black and grey included; pixels on long
+// straight lines (frame, grid, axes) are set aside first, and lettering and
+// markers meet too few columns to rank. A pale shade of a better colour (its
+// blend with the paper, as JPEG and anti-aliasing leave around a line) is
+// not listed apart.
+std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const ChartInks& inks,
+                                              const StraightLines& lines, const PixelRect& area);
+
+// The best of RankCurveColors inside the frame (the whole image when no
+// frame is found); nothing when no colour draws a curve.
 std::optional<Rgb> FindCurveColor(const RgbaImage& image);
 
 }  // namespace trimscribe

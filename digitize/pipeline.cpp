@@ -67,19 +67,56 @@ std::string CoverageText(const DigitizeResult& result) {
 DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& request) {
   const AxisCalibration calibration(request.References);
   DigitizeResult result;
+  const ChartInks inks = FindInks(image);
+  const StraightLines lines(image, inks.Paper);
+
+  // The reference points' span; the frame around it when one is printed.
+  double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+  double lowest = 1e300, highest = -1e300;
+  for (const ReferencePoint& point : request.References) {
+    left = std::min(left, point.X);
+    right = std::max(right, point.X);
+    top = std::min(top, point.Y);
+    bottom = std::max(bottom, point.Y);
+    lowest = std::min(lowest, point.Frequency);
+    highest = std::max(highest, point.Frequency);
+  }
+  const auto whole = [](double value) { return static_cast<int>(std::lround(value)); };
+  const PixelRect span{whole(left), whole(top), whole(right), whole(bottom)};
+  if (const auto frame = FindPlotArea(lines, span)) {
+    result.Area = *frame;
+    const double middle = (frame->Top + frame->Bottom) / 2.0;
+    const double a = calibration.FrequencyAt({frame->Left - 0.5, middle});
+    const double b = calibration.FrequencyAt({frame->Right + 0.5, middle});
+    result.PlottedLow = std::min(a, b);
+    result.PlottedHigh = std::max(a, b);
+  } else {
+    const double marginX = std::max(8.0, 0.05 * (right - left));
+    const double marginY = std::max(8.0, 0.05 * (bottom - top));
+    result.Area = {whole(left - marginX), whole(top - marginY), whole(right + marginX),
+                   whole(bottom + marginY)};
+    result.PlottedLow = lowest;
+    result.PlottedHigh = highest;
+  }
+  result.Area.Left = std::max(result.Area.Left, 0);
+  result.Area.Top = std::max(result.Area.Top, 0);
+  result.Area.Right = std::min(result.Area.Right, image.Width - 1);
+  result.Area.Bottom = std::min(result.Area.Bottom, image.Height - 1);
+
   if (request.Color) {
     result.Color = *request.Color;
   } else if (request.Start) {
     result.Color = PickColor(image, *request.Start);
   } else {
-    const auto found = FindCurveColor(image);
-    if (!found)
+    const auto choices = RankCurveColors(image, inks, lines, result.Area);
+    if (choices.empty())
       throw DigitizeError(kNoCurveColor);
-    result.Color = *found;
+    result.Color = choices.front().Color;
     result.ColorFound = true;
+    result.OtherColors.assign(choices.begin() + 1, choices.end());
   }
-  result.Trace = SortAndMerge(
-      TraceCurve(image, calibration, {result.Color, request.Tolerance, request.Start}));
+  TraceSettings settings{result.Color, request.Tolerance, request.Start, result.Area, &lines};
+  result.Trace = SortAndMerge(TraceCurve(image, calibration, settings));
   if (!result.Trace.empty()) {
     result.CoveredLow = result.Trace.front().Frequency;
     result.CoveredHigh = result.Trace.back().Frequency;

@@ -24,13 +24,6 @@ struct DigitizeRequest {
   std::optional<PixelPoint> Start;
 };
 
-// A colour that draws a curve on the chart, with the share of the plot's
-// width the curve spans (0 to 1).
-struct CurveColorChoice {
-  Rgb Color;
-  double Share = 0;
-};
-
 struct DigitizeResult {
   // Ascending in frequency, one point per frequency.
   std::vector<TracePoint> Trace;
@@ -40,7 +33,11 @@ struct DigitizeResult {
   // Other colours that also draw a curve, best first (only when the colour
   // was searched for).
   std::vector<CurveColorChoice> OtherColors;
-  // The frequencies the trace covers and the plot spans, in Hz.
+  // Where the curve was looked for: inside the frame, or the reference
+  // points' span widened a little when no frame was found.
+  PixelRect Area;
+  // The frequencies the trace covers and the plot spans (the frame's, or
+  // the reference points' when no frame was found), in Hz.
   double CoveredLow = 0;
   double CoveredHigh = 0;
   double PlottedLow = 0;

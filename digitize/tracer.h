@@ -8,6 +8,7 @@
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
 #include "digitize/inks.h"
+#include "digitize/plot_area.h"
 
 namespace trimscribe {
 
@@ -24,6 +25,12 @@ struct TraceSettings {
   // A point on or next to the curve (the user's click). Without it the
   // tracer starts where one curve of the colour stands alone.
   std::optional<PixelPoint> Start;
+  // Where the curve may lie (inside the frame); the whole image without it.
+  std::optional<PixelRect> Area;
+  // Long straight lines of the image: pixels on a long vertical one are
+  // never the curve, and runs wholly on a horizontal one are followed only
+  // where they continue the curve. Not used when null.
+  const StraightLines* Lines = nullptr;
 };
 
 // Walks the curve in both directions from its start, one pixel along the
@@ -32,6 +39,9 @@ struct TraceSettings {
 // where the curve was heading; gaps (dashes, labels printed over the curve, a
 // crossing curve drawn on top) are stepped over and later joined by straight
 // lines; the walk ends where no curve pixel turns up for a long stretch.
+// Steep flanks are then followed column by column as a path, so a notch or a
+// peak keeps its extreme. Without a start, several are tried and the longest
+// curve kept. The number of steps is bounded by the image's size.
 // Points ascend in frequency. Throws DigitizeError when the colour does not
 // occur or no run of it is found to start from.
 std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration& calibration,

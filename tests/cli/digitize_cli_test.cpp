@@ -7,7 +7,7 @@
 #include <QImage>
 #include <cstdio>
 
-#include "digitize/tracer.h"
+#include "digitize/pipeline.h"
 #include "render/image_loader.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/drawn_chart.h"
@@ -54,9 +54,10 @@ TEST_F(DigitizeCli, WritesWhatApplyMakes) {
         << result.out;
 
     const RgbaImage image = ToRgbaImage(LoadChartImage(Path("chart.png")));
-    const Rgb ink = *colour == '\0' ? *FindCurveColor(image) : *ParseHexColor("1946C8");
-    const auto trace = TraceCurve(image, AxisCalibration(chart.References()),
-                                  {ink, kDefaultTolerance, std::nullopt});
+    DigitizeRequest request{chart.References(), std::nullopt, kDefaultTolerance, std::nullopt};
+    if (*colour != '\0')
+      request.Color = ParseHexColor("1946C8");
+    const auto trace = DigitizeChart(image, request).Trace;
     EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.editor.SampleRateCommand(44100);
                 ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
