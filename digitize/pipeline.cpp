@@ -40,12 +40,17 @@ std::vector<TracePoint> SortAndMerge(std::vector<TracePoint> trace) {
 
 namespace {
 
-// A frequency for a message: three significant digits, thousands grouped.
-std::string Rounded(double frequency) {
+// A frequency for a message: three significant digits, thousands grouped;
+// a plot's edge, which lies a pixel or so off its round value, to two
+// digits when that is within 2 %.
+std::string Rounded(double frequency, bool edge = false) {
   if (!(frequency > 0) || !std::isfinite(frequency))
     return "?";
   const double magnitude = std::pow(10.0, std::floor(std::log10(frequency)) - 2);
-  const double value = std::nearbyint(frequency / magnitude) * magnitude;
+  double value = std::nearbyint(frequency / magnitude) * magnitude;
+  const double round = std::nearbyint(frequency / (10 * magnitude)) * 10 * magnitude;
+  if (edge && std::abs(round - frequency) <= 0.02 * frequency)
+    value = round;
   const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
   std::string text = FormatGrouped(value, 15, decimals);
   if (text.find('.') != std::string::npos) {
@@ -61,7 +66,7 @@ std::string Rounded(double frequency) {
 
 std::string CoverageText(const DigitizeResult& result) {
   return Rounded(result.CoveredLow) + "\u2013" + Rounded(result.CoveredHigh) + " Hz of " +
-         Rounded(result.PlottedLow) + "\u2013" + Rounded(result.PlottedHigh) + " Hz";
+         Rounded(result.PlottedLow, true) + "\u2013" + Rounded(result.PlottedHigh, true) + " Hz";
 }
 
 DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& request) {
