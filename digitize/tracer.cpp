@@ -88,8 +88,10 @@ class LevelLines {
     return {static_cast<int>(std::ceil(low)), static_cast<int>(std::floor(high))};
   }
 
-  // Runs of curve pixels on the line at u between samples from and to.
-  void Runs(double u, int from, int to, std::vector<Run>& runs) const {
+  // Runs of curve pixels on the line at u between samples from and to;
+  // with `columns`, pixels on long vertical lines count too (a curve of
+  // another ink crossing a grid line is drawn over it).
+  void Runs(double u, int from, int to, std::vector<Run>& runs, bool columns = false) const {
     runs.clear();
     const PixelPoint origin = calibration_.PixelAt({u, 0});
     bool inside = false;
@@ -102,7 +104,7 @@ class LevelLines {
                    ink_.IsCurve(image_.At(x, y));
       bool weak = false;
       if (curve && straight_ != nullptr) {
-        curve = !straight_->OnColumn(x, y);
+        curve = columns || !straight_->OnColumn(x, y);
         weak = straight_->OnRow(x, y);
       }
       if (curve && !inside)
@@ -253,6 +255,19 @@ void Walk(const LevelLines& lines, const Start& start, double stepU, int directi
   }
   while (!found.empty() && found.back().Weak)
     found.pop_back();
+  // A short piece beyond a long gap at the walk's end is something else of
+  // the ink the bridging reached (a tick mark, a letter), not the curve.
+  while (found.size() >= 2) {
+    std::size_t i = found.size() - 1;
+    while (i > 0 && std::abs(found[i].Step - found[i - 1].Step) <= 3)
+      --i;
+    if (i == 0)
+      break;
+    const int gap = std::abs(found[i].Step - found[i - 1].Step);
+    if (3 * (found.size() - i) >= static_cast<std::size_t>(gap))
+      break;
+    found.resize(i);
+  }
 }
 
 // Steep flanks (a notch, a sharp peak) make runs too long for the walk,
@@ -262,9 +277,6 @@ void Walk(const LevelLines& lines, const Start& start, double stepU, int directi
 // gives its level.
 void FollowFlanks(const LevelLines& lines, double startU, double stepU, int longestGap,
                   double width, std::vector<Sample>& samples) {
-  // Along a flank each column's run takes up where the last one ended; two
-  // long runs that overlap by more than the line's width are the curve
-  // merged with a crossing line of its ink, not a flank.
   const auto isLong = [width](int start, int end) { return end - start + 1 > 1.5 * width + 2; };
   std::vector<Sample> filled;
   std::vector<Sample> path;
@@ -281,13 +293,11 @@ void FollowFlanks(const LevelLines& lines, double startU, double stepU, int long
         for (int step = a.Step + 1; step < b.Step && joined; ++step) {
           const double u = startU + step * stepU;
           const auto [from, to] = lines.Extent(u);
-          lines.Runs(u, from, to, runs);
+          lines.Runs(u, from, to, runs, true);
           const Run* next = nullptr;
           for (const Run& run : runs) {
-            if (run.Weak || run.End < lastStart - 1 || run.Start > lastEnd + 1)
-              continue;
-            const int overlap = std::min(run.End, lastEnd) - std::max(run.Start, lastStart) + 1;
-            if (isLong(run.Start, run.End) && isLong(lastStart, lastEnd) && overlap > width + 3)
+            if (run.Weak || run.End < lastStart - 1 || run.Start > lastEnd + 1 ||
+                run.Length() > (to - from) / 2)
               continue;
             if (next == nullptr || run.Length() > next->Length())
               next = &run;

@@ -25,7 +25,9 @@ set ylabel "Level (dB)"
 set key top right
 set border lc rgb "black"
 b(f) = 3*sin(1.9*log10(f)) + 2.5*exp(-((log10(f)-3.8)/0.25)**2) - 1
-plot [30:16000] b(x) lc rgb "black" lw 2 title "response"
+# The curve stops short of the axis ends, as a measured one does.
+c(f) = (f < 30 || f > 16000) ? 1/0 : b(f)
+plot c(x) lc rgb "black" lw 2 title "response"
 GP
 
 # Two panels side by side in a 1200 x 500 image, dark-grey frames; the left
