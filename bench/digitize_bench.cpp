@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "digitize/connection_fit.h"
+#include "digitize/pipeline.h"
 #include "digitize/tracer.h"
 #include "model/interpolation.h"
 #include "render/image_loader.h"
@@ -46,6 +47,26 @@ void BM_FindCurveColor4000x3000(benchmark::State& state) {
     benchmark::DoNotOptimize(FindCurveColor(scan.image));
 }
 BENCHMARK(BM_FindCurveColor4000x3000)->Unit(benchmark::kMillisecond);
+
+// The whole pipeline as the window and the batch tool run it: the frame and
+// long lines found, the trace kept inside the plot; with the colour given
+// (after a click or --color), and with the colour searched for.
+void BM_DigitizeChart4000x3000(benchmark::State& state) {
+  const Scan& scan = BigScan();
+  std::optional<Rgb> colour;
+  if (state.range(0) == 1)
+    colour = testing::kCurveInk;
+  std::size_t points = 0;
+  for (auto _ : state) {
+    const DigitizeResult result = DigitizeChart(
+        scan.image, {scan.chart.References(), colour, kDefaultTolerance, std::nullopt});
+    points = result.Trace.size();
+    benchmark::DoNotOptimize(result.Trace.data());
+  }
+  state.SetLabel(std::string(colour ? "colour given, " : "colour searched, ") +
+                 std::to_string(points) + " points");
+}
+BENCHMARK(BM_DigitizeChart4000x3000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The trace of the big scan onto the grid and thinned to connection points,
 // as Apply does after the trace.

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -80,6 +81,12 @@ DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparator
   tolerance_->setToolTip("How far (0 to 441) a pixel's colour may be from the curve's");
   form->addRow("Tolerance", tolerance_);
   side->addLayout(form);
+  choices_ = new QWidget(central);
+  choices_->setObjectName("colourChoices");
+  new QVBoxLayout(choices_);
+  choices_->layout()->setContentsMargins(0, 0, 0, 0);
+  choices_->setVisible(false);
+  side->addWidget(choices_);
 
   traceButton_ = new QPushButton("Trace", central);
   traceButton_->setObjectName("traceButton");
@@ -283,6 +290,9 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   try {
     const DigitizeResult result = DigitizeChart(pixels_, request);
     colour_->setText(QString::fromStdString(HexColor(result.Color)));
+    if (result.ColorFound)
+      OfferColors(result);
+    traced_ = result;
     trace_.clear();
     for (const TracePoint& point : result.Trace)
       trace_.push_back({point.X, point.Y});
@@ -292,6 +302,47 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   }
   view_->SetTrace(&trace_);
   UpdateGuide();
+}
+
+void DigitizerWindow::OfferColors(const DigitizeResult& result) {
+  for (QPushButton* old : ColorChoices()) {
+    old->setProperty("gone", true);
+    old->hide();
+    old->deleteLater();
+  }
+  choices_->setVisible(!result.OtherColors.empty());
+  if (result.OtherColors.empty())
+    return;
+  std::vector<CurveColorChoice> all{{result.Color, 0}};
+  all.insert(all.end(), result.OtherColors.begin(), result.OtherColors.end());
+  auto* layout = choices_->layout();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const QString hex = QString::fromStdString(HexColor(all[i].Color));
+    QString text = hex;
+    if (i > 0)
+      text += QString("  %1 % of the plot").arg(std::lround(all[i].Share * 100));
+    else
+      text += "  (traced)";
+    QPixmap swatch(16, 16);
+    swatch.fill(QColor(all[i].Color.R, all[i].Color.G, all[i].Color.B));
+    auto* button = new QPushButton(QIcon(swatch), text, choices_);
+    button->setObjectName("colourChoice_" + hex);
+    button->setToolTip("Trace the curve drawn in this colour");
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, hex] {
+      colour_->setText(hex);
+      TraceCurve();
+    });
+  }
+}
+
+std::vector<QPushButton*> DigitizerWindow::ColorChoices() const {
+  std::vector<QPushButton*> buttons;
+  for (QPushButton* button : choices_->findChildren<QPushButton*>()) {
+    if (!button->property("gone").toBool())
+      buttons.push_back(button);
+  }
+  return buttons;
 }
 
 void DigitizerWindow::TracePointMoved(std::size_t index, PixelPoint pixel) {
@@ -326,7 +377,22 @@ void DigitizerWindow::ApplyClicked() {
     Show("There is no trace to apply: click the curve first.");
     return;
   }
-  if (apply_(*Trace()))
+  const std::vector<TracePoint> trace = *Trace();
+  // A trace over less than half the plot is as likely the wrong line or a
+  // curve lost half-way: the user says whether to use it.
+  if (traced_ && !trace.empty()) {
+    DigitizeResult now = *traced_;
+    now.Trace = trace;
+    now.CoveredLow = trace.front().Frequency;
+    now.CoveredHigh = trace.back().Frequency;
+    if (now.Partial() &&
+        !dialogs_.Question(this, "Digitize Chart Image",
+                           QString::fromStdString("The trace covers only " + CoverageText(now) +
+                                                  ". Apply it anyway?"))) {
+      return;
+    }
+  }
+  if (apply_(trace))
     close();
 }
 

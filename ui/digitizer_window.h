@@ -52,6 +52,9 @@ class DigitizerWindow : public QMainWindow {
 
   void TraceCurve();
   void ApplyClicked();
+  // The colours offered when more than one draws a curve (the first is the
+  // one traced); clicking one traces that curve.
+  std::vector<QPushButton*> ColorChoices() const;
 
  private:
   enum class Step { References, Curve, Check };
@@ -66,6 +69,7 @@ class DigitizerWindow : public QMainWindow {
   void UpdateGuide();
   Step CurrentStep() const;
   void Show(const QString& text);
+  void OfferColors(const DigitizeResult& result);
 
   // The picture's one copy: the view draws from a QImage laid over it.
   RgbaImage pixels_;
@@ -75,6 +79,8 @@ class DigitizerWindow : public QMainWindow {
   ApplyTrace apply_;
   std::optional<AxisCalibration> calibration_;
   std::vector<PixelPoint> trace_;
+  // The last trace's result, for the coverage question before Apply.
+  std::optional<DigitizeResult> traced_;
 
   ChartImageView* view_ = nullptr;
   QTableWidget* references_ = nullptr;
@@ -83,6 +89,7 @@ class DigitizerWindow : public QMainWindow {
   QPushButton* traceButton_ = nullptr;
   QPushButton* applyButton_ = nullptr;
   QLabel* guide_ = nullptr;
+  QWidget* choices_ = nullptr;
 };
 
 }  // namespace trimscribe
