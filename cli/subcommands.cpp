@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -17,9 +18,12 @@
 #include <vector>
 
 #include "cli/batch_host.h"
+#include "digitize/axes_finder.h"
 #include "digitize/axis_calibration.h"
 #include "digitize/digitize_error.h"
 #include "digitize/pipeline.h"
+#include "digitize/tesseract_reader.h"
+#include "digitize/tracer.h"
 #include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
@@ -291,11 +295,22 @@ ReferencePoint ReferenceOption(const std::string& text) {
   return {x, y, frequency, level};
 }
 
+// A reference point as the --point option that gives it.
+std::string PointOption(const ReferencePoint& point) {
+  char text[160];
+  std::snprintf(text, sizeof text, "--point %.3f,%.3f=%.10g,%.10g", point.X, point.Y,
+                point.Frequency, point.Level);
+  return text;
+}
+
 int Digitize(Session& s) {
   const Arguments& arguments = s.arguments;
   std::vector<ReferencePoint> references;
   for (const std::string& point : arguments.All("--point"))
     references.push_back(ReferenceOption(point));
+  const bool autoAxes = arguments.Has("--auto-axes");
+  if (!autoAxes && references.size() < 3)
+    throw UsageError{"digitize needs three --point options at least, or --auto-axes"};
   std::optional<Rgb> colour;
   if (arguments.options.count("--color") != 0) {
     colour = ParseHexColor(s.Option("--color"));
@@ -326,6 +341,28 @@ int Digitize(Session& s) {
 
   // Every refusal from here on is a DigitizeError with the user's message.
   const RgbaImage image = ToRgbaImage(LoadChartImage(s.InputFile()));
+  if (autoAxes) {
+    const bool given = !references.empty();
+    try {
+      TesseractReader reader;
+      const FoundAxes found = FindAxes(image, reader);
+      std::cout << (given ? "Reference points found (the given ones are used):\n"
+                          : "Reference points found:\n");
+      // The points are used as printed, so a rerun with them gives the
+      // same file.
+      for (const ReferencePoint& point : found.Points) {
+        const std::string option = PointOption(point);
+        std::cout << "  " << option << '\n';
+        if (!given)
+          references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
+      }
+    } catch (const DigitizeError& error) {
+      // With points given, the search is only for comparison.
+      if (!given)
+        throw;
+      std::cout << error.what() << '\n';
+    }
+  }
   const DigitizeResult result = DigitizeChart(image, {references, colour, tolerance, start});
   // A trace over a small part of the plot is most likely the wrong line (a
   // frame, a label) or a curve lost half-way: never written unasked.
@@ -442,14 +479,16 @@ const std::vector<CommandLine> kSubcommands = {
      .run = &Remove},
     {.name = "digitize",
      .files = {"IMAGE"},
-     .options = {Repeated("--point", "X,Y=HZ,DB", 3), OnNewLine(Optional("--color", "RRGGBB")),
-                 Optional("--start", "X,Y"), Optional("--tolerance", "T"), Optional("--partial"),
-                 OnNewLine(Optional("--rate", "R"))},
+     .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
+                 OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
+                 Optional("--tolerance", "T"), Optional("--partial"), Optional("--rate", "R")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
-               "centre, y down); the curve of --color,", "else the one through --start, else",
-               "the colour that draws most like a", "curve; tolerance 0 to 441 (100);",
-               "--partial: accept a trace over less", "than half the plot's frequencies"},
+               "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
+               "and prints the points it used (given", "points win); the curve of --color, else",
+               "the one through --start, else the colour", "that draws most like a curve;",
+               "tolerance 0 to 441 (100); --partial:", "accept a trace over less than half the",
+               "plot's frequencies"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),

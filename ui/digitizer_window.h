@@ -7,11 +7,14 @@
 #include <QImage>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "digitize/axis_calibration.h"
+#include "digitize/label_reader.h"
 #include "digitize/pipeline.h"
+#include "digitize/tracer.h"
 #include "model/units.h"
 #include "ui/dialogs.h"
 
@@ -55,6 +58,10 @@ class DigitizerWindow : public QMainWindow {
   // The colours offered when more than one draws a curve (the first is the
   // one traced); clicking one traces that curve.
   std::vector<QPushButton*> ColorChoices() const;
+  // Finds the axes from the chart's frame, grid and tick labels: fills the
+  // reference table with the points found and shows the labels read; on a
+  // failure says why and leaves the table as it was.
+  void FindAxesClicked();
 
  private:
   enum class Step { References, Curve, Check };
@@ -81,11 +88,13 @@ class DigitizerWindow : public QMainWindow {
   std::vector<PixelPoint> trace_;
   // The last trace's result, for the coverage question before Apply.
   std::optional<DigitizeResult> traced_;
+  std::unique_ptr<LabelReader> reader_;  // started on first use
 
   ChartImageView* view_ = nullptr;
   QTableWidget* references_ = nullptr;
   QLineEdit* colour_ = nullptr;
   QDoubleSpinBox* tolerance_ = nullptr;
+  QPushButton* findAxesButton_ = nullptr;
   QPushButton* traceButton_ = nullptr;
   QPushButton* applyButton_ = nullptr;
   QLabel* guide_ = nullptr;
