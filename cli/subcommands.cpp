@@ -22,6 +22,7 @@
 #include "digitize/axes_finder.h"
 #include "digitize/axis_calibration.h"
 #include "digitize/digitize_error.h"
+#include "digitize/pipeline.h"
 #include "digitize/tesseract_reader.h"
 #include "digitize/tracer.h"
 #include "editor/outcome.h"
@@ -327,6 +328,18 @@ int Digitize(Session& s) {
     }
     tolerance = *given;
   }
+  std::optional<PixelPoint> start;
+  if (arguments.options.count("--start") != 0) {
+    const std::string text = s.Option("--start");
+    const auto comma = text.find(',');
+    const auto x = ReadNumber<double>(std::string_view(text).substr(0, comma));
+    const auto y = comma == std::string::npos
+                       ? std::nullopt
+                       : ReadNumber<double>(std::string_view(text).substr(comma + 1));
+    if (!x || !y)
+      throw UsageError{"--start takes X,Y, a pixel on the curve, for example 412,230; not " + text};
+    start = PixelPoint{*x, *y};
+  }
   if (auto failed = s.CreateWithRate(Rate(arguments)))
     return *failed;
 
@@ -359,14 +372,21 @@ int Digitize(Session& s) {
         std::cout << error.what() << '\n';
       }
     }
-    const AxisCalibration calibration(references);
-    if (!colour) {
-      colour = FindCurveColor(image);
-      if (!colour)
-        throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
-      std::cout << "Curve colour: " << HexColor(*colour) << '\n';
+    DigitizeResult result = DigitizeChart(image, {references, colour, tolerance, start});
+    // A trace over a small part of the plot is most likely the wrong line (a
+    // frame, a label) or a curve lost half-way: never written unasked.
+    if (result.Partial() && arguments.options.count("--partial") == 0) {
+      throw DigitizeError("The trace covers only " + CoverageText(result) +
+                          ": give the curve's colour with --color or a point on it with --start");
     }
-    trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+    std::string others;
+    for (const CurveColorChoice& other : result.OtherColors)
+      others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
+    if (!others.empty())
+      others += ")";
+    std::cout << "Curve colour: " << HexColor(result.Color) << others << '\n';
+    std::cout << "Traced " << CoverageText(result) << '\n';
+    trace = std::move(result.Trace);
   } catch (const DigitizeError& refusal) {
     const std::string message = refusal.what();
     // The loader's messages name the file already.
@@ -495,14 +515,16 @@ const std::vector<CommandLine> kSubcommands = {
     {.name = "digitize",
      .files = {"IMAGE"},
      .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
-                 OnNewLine(Optional("--color", "RRGGBB")), Optional("--tolerance", "T"),
-                 Optional("--rate", "R"), Optional("--minimum-phase")},
+                 OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
+                 Optional("--tolerance", "T"), Optional("--partial"), Optional("--rate", "R"),
+                 Optional("--minimum-phase")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
-               "centre, y down), the colour found when",
-               "not given, tolerance 0 to " + std::to_string(kMaxTolerance) + " (100);",
-               "three --point or --auto-axes, which reads",
-               "the axes' labels and prints the points", "it used (given points win)"},
+               "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
+               "and prints the points it used (given", "points win); the curve of --color, else",
+               "the one through --start, else the colour", "that draws most like a curve;",
+               "tolerance 0 to " + std::to_string(kMaxTolerance) + " (100); --partial:",
+               "accept a trace over less than half the", "plot's frequencies"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),

@@ -50,7 +50,7 @@ trimscribe-cli d                                  | derive digitize dump
 trimscribe-cli --decimal , d                      | derive digitize dump
 trimscribe-cli --v                                | --version
 trimscribe-cli smooth --o                         | --octave
-trimscribe-cli import-cal x --                    | --decimal --help --invert --normalize --rate --thousands --version
+trimscribe-cli import-cal x --                    | --decimal --help --invert --minimum-phase --normalize --rate --thousands --version
 trimscribe-cli smooth\s                           | a.MCM b.mcm folder
 trimscribe-cli smooth a.MCM --octave 3\s          | --decimal --help --octave --thousands --version -o
 trimscribe-cli export g.KMR -o\s                  | c.KMC folder
