@@ -50,8 +50,10 @@ namespace {
 constexpr int kReadoutHeight = 37;
 constexpr int kPanelHeight = 224;
 constexpr int kStatusHeight = 19;
-constexpr int kDesignChartWidth = 746;
-constexpr int kDesignChartHeight = 215;
+// The chart's size when the window opens; the chart takes whatever room a
+// resize gives it after that.
+constexpr int kStartupChartWidth = 746;
+constexpr int kStartupChartHeight = 215;
 
 const char* const kFieldNames[kFieldCount] = {"Fq",     "Edit1",  "Edit2",  "Edit3",  "Edit4",
                                               "Edit5",  "Edit6",  "Edit7",  "Edit8",  "Edit9",
@@ -230,9 +232,9 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   CreateMenus();
   CreatePanels();
   KeepShortcutsForTheMenu();
-  // Qt sizes the client area: make the chart its start-up 746 x 215.
-  resize(kDesignChartWidth,
-         menuBar()->sizeHint().height() + kReadoutHeight + kDesignChartHeight + kPanelHeight);
+  // Qt sizes the client area: open with the chart at its start-up size.
+  resize(kStartupChartWidth,
+         menuBar()->sizeHint().height() + kReadoutHeight + kStartupChartHeight + kPanelHeight);
   FormCreate(colors);
 }
 
