@@ -7,12 +7,12 @@
 #include <QImage>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "digitize/pipeline.h"
 #include "render/image_loader.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/chart_references.h"
 #include "tests/support/drawn_chart.h"
 
 namespace trimscribe {
@@ -142,29 +142,15 @@ TEST_F(DigitizeCli, BadInputsExitOneWithTheirMessageAndWriteNothing) {
 // scripts that drew them and their reference points.
 class DigitizeCliCharts : public Cli {
  protected:
-  static std::string Chart(const std::string& name) {
-    return std::string(TRIMSCRIBE_CHARTS) + "/" + name;
-  }
   // The chart's --point options, from the references file beside it.
   static std::string Points(const std::string& name) {
-    for (const char* list : {"references_matplotlib.txt", "references_gnuplot.txt"}) {
-      std::ifstream in(Chart(list));
-      std::string line;
-      while (std::getline(in, line)) {
-        if (line.rfind(name + " ", 0) != 0)
-          continue;
-        std::istringstream words(line.substr(name.size()));
-        std::string text, point;
-        while (words >> point)
-          text += " --point " + point;
-        return text;
-      }
-    }
-    ADD_FAILURE() << "no references for " << name;
-    return {};
+    std::string text;
+    for (const std::string& point : testing::ChartReferenceWords(name))
+      text += " --point " + point;
+    return text;
   }
   Result Digitize(const std::string& name, const std::string& options) {
-    return Run("digitize '" + Chart(name) + "'" + Points(name) + options + " -o '" +
+    return Run("digitize '" + testing::ChartFixture(name) + "'" + Points(name) + options + " -o '" +
                Path("out.MCM") + "'");
   }
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -13,37 +12,23 @@
 #include "model/interpolation.h"
 #include "model/units.h"
 #include "render/image_loader.h"
+#include "tests/support/chart_references.h"
 
 namespace trimscribe {
 namespace {
 
-std::string Chart(const std::string& name) {
-  return std::string(TRIMSCRIBE_CHARTS) + "/" + name;
-}
+using testing::ChartFixture;
 
 // The reference points written beside the charts by their scripts.
 std::vector<ReferencePoint> References(const std::string& name) {
-  for (const char* list : {"references_matplotlib.txt", "references_gnuplot.txt"}) {
-    std::ifstream in(Chart(list));
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind(name + " ", 0) != 0)
-        continue;
-      std::istringstream words(line.substr(name.size()));
-      std::vector<ReferencePoint> points;
-      std::string word;
-      while (words >> word) {
-        ReferencePoint p;
-        char comma = 0, equals = 0, comma2 = 0;
-        std::istringstream(word) >> p.X >> comma >> p.Y >> equals >> p.Frequency >> comma2 >>
-            p.Level;
-        points.push_back(p);
-      }
-      return points;
-    }
+  std::vector<ReferencePoint> points;
+  for (const std::string& word : testing::ChartReferenceWords(name)) {
+    ReferencePoint p;
+    char comma = 0, equals = 0, comma2 = 0;
+    std::istringstream(word) >> p.X >> comma >> p.Y >> equals >> p.Frequency >> comma2 >> p.Level;
+    points.push_back(p);
   }
-  ADD_FAILURE() << "no references for " << name;
-  return {};
+  return points;
 }
 
 // The curves as the scripts draw them, in dB.
@@ -84,7 +69,7 @@ class DrawnByOtherPrograms : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DrawnByOtherPrograms, ReadsWithinItsAccuracy) {
   const Case& c = GetParam();
-  const RgbaImage image = ToRgbaImage(LoadChartImage(Chart(c.file)));
+  const RgbaImage image = ToRgbaImage(LoadChartImage(ChartFixture(c.file)));
   std::vector<std::optional<Rgb>> colours{ParseHexColor(c.colour)};
   if (c.alsoFound)
     colours.push_back(std::nullopt);
