@@ -372,7 +372,7 @@ void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scale
   const DisplayColors& colors = state_.Colors;
   const CorrectionGraph& graph = *state_.Graph;
   const double lowest = graph[0].Frequency;
-  const double highest = static_cast<double>(state_.SampleRate / 2);
+  const double highest = ChartHighest();
   DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
                 colors, scales);
   if (!state_.GraphReady)

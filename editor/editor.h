@@ -195,6 +195,9 @@ class Editor {
     std::optional<EditSnapshot> before_;
   };
 
+  // The chart's right edge: half the rate, in whole hertz.
+  double ChartHighest() const { return static_cast<double>(state_.SampleRate / 2); }
+
   EditSnapshot Capture() const;
   void Restore(const EditSnapshot& snapshot);
   void ReportUndoState();
