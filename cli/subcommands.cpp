@@ -29,6 +29,7 @@
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "model/connections.h"
+#include "model/curve_tools.h"
 #include "platform/locale_separators.h"
 #include "render/chart_image.h"
 #include "render/image_loader.h"
@@ -539,7 +540,7 @@ const std::vector<CommandLine> kSubcommands = {
      .files = {"IN.MCM"},
      .options = {Required("--octave", "N")},
      .output = "OUT.MCM",
-     .about = {"average over 1/N octave (N = 1, 2, 3,", "6, 12, 24 or 48)"},
+     .about = WrapWords("average over 1/N octave (N = " + SmoothingFractionList("") + ")", 37),
      .run = &Smooth},
     {.name = "normalize",
      .files = {"IN.MCM"},

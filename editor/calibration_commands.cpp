@@ -22,6 +22,11 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// "1 kHz", as the messages name the normalisation frequency.
+std::string NormalizeFrequencyInKhz() {
+  return std::to_string(std::lrint(kNormalizeFrequency / 1000)) + " kHz";
+}
+
 std::string LocalDateTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -34,7 +39,8 @@ std::string LocalDateTime() {
 }  // namespace
 
 std::string NormalizeQuestion(const std::string& level) {
-  return "The levels look absolute (" + level + " dB at 1 kHz). Normalise them to 0 dB at 1 kHz?";
+  return "The levels look absolute (" + level + " dB at " + NormalizeFrequencyInKhz() +
+         "). Normalise them to 0 dB at " + NormalizeFrequencyInKhz() + "?";
 }
 
 namespace {
@@ -118,8 +124,8 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
     summary += "\nNormalised to 0 dB at " + number(*normalizeAt) + " Hz (" +
                Format(removed, 15, 2) + " dB removed).";
   } else if (absolute) {
-    summary +=
-        "\nThe levels look absolute (" + shownLevel + " dB at 1 kHz); they were left as read.";
+    summary += "\nThe levels look absolute (" + shownLevel + " dB at " + NormalizeFrequencyInKhz() +
+               "); they were left as read.";
   }
   if (invert)
     summary += "\nLevel and phase inverted.";

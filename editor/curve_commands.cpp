@@ -22,22 +22,9 @@ namespace trimscribe {
 
 namespace {
 
-constexpr ImageSize kSmallestImage{320, 200};
-constexpr ImageSize kLargestImage{7680, 4320};
-
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
-  if (text.size() < suffix.size())
-    return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
 }
 
 // The values as points in Hz, dB and degrees, for the range check.
@@ -46,6 +33,10 @@ std::vector<LevelPoint> LevelPointsOf(const GridValues& values) {
   for (std::size_t k = 0; k < values.Frequency.size(); ++k)
     points.push_back({values.Frequency[k], values.Level[k], DegreesFromRadians(values.Phase[k])});
   return points;
+}
+
+std::string SizeText(ImageSize size) {
+  return std::to_string(size.Width) + " x " + std::to_string(size.Height);
 }
 
 std::string SmoothingText(int n) {
@@ -182,7 +173,7 @@ Outcome Editor::Derive() {
     return Outcome::Cancelled();
   lastDerive_ = *choice;
   if (choice->SmoothOctaveFraction != 0 && !IsSmoothingFraction(choice->SmoothOctaveFraction))
-    return Refuse("Smoothing must be none or 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+    return Refuse("Smoothing must be none or " + SmoothingFractionList("1/") + " octave");
   std::optional<double> normaliseAt;
   if (choice->NormaliseAt) {
     const auto frequency = ReadFrequencyText(*choice->NormaliseAt);
@@ -250,7 +241,7 @@ Outcome Editor::Smooth() {
   if (!n)
     return Outcome::Cancelled();
   if (!IsSmoothingFraction(*n))
-    return Refuse("Smoothing must be 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+    return Refuse("Smoothing must be " + SmoothingFractionList("1/") + " octave");
   lastSmoothing_ = *n;
   CorrectionGraph& graph = *state_.Graph;
   const int end = EndMarker(graph, state_.SampleRate);
@@ -407,16 +398,18 @@ Outcome Editor::ExportChartImage() {
   if (!path)
     return Outcome::Cancelled();
   ChartImageFormat format = ChartImageFormat::Png;
-  if (EndsWithIgnoringCase(*path, ".svg"))
+  const std::string extension = UpperExtension(*path);
+  if (extension == "SVG")
     format = ChartImageFormat::Svg;
-  else if (!EndsWithIgnoringCase(*path, ".png"))
+  else if (extension != "PNG")
     return Refuse(*path + ": a chart image is written as .png or .svg");
   const auto size = host_.ChooseImageSize(lastImageSize_);
   if (!size)
     return Outcome::Cancelled();
   if (size->Width < kSmallestImage.Width || size->Width > kLargestImage.Width ||
       size->Height < kSmallestImage.Height || size->Height > kLargestImage.Height)
-    return Refuse("The image size must be from 320 x 200 to 7680 x 4320 pixels");
+    return Refuse("The image size must be from " + SizeText(kSmallestImage) + " to " +
+                  SizeText(kLargestImage) + " pixels");
   lastImageSize_ = *size;
   if (const auto missing = MissingLevel())
     return Refuse(*path + ": " + missing->Message + "; nothing was written.");

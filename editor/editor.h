@@ -17,6 +17,7 @@
 #include "editor/undo_history.h"
 #include "files/calibration_file.h"
 #include "files/refusal.h"
+#include "model/curve_tools.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
 #include "model/units.h"
@@ -43,7 +44,6 @@ inline constexpr const char* kTraceCaption = "Apply Trace";
 
 // Levels beyond this at 1 kHz look absolute (dB SPL) rather than a deviation.
 inline constexpr double kAbsoluteLevelDb = 20;
-inline constexpr double kNormalizeFrequency = 1000;
 
 // How the calibration import treats the file's levels.
 struct CalibrationImport {
@@ -276,7 +276,7 @@ class Editor {
   bool showDifference_ = false;
   DeriveChoice lastDerive_;
   int lastSmoothing_ = 3;
-  std::string lastNormaliseText_ = "1000";
+  std::string lastNormaliseText_ = NormalizeFrequencyText();
   ImageSize lastImageSize_;
   // What the chart's curves last drew, kept from one repaint to the next.
   VertexMemo vertexMemo_;

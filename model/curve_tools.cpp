@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,21 @@ CorrectionGraph CurveDifference(const CorrectionGraph& graph, const CorrectionGr
 bool IsSmoothingFraction(int n) {
   return std::find(std::begin(kSmoothingFractions), std::end(kSmoothingFractions), n) !=
          std::end(kSmoothingFractions);
+}
+
+std::string SmoothingFractionList(std::string_view before) {
+  std::string list;
+  const std::size_t count = std::size(kSmoothingFractions);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0)
+      list += i + 1 == count ? " or " : ", ";
+    list += std::string(before) + std::to_string(kSmoothingFractions[i]);
+  }
+  return list;
+}
+
+std::string NormalizeFrequencyText() {
+  return std::to_string(std::lrint(kNormalizeFrequency));
 }
 
 namespace {

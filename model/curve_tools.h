@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/editor_state.h"
@@ -95,6 +97,14 @@ CorrectionGraph CurveDifference(const CorrectionGraph& graph, const CorrectionGr
 // The 1/N octave smoothings the editor offers.
 inline constexpr int kSmoothingFractions[] = {1, 2, 3, 6, 12, 24, 48};
 bool IsSmoothingFraction(int n);
+// The fractions as a message lists them, each N after `before`: "1/" gives
+// "1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48".
+std::string SmoothingFractionList(std::string_view before);
+
+// Where a curve is normalised unless another frequency is asked for, in Hz,
+// and as a field shows it ("1000").
+inline constexpr double kNormalizeFrequency = 1000;
+std::string NormalizeFrequencyText();
 
 // At each frequency f (ascending, above 0) the average of the curve through
 // (frequencies, values) over ln f on [f 2^(-1/(2N)), f 2^(1/(2N))], the

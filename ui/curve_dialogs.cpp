@@ -84,7 +84,8 @@ std::optional<DeriveChoice> QtDialogs::ChooseDerive(QWidget* parent,
   auto* normalise = new QCheckBox("Normalise to 0 dB at", &dialog);
   normalise->setObjectName("Normalise");
   normalise->setChecked(suggested.NormaliseAt.has_value());
-  auto* frequency = new QLineEdit(Q(suggested.NormaliseAt.value_or("1000")), &dialog);
+  auto* frequency =
+      new QLineEdit(Q(suggested.NormaliseAt.value_or(NormalizeFrequencyText())), &dialog);
   frequency->setObjectName("NormaliseFrequency");
   frequency->setEnabled(normalise->isChecked());
   QObject::connect(normalise, &QCheckBox::toggled, frequency, &QLineEdit::setEnabled);
@@ -149,8 +150,8 @@ std::optional<ImageSize> QtDialogs::ChooseImageSize(QWidget* parent, ImageSize s
     box->setSuffix(" px");
     return box;
   };
-  QSpinBox* width = spin(320, 7680, suggested.Width);
-  QSpinBox* height = spin(200, 4320, suggested.Height);
+  QSpinBox* width = spin(kSmallestImage.Width, kLargestImage.Width, suggested.Width);
+  QSpinBox* height = spin(kSmallestImage.Height, kLargestImage.Height, suggested.Height);
   auto* form = new QFormLayout(&dialog);
   form->addRow("Width", width);
   form->addRow("Height", height);

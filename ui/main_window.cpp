@@ -352,7 +352,7 @@ void TMain::CreateMenus() {
     action->setData(rate);
     action->setCheckable(true);
     rateGroup_->addAction(action);
-    // N24kSamples1Click: the tag is the rate. Only the handler moves the mark.
+    // The tag is the rate. Only the command moves the mark.
     connect(action, &QAction::triggered, this, [this, rate = rate] {
       SetRateMark(rateMark_);
       RunCommand([&] { editor_.SampleRateCommand(rate); });
@@ -372,7 +372,6 @@ void TMain::CreateMenus() {
     action->setData(range);
     action->setCheckable(true);
     scalingGroup_->addAction(action);
-    // N2dB1Click
     connect(action, &QAction::triggered, this, [this, range = range] {
       SetScalingMark(scalingMark_);
       RunCommand([&] { editor_.VerticalScalingCommand(range); });

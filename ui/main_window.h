@@ -137,13 +137,13 @@ class TMain : public QMainWindow, private EditorHost {
   QMenu* RecentFiles1 = nullptr;
 
   // Widgets are owned by their Qt parents.
-  QLabel* Panel2 = nullptr;
-  ChartView* Ausgabe = nullptr;
-  QWidget* Panel1 = nullptr;
+  QLabel* Panel2 = nullptr;      // the readout line above the chart
+  ChartView* Ausgabe = nullptr;  // the chart
+  QWidget* Panel1 = nullptr;     // the bottom panel of edit groups
   QStatusBar* StatusBar1 = nullptr;
   std::array<QLabel*, kStatusPanelCount> statusPanels_{};
   std::array<QLineEdit*, kFieldCount> fields_{};
-  QPushButton* Button3 = nullptr;
+  QPushButton* Button3 = nullptr;  // REMOVE: deletes the current connection point
   std::array<QRadioButton*, 3> autoFq_{};
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;
