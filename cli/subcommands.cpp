@@ -196,7 +196,7 @@ int New(Session& s) {
 }
 
 // The --normalize option: a frequency above 0 Hz, "." as the decimal point.
-std::optional<double> NormalizeFrequency(const Arguments& arguments) {
+std::optional<double> NormaliseFrequency(const Arguments& arguments) {
   const auto it = arguments.options.find("--normalize");
   if (it == arguments.options.end())
     return std::nullopt;
@@ -207,8 +207,8 @@ std::optional<double> NormalizeFrequency(const Arguments& arguments) {
 }
 
 int ImportCalibration(Session& s) {
-  const CalibrationImport levels{.NormalizeAt = NormalizeFrequency(s.arguments),
-                                 .AskToNormalize = false};
+  const CalibrationImport levels{.NormaliseAt = NormaliseFrequency(s.arguments),
+                                 .AskToNormalise = false};
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
@@ -314,10 +314,10 @@ int Digitize(Session& s) {
   const bool autoAxes = arguments.Has("--auto-axes");
   if (!autoAxes && references.size() < 3)
     throw UsageError{"digitize needs three --point options at least, or --auto-axes"};
-  std::optional<Rgb> colour;
+  std::optional<Rgb> color;
   if (arguments.options.count("--color") != 0) {
-    colour = ParseHexColor(s.Option("--color"));
-    if (!colour)
+    color = ParseHexColor(s.Option("--color"));
+    if (!color)
       throw UsageError{"--color takes RRGGBB, six hexadecimal digits"};
   }
   double tolerance = kDefaultTolerance;
@@ -373,7 +373,7 @@ int Digitize(Session& s) {
         std::cout << error.what() << '\n';
       }
     }
-    DigitizeResult result = DigitizeChart(image, {references, colour, tolerance, start});
+    DigitizeResult result = DigitizeChart(image, {references, color, tolerance, start});
     // A trace over a small part of the plot is most likely the wrong line (a
     // frame, a label) or a curve lost half-way: never written unasked.
     if (result.Partial() && arguments.options.count("--partial") == 0) {
@@ -440,7 +440,7 @@ int Smooth(Session& s) {
   return s.WriteTo(&Editor::SaveAs);
 }
 
-int Normalize(Session& s) {
+int Normalise(Session& s) {
   s.host.SetNormaliseFrequency(s.Option("--at"));
   if (auto failed = s.CreateAndLoad())
     return *failed;
@@ -547,7 +547,7 @@ const std::vector<CommandLine> kSubcommands = {
      .options = {Required("--at", "HZ")},
      .output = "OUT.MCM",
      .about = {"shift the curve to 0 dB at HZ"},
-     .run = &Normalize},
+     .run = &Normalise},
     {.name = "minimum-phase",
      .files = {"IN.MCM"},
      .output = "OUT.MCM",

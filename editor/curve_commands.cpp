@@ -195,7 +195,7 @@ Outcome Editor::Derive() {
   if (choice->SmoothOctaveFraction != 0)
     SmoothValues(result, choice->SmoothOctaveFraction);
   if (normaliseAt)
-    NormalizeValues(result, *normaliseAt);
+    NormaliseValues(result, *normaliseAt);
   if (choice->MinimumPhase) {
     const std::vector<double> degrees = trimscribe::MinimumPhase(result.Frequency, result.Level);
     for (std::size_t k = 0; k < degrees.size(); ++k)
@@ -283,7 +283,7 @@ Outcome Editor::Normalise() {
   const double at = std::get<double>(frequency);
   CorrectionGraph graph = *state_.Graph;
   ConnectionList list = state_.Connections;
-  NormalizeGrid(graph, list, state_.SampleRate, at);
+  NormaliseGrid(graph, list, state_.SampleRate, at);
   const int end = EndMarker(graph, state_.SampleRate);
   auto outside = OutOfRange(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
   if (!outside) {

@@ -48,15 +48,15 @@ inline constexpr double kAbsoluteLevelDb = 20;
 // How the calibration import treats the file's levels.
 struct CalibrationImport {
   // Normalise to 0 dB at this frequency, without asking.
-  std::optional<double> NormalizeAt;
+  std::optional<double> NormaliseAt;
   // Otherwise, when the levels look absolute: ask whether to normalise at
   // 1 kHz (the window), or leave them as read and say so (the batch tool).
-  bool AskToNormalize = true;
+  bool AskToNormalise = true;
 };
 
 // The question the import asks for absolute levels, given the level at 1 kHz
 // as shown.
-std::string NormalizeQuestion(const std::string& level);
+std::string NormaliseQuestion(const std::string& level);
 
 // Ruler distances of one point, in mm.
 struct RulerDistances {
@@ -276,7 +276,7 @@ class Editor {
   bool showDifference_ = false;
   DeriveChoice lastDerive_;
   int lastSmoothing_ = 3;
-  std::string lastNormaliseText_ = NormalizeFrequencyText();
+  std::string lastNormaliseText_ = NormaliseFrequencyText();
   ImageSize lastImageSize_;
   // What the chart's curves last drew, kept from one repaint to the next.
   VertexMemo vertexMemo_;

@@ -74,7 +74,7 @@ struct DeriveChoice {
   std::string ReferenceCalibration;  // the reference microphone's calibration
   int SmoothOctaveFraction = 0;      // N of 1/N octave; 0 for none
   // The frequency in Hz as typed (the editor reads it); nothing for none.
-  std::optional<std::string> NormaliseAt = NormalizeFrequencyText();
+  std::optional<std::string> NormaliseAt = NormaliseFrequencyText();
   // Replace the result's phase by the minimum phase of its level, last.
   bool MinimumPhase = false;
 };

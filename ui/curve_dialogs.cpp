@@ -85,7 +85,7 @@ std::optional<DeriveChoice> QtDialogs::ChooseDerive(QWidget* parent,
   normalise->setObjectName("Normalise");
   normalise->setChecked(suggested.NormaliseAt.has_value());
   auto* frequency =
-      new QLineEdit(Q(suggested.NormaliseAt.value_or(NormalizeFrequencyText())), &dialog);
+      new QLineEdit(Q(suggested.NormaliseAt.value_or(NormaliseFrequencyText())), &dialog);
   frequency->setObjectName("NormaliseFrequency");
   frequency->setEnabled(normalise->isChecked());
   QObject::connect(normalise, &QCheckBox::toggled, frequency, &QLineEdit::setEnabled);
