@@ -99,7 +99,7 @@ class TMain : public QMainWindow, private EditorHost {
   void SetUndoState(bool canUndo, bool canRedo) override;
 
   void CreateMenus();
-  void CreateCurveMenus(QMenu* file, QMenu* edit);
+  void CreateViewMenu();
   // Remove Overlays and Show Difference need an overlay.
   void UpdateViewMenu();
   void CreatePanels();
@@ -116,10 +116,6 @@ class TMain : public QMainWindow, private EditorHost {
   void Help2Click();
   void AboutClick();
   QTextBrowser& HelpWindow();
-  // Connects a widget signal to an editor command run under the guard. The
-  // window has shown whatever the command reports; its outcome is not needed.
-  template <typename Sender, typename Signal, typename Result>
-  void Bind(Sender* sender, Signal signal, Result (Editor::*command)());
 
   std::unique_ptr<Dialogs> dialogs_;
   Editor editor_;
