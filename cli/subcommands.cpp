@@ -135,8 +135,10 @@ struct Session {
 
   // What the window would have shown in message boxes goes to standard error.
   int Refused() const {
-    for (const std::string& message : host.messages())
-      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
+    for (const std::string& message : host.messages()) {
+      const bool named = reading.empty() || message.starts_with(AboutFile(reading, ""));
+      std::cerr << (named ? message : AboutFile(reading, message)) << '\n';
+    }
     return kRefused;
   }
 
