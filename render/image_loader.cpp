@@ -6,14 +6,18 @@
 #include <zlib.h>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "digitize/digitize_error.h"
@@ -163,6 +167,124 @@ std::string MiB(qint64 bytes) {
   return std::to_string(bytes >> 20) + " MiB";
 }
 
+// How deep an SVG's elements may nest, counting each <use> as the element it
+// draws: the toolkit draws a nested element by calling itself, and charts
+// nest a few levels, a few dozen at the most.
+constexpr int kMaxSvgDepth = 256;
+
+// A <use> draws the element it names once more, and that element may hold
+// further <use>s: a few hundred bytes can ask for billions of elements, and
+// the drawing takes as long as the text written out would. So the text is
+// measured as it would be with every <use> replaced by what it draws, and
+// held to the bound of plain text, and its nesting to kMaxSvgDepth. Only
+// what the reader gets through is measured: the drawing stops where it does.
+void RequireBoundedSvgUse(const std::string& path, const QByteArray& text) {
+  struct Element {
+    qint64 Bytes = 0;  // its own text with its children's
+    QString Refers;    // the id a <use> names
+    std::vector<int> Children;
+  };
+  std::vector<Element> elements;
+  QHash<QString, int> ids;
+  std::vector<std::pair<int, qint64>> open;  // element, where it starts
+  QXmlStreamReader reader(text);
+  while (!reader.atEnd()) {
+    const qint64 before = reader.characterOffset();
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      const int index = static_cast<int>(elements.size());
+      Element element;
+      const QXmlStreamAttributes attributes = reader.attributes();
+      if (reader.name() == u"use") {
+        QStringView href = attributes.value(QStringLiteral("http://www.w3.org/1999/xlink"),
+                                            QStringLiteral("href"));
+        if (href.isEmpty())
+          href = attributes.value(QStringLiteral("href"));
+        if (href.startsWith(u'#'))
+          element.Refers = href.mid(1).toString();
+      }
+      const QStringView id = attributes.value(QStringLiteral("id"));
+      if (!id.isEmpty() && !ids.contains(id.toString()))
+        ids.insert(id.toString(), index);
+      if (!open.empty())
+        elements[static_cast<std::size_t>(open.back().first)].Children.push_back(index);
+      elements.push_back(std::move(element));
+      open.emplace_back(index, before);
+    } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
+      const auto [index, start] = open.back();
+      elements[static_cast<std::size_t>(index)].Bytes = reader.characterOffset() - start;
+      open.pop_back();
+    }
+  }
+  for (const auto& [index, start] : open)
+    elements[static_cast<std::size_t>(index)].Bytes = reader.characterOffset() - start;
+
+  // Sizes and depths as drawn, children first, without recursion (the text
+  // may nest deeply); a <use> that ends up drawing itself counts as beyond
+  // every bound.
+  constexpr qint64 kBeyond = std::numeric_limits<qint64>::max() / 4;
+  enum class State : unsigned char { New, Open, Done };
+  std::vector<State> state(elements.size(), State::New);
+  std::vector<qint64> drawn(elements.size(), 0);
+  std::vector<int> depth(elements.size(), 0);
+  const auto target = [&](int index) -> int {
+    const QString& refers = elements[static_cast<std::size_t>(index)].Refers;
+    return refers.isEmpty() ? -1 : ids.value(refers, -1);
+  };
+  const std::string refused =
+      " than any chart needs, once each <use> is replaced by what it draws: refused before "
+      "drawing it.";
+  for (std::size_t root = 0; root < elements.size(); ++root) {
+    if (state[root] != State::New)
+      continue;
+    std::vector<int> stack{static_cast<int>(root)};
+    while (!stack.empty()) {
+      const int index = stack.back();
+      const auto at = static_cast<std::size_t>(index);
+      if (state[at] == State::New) {
+        state[at] = State::Open;
+        for (const int child : elements[at].Children) {
+          if (state[static_cast<std::size_t>(child)] == State::New)
+            stack.push_back(child);
+        }
+        if (const int to = target(index); to >= 0) {
+          if (state[static_cast<std::size_t>(to)] == State::Open)
+            throw DigitizeError(path + " holds a <use> that draws itself, or more" + refused);
+          if (state[static_cast<std::size_t>(to)] == State::New)
+            stack.push_back(to);
+        }
+        continue;
+      }
+      stack.pop_back();
+      if (state[at] == State::Done)
+        continue;
+      qint64 bytes = elements[at].Bytes;
+      int deepest = 0;
+      // Each child's own text is inside this element's already; only what
+      // its <use>s add is more.
+      for (const int child : elements[at].Children) {
+        const auto c = static_cast<std::size_t>(child);
+        bytes = std::min(kBeyond, bytes + drawn[c] - elements[c].Bytes);
+        deepest = std::max(deepest, depth[c]);
+      }
+      if (const int to = target(index); to >= 0) {
+        bytes = std::min(kBeyond, bytes + drawn[static_cast<std::size_t>(to)]);
+        deepest = std::max(deepest, depth[static_cast<std::size_t>(to)]);
+      }
+      drawn[at] = bytes;
+      depth[at] = deepest + 1;
+      state[at] = State::Done;
+      if (bytes > kMaxSvgBytes)
+        throw DigitizeError(path + " draws more than " + MiB(kMaxSvgBytes) + " of SVG text, more" +
+                            refused);
+      if (depth[at] > kMaxSvgDepth) {
+        throw DigitizeError(path + " nests its elements more than " + std::to_string(kMaxSvgDepth) +
+                            " deep, more" + refused);
+      }
+    }
+  }
+}
+
 // An SVG is text the toolkit parses whole and draws element by element: its
 // size bounds the time and memory the drawing takes. A compressed one is
 // measured as it expands, and refused as soon as it expands beyond the bound.
@@ -175,14 +297,14 @@ void RequireSmallSvg(const std::string& path, qint64 fileSize) {
     return;
   const QByteArray magic = file.peek(2);
   const bool compressed = magic == QByteArray("\x1F\x8B", 2);
-  if (!compressed) {
-    if (fileSize > kMaxSvgBytes)
-      throw DigitizeError(tooLarge);
-    return;
-  }
   if (fileSize > kMaxSvgBytes)
     throw DigitizeError(tooLarge);
   QByteArray input = file.readAll();
+  if (!compressed) {
+    RequireBoundedSvgUse(path, input);
+    return;
+  }
+  QByteArray text;
   z_stream stream{};
   // 16 + window bits: a gzip stream, as compressed SVG files are.
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
@@ -196,17 +318,20 @@ void RequireSmallSvg(const std::string& path, qint64 fileSize) {
     stream.next_out = buffer.data();
     stream.avail_out = static_cast<uInt>(buffer.size());
     status = inflate(&stream, Z_NO_FLUSH);
-    expanded += static_cast<qint64>(buffer.size() - stream.avail_out);
+    const auto got = static_cast<qint64>(buffer.size() - stream.avail_out);
+    expanded += got;
     if (expanded > kMaxSvgBytes) {
       inflateEnd(&stream);
       throw DigitizeError(tooLarge);
     }
+    text.append(reinterpret_cast<const char*>(buffer.data()), got);
     if (status == Z_BUF_ERROR && stream.avail_in == 0)
       break;
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END)
     throw DigitizeError("Cannot read " + path + ": the image is damaged or truncated.");
+  RequireBoundedSvgUse(path, text);
 }
 
 }  // namespace

@@ -198,5 +198,80 @@ TEST(ImageLimits, SvgTextIsBoundedBeforeItIsDrawn) {
             "Cannot read " + (folder / "cut.svgz") + ": the image is damaged or truncated.");
 }
 
+// A <use> draws its element again: nested, a few hundred bytes ask for
+// billions of elements. Measured as if each <use> were written out, before
+// anything is drawn; a chart's own <use>s (its markers and glyphs) pass.
+TEST(ImageLimits, SvgUseIsBoundedBeforeItIsDrawn) {
+  const TempFolder folder;
+  const QByteArray head =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "width=\"100\" height=\"100\"><defs><rect id=\"a0\" width=\"1\" height=\"1\"/>";
+  // Ten <use>s of the level below, nine levels deep: a billion rectangles.
+  const auto laughs = [&](const char* attribute) {
+    QByteArray text = head;
+    for (int level = 1; level <= 9; ++level) {
+      text += "<g id=\"a" + QByteArray::number(level) + "\">";
+      for (int i = 0; i < 10; ++i)
+        text += "<use " + QByteArray(attribute) + "=\"#a" + QByteArray::number(level - 1) + "\"/>";
+      text += "</g>";
+    }
+    return text + "</defs><use xlink:href=\"#a9\"/></svg>";
+  };
+  QByteArray deep = head + "</defs>";
+  for (int i = 0; i < 300; ++i)
+    deep += "<g>";
+  deep += "<rect width=\"1\" height=\"1\"/>";
+  for (int i = 0; i < 300; ++i)
+    deep += "</g>";
+  deep += "</svg>";
+  // Shallow in the text, deep once the <use>s are followed.
+  QByteArray chain =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"9\" height=\"9\">"
+      "<defs><rect id=\"c0\" width=\"1\" height=\"1\"/>";
+  for (int i = 1; i <= 300; ++i) {
+    chain += "<g id=\"c" + QByteArray::number(i) + "\"><use xlink:href=\"#c" +
+             QByteArray::number(i - 1) + "\"/></g>";
+  }
+  chain += "</defs><use xlink:href=\"#c300\"/></svg>";
+  const QByteArray self = head + "</defs><g id=\"loop\"><use xlink:href=\"#loop\"/></g></svg>";
+
+  const std::string tooMuch =
+      " than any chart needs, once each <use> is replaced by what it draws: refused before "
+      "drawing it.";
+  struct Row {
+    const char* name;
+    QByteArray text;
+    std::string refusal;  // after the file's name
+  };
+  for (const Row& row : {
+           Row{"laughs.svg", laughs("xlink:href"), " draws more than 8 MiB of SVG text, more"},
+           Row{"plain-href.svg", laughs("href"), " draws more than 8 MiB of SVG text, more"},
+           Row{"deep.svg", deep, " nests its elements more than 256 deep, more"},
+           Row{"chain.svg", chain, " nests its elements more than 256 deep, more"},
+           Row{"self.svg", self, " holds a <use> that draws itself, or more"},
+       }) {
+    for (const bool packed : {false, true}) {
+      const std::string path = folder / (std::string(row.name) + (packed ? "z" : ""));
+      WriteBytes(path, packed ? Gzip(row.text) : row.text);
+      EXPECT_EQ(Refusal(path), path + row.refusal + tooMuch);
+    }
+  }
+  // Within the bounds: a hundred uses of a small group, 200 levels of nesting.
+  QByteArray fine = head + "<g id=\"g\">";
+  for (int i = 0; i < 10; ++i)
+    fine += "<use xlink:href=\"#a0\"/>";
+  fine += "</g></defs>";
+  for (int i = 0; i < 10; ++i)
+    fine += "<use xlink:href=\"#g\"/>";
+  for (int i = 0; i < 200; ++i)
+    fine += "<g>";
+  for (int i = 0; i < 200; ++i)
+    fine += "</g>";
+  fine += "</svg>";
+  WriteBytes(folder / "fine.svg", fine);
+  EXPECT_EQ(Refusal(folder / "fine.svg"), "(loaded)");
+}
+
 }  // namespace
 }  // namespace trimscribe
