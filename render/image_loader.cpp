@@ -104,6 +104,44 @@ std::uint16_t Little16(const QByteArray& bytes, int at) {
                                     (static_cast<unsigned char>(bytes[at + 1]) << 8));
 }
 
+// Whether a BMP's run-length coded pixels (8 or 4 bits) stop before their end
+// mark and before their last row: the decoder leaves the rest blank without a
+// word.
+bool RunLengthEndsEarly(QFile& file, std::uint32_t dataAt, bool fourBits, long double rows) {
+  const qint64 size = file.size();
+  if (dataAt >= static_cast<std::uint64_t>(size))
+    return true;
+  const uchar* bytes = file.map(0, size);
+  if (bytes == nullptr)
+    return false;  // the decoder reports what it cannot read
+  qint64 at = dataAt;
+  long double row = 0;
+  bool ended = false;
+  while (!ended && row < rows && at + 2 <= size) {
+    const unsigned count = bytes[at];
+    const unsigned code = bytes[at + 1];
+    at += 2;
+    if (count != 0)
+      continue;  // a run of one value
+    if (code == 0) {
+      ++row;
+    } else if (code == 1) {
+      ended = true;
+    } else if (code == 2) {
+      if (at + 2 > size)
+        break;
+      row += bytes[at + 1];
+      at += 2;
+    } else {
+      // `code` pixels as they are, padded to a 16-bit boundary.
+      const qint64 length = fourBits ? (code + 1) / 2 : code;
+      at += (length + 1) / 2 * 2;
+    }
+  }
+  file.unmap(const_cast<uchar*>(bytes));
+  return !ended && row < rows;
+}
+
 // Whether the file's data ends before its format says it does. Some decoders
 // (BMP, GIF) fill what is missing without a word, and a BMP header may claim
 // far more pixels than the file holds: those are caught here, before any
@@ -138,8 +176,11 @@ bool EndsEarly(const QString& name, const QByteArray& format) {
     } else {
       return false;
     }
-    // Run-length data has no fixed size; the others a whole number of
+    // Run-length data has no fixed size: it must reach its end mark, or its
+    // last row, before the file ends. The others hold a whole number of
     // 4-byte words per row.
+    if (compression == 1 || compression == 2)
+      return RunLengthEndsEarly(file, dataAt, compression == 2, std::fabs(height));
     if (compression != 0 && compression != 3 && compression != 6)
       return false;
     const long double row = std::floor((std::fabs(width) * bits + 31) / 32) * 4;

@@ -124,6 +124,64 @@ TEST(ImageLimits, DataThatEndsEarlyIsDamagedInEveryFormat) {
   }
 }
 
+// A run-length coded BMP (as Windows programs write them; Qt writes none),
+// 8 or 4 bits a pixel: rows of runs, each row ended by 00 00.
+QByteArray RunLengthBmp(int width, int height, bool fourBits, const QByteArray& data) {
+  const int colours = fourBits ? 16 : 256;
+  QByteArray palette;
+  for (int i = 0; i < colours; ++i)
+    palette += i == 1 ? QByteArray("\xC8\x46\x19\x00", 4) : QByteArray("\xFF\xFF\xFF\x00", 4);
+  const int headerSize = 14 + 40 + static_cast<int>(palette.size());
+  QByteArray bytes(headerSize, '\0');
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutLittle32(bytes, 2, headerSize + static_cast<int>(data.size()));
+  PutLittle32(bytes, 10, headerSize);
+  PutLittle32(bytes, 14, 40);
+  PutLittle32(bytes, 18, width);
+  PutLittle32(bytes, 22, height);
+  PutLittle32(bytes, 26, 1 | ((fourBits ? 4 : 8) << 16));  // planes, bits
+  PutLittle32(bytes, 30, fourBits ? 2 : 1);
+  PutLittle32(bytes, 34, static_cast<int>(data.size()));
+  PutLittle32(bytes, 46, colours);
+  bytes.replace(54, palette.size(), palette);
+  return bytes + data;
+}
+
+TEST(ImageLimits, RunLengthBmpThatStopsEarlyIsDamaged) {
+  const TempFolder folder;
+  const std::string path = folder / "runs.bmp";
+  // 200 rows of 200 pixels: two runs, an absolute stretch of three, a run.
+  QByteArray row = QByteArray("\x50\x00\x50\x01\x00\x03\x01\x00\x01\x00\x25\x00", 12);
+  row += QByteArray("\x00\x00", 2);
+  QByteArray rows = row.repeated(200);
+  QByteArray fourBitRow = QByteArray("\x64\x00\x61\x11\x03\x00", 6) + QByteArray("\x00\x00", 2);
+  struct Case {
+    const char* name;
+    QByteArray file;
+    bool loads;
+  };
+  const QByteArray end("\x00\x01", 2);
+  for (const Case& c : {
+           Case{"WithItsEndMark", RunLengthBmp(200, 200, false, rows + end), true},
+           Case{"AllRowsNoEndMark", RunLengthBmp(200, 200, false, rows), true},
+           Case{"FourBits", RunLengthBmp(200, 200, true, fourBitRow.repeated(200) + end), true},
+           Case{"HalfTheRows", RunLengthBmp(200, 200, false, rows.left(rows.size() / 2)), false},
+           Case{"CutInsideARow", RunLengthBmp(200, 200, false, rows.left(rows.size() - 7)), false},
+           Case{"FourBitsHalf", RunLengthBmp(200, 200, true, fourBitRow.repeated(100)), false},
+           // The end mark ends the picture; the rows after it are blank.
+           Case{"EndMarkBeforeTheLastRow", RunLengthBmp(200, 4000, false, rows + end), true},
+       }) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.file);
+    const std::string refusal = Refusal(path);
+    if (c.loads)
+      EXPECT_EQ(refusal, "(loaded)");
+    else
+      EXPECT_NE(refusal, "(loaded)");
+  }
+}
+
 TEST(ImageLimits, HeadersThatClaimMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
   const TempFolder folder;
   const QByteArray bmp = Encoded(DrawnChart({.Width = 400, .Height = 200}).Draw(), "bmp");
