@@ -352,7 +352,7 @@ int Digitize(Session& s) {
   const std::string& input = s.InputFile();
   std::vector<TracePoint> trace;
   try {
-    const RgbaImage image = ToRgbaImage(LoadChartImage(input));
+    const RgbaImage image = LoadChartPixels(input);
     if (autoAxes) {
       const bool given = !references.empty();
       try {

@@ -2,6 +2,7 @@
 // format its bytes say. The loader either refuses it with a message, or gives
 // an image no larger than the pixel limit whose every pixel converts to the
 // digitizer's RGBA; it never crashes and never hands over more than the limit.
+// Loading straight into the digitizer's pixels gives the same either way.
 #include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
@@ -37,13 +38,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace trimscribe;
   fuzz::StartToolkit();
   const fuzz::MemoryFile file(std::span(data, size));
+  // The batch tool's way in decodes into its own buffer where it can: the
+  // same refusal, or the same pixels.
+  std::string direct;
+  RgbaImage directPixels;
+  try {
+    directPixels = LoadChartPixels(file.Path());
+  } catch (const DigitizeError& refusal) {
+    direct = refusal.what();
+  }
   QImage image;
   try {
     image = LoadChartImage(file.Path());
   } catch (const DigitizeError& refusal) {
     FUZZ_CHECK(std::string(refusal.what()).size() > file.Path().size());
+    FUZZ_CHECK(direct == refusal.what());
     return 0;
   }
+  FUZZ_CHECK(direct.empty());
   FUZZ_CHECK(!image.isNull());
   FUZZ_CHECK(image.width() > 0 && image.height() > 0);
   FUZZ_CHECK(WithinPixelLimit(image.width(), image.height()));
@@ -51,5 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(pixels.Width == image.width() && pixels.Height == image.height());
   FUZZ_CHECK(pixels.Pixels.size() ==
              static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(pixels.Height));
+  FUZZ_CHECK(directPixels.Width == pixels.Width && directPixels.Height == pixels.Height);
+  FUZZ_CHECK(directPixels.Pixels == pixels.Pixels);
   return 0;
 }

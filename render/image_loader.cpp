@@ -2,6 +2,7 @@
 #include "render/image_loader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -204,6 +206,19 @@ bool EndsEarly(const QString& name, const QByteArray& format) {
   return false;
 }
 
+// Asks the kernel to back a large buffer, not yet written, with huge pages:
+// at 100 megapixels a picture is 400 MB, and filling it a 4 KiB page at a
+// time costs more than decoding it. Only a hint; nothing changes but speed.
+void PreferHugePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  if (bytes < 16 * kHuge)
+    return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > start)
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 std::string MiB(qint64 bytes) {
   return std::to_string(bytes >> 20) + " MiB";
 }
@@ -377,7 +392,13 @@ void RequireSmallSvg(const std::string& path, qint64 fileSize) {
 
 }  // namespace
 
-QImage LoadChartImage(const std::string& path) {
+namespace {
+
+// The image a decoder is to fill, of the size and format it will have; a
+// null image lets the decoder allocate its own.
+using Target = std::function<QImage(QSize, QImage::Format)>;
+
+QImage Load(const std::string& path, const Target& target) {
   const QString name = QString::fromStdString(path);
   const QFileInfo info(name);
   if (!info.exists())
@@ -422,7 +443,23 @@ QImage LoadChartImage(const std::string& path) {
   if (reader.transformation() & QImageIOHandler::TransformationRotate90)
     expected.transpose();
   quiet.Reset();
-  QImage image = reader.read();
+  // The PNG and JPEG decoders write every pixel of an image of the right size
+  // and format when they are given one; others (GIF) may draw over what it
+  // holds, and get none.
+  QImage image;
+  const bool known = size.isValid() && reader.imageFormat() != QImage::Format_Invalid;
+  if ((format == "png" || format == "jpeg") && known)
+    image = target(size, reader.imageFormat());
+  // Run-length BMP data may skip pixels (a line ended early, a jump), which
+  // the decoder leaves as the memory held them: they are colour 0, as every
+  // BMP reader shows them, rather than whatever was there before.
+  if (format == "bmp" && known) {
+    image = QImage(size, reader.imageFormat());
+    if (!image.isNull())
+      image.fill(0);
+  }
+  if (!reader.read(&image))
+    image = QImage();
   if (image.isNull() && quiet.LastWarning().contains("allocation limit"))
     throw DigitizeError(path + " is too large to decode: over the limit of 100 megapixels.");
   if (image.isNull() || quiet.Warnings() != 0 || (expected.isValid() && image.size() != expected))
@@ -434,22 +471,95 @@ QImage LoadChartImage(const std::string& path) {
   return image;
 }
 
+// Where the pixels of a decoder's 32-bit image lie in memory: the bytes of
+// 0xAARRGGBB words, or already R, G, B, A.
+bool IsWords(QImage::Format format) {
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+}
+
+Rgba FromWord(QRgb word, bool opaque) {
+  return {static_cast<std::uint8_t>(qRed(word)), static_cast<std::uint8_t>(qGreen(word)),
+          static_cast<std::uint8_t>(qBlue(word)),
+          opaque ? std::uint8_t{255} : static_cast<std::uint8_t>(qAlpha(word))};
+}
+
+}  // namespace
+
+QImage LoadChartImage(const std::string& path) {
+  return Load(path, [](QSize size, QImage::Format format) {
+    QImage image(size, format);
+    if (!image.isNull())
+      PreferHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+    return image;
+  });
+}
+
+RgbaImage LoadChartPixels(const std::string& path) {
+  // The decoder writes straight into the digitizer's buffer, which is then
+  // turned into RGBA where it lies: one picture in memory, not two.
+  RgbaImage pixels;
+  uchar* buffer = nullptr;
+  const QImage image = Load(path, [&](QSize size, QImage::Format format) {
+    if (!IsWords(format) && format != QImage::Format_RGBA8888)
+      return QImage();
+    const auto count =
+        static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+    pixels.Pixels.reserve(count);
+    PreferHugePages(pixels.Pixels.data(), count * sizeof(Rgba));
+    pixels.Pixels.resize(count);
+    pixels.Width = size.width();
+    pixels.Height = size.height();
+    buffer = reinterpret_cast<uchar*>(pixels.Pixels.data());
+    return QImage(buffer, size.width(), size.height(), size.width() * 4, format);
+  });
+  if (buffer == nullptr || image.constBits() != buffer ||
+      image.size() != QSize(pixels.Width, pixels.Height) ||
+      image.bytesPerLine() != image.width() * 4)
+    return ToRgbaImage(image);
+  if (IsWords(image.format())) {
+    const bool opaque = image.format() == QImage::Format_RGB32;
+    const auto* words = reinterpret_cast<const QRgb*>(buffer);
+    for (std::size_t i = 0; i < pixels.Pixels.size(); ++i)
+      pixels.Pixels[i] = FromWord(words[i], opaque);
+  }
+  return pixels;
+}
+
 bool WithinPixelLimit(long long width, long long height) {
   return width >= 0 && height >= 0 && width * height <= kMaxChartPixels;
 }
 
 RgbaImage ToRgbaImage(const QImage& image) {
-  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  // The decoders' usual 32-bit formats are taken pixel by pixel, without a
+  // converted copy of the whole image first: at 100 megapixels that copy is
+  // 400 MB more, and most of the time the load takes. An RGB32 pixel is
+  // opaque whatever its top byte holds, as the toolkit's conversion has it.
+  const QImage::Format format = image.format();
+  const bool words = IsWords(format);
+  const QImage converted = words || format == QImage::Format_RGBA8888
+                               ? QImage()
+                               : image.convertToFormat(QImage::Format_RGBA8888);
+  const QImage& source = converted.isNull() ? image : converted;
   RgbaImage pixels;
-  pixels.Width = rgba.width();
-  pixels.Height = rgba.height();
-  pixels.Pixels.resize(static_cast<std::size_t>(pixels.Width) *
-                       static_cast<std::size_t>(pixels.Height));
-  const std::size_t rowBytes = static_cast<std::size_t>(pixels.Width) * sizeof(Rgba);
+  pixels.Width = source.width();
+  pixels.Height = source.height();
+  const auto width = static_cast<std::size_t>(pixels.Width);
+  // Filled row by row as converted: sized up front, every pixel would be
+  // written twice.
+  pixels.Pixels.reserve(width * static_cast<std::size_t>(pixels.Height));
+  PreferHugePages(pixels.Pixels.data(), pixels.Pixels.capacity() * sizeof(Rgba));
+  const bool opaque = format == QImage::Format_RGB32;
+  std::vector<Rgba> row(words ? width : 0);
   for (int y = 0; y < pixels.Height; ++y) {
-    std::memcpy(
-        &pixels.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.Width)],
-        rgba.constScanLine(y), rowBytes);
+    if (!words) {
+      const auto* from = reinterpret_cast<const Rgba*>(source.constScanLine(y));
+      pixels.Pixels.insert(pixels.Pixels.end(), from, from + width);
+      continue;
+    }
+    const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    for (std::size_t x = 0; x < width; ++x)
+      row[x] = FromWord(from[x], opaque);
+    pixels.Pixels.insert(pixels.Pixels.end(), row.begin(), row.end());
   }
   return pixels;
 }

@@ -182,6 +182,26 @@ TEST(ImageLimits, RunLengthBmpThatStopsEarlyIsDamaged) {
   }
 }
 
+// Pixels the runs skip (a row ended early, a jump) are colour 0, the same on
+// every load, not whatever the memory held.
+TEST(ImageLimits, PixelsRunLengthDataSkipsAreColourZero) {
+  const TempFolder folder;
+  const std::string path = folder / "skips.bmp";
+  // Each row: 20 pixels of colour 1, then the row ends; a jump of 5 rows.
+  QByteArray row = QByteArray("\x14\x01\x00\x00", 4);
+  QByteArray data = row.repeated(50) + QByteArray("\x00\x02\x00\x05", 4) + row.repeated(145);
+  WriteBytes(path, RunLengthBmp(300, 200, false, data + QByteArray("\x00\x01", 2)));
+  const RgbaImage first = ToRgbaImage(LoadChartImage(path));
+  for (int again = 0; again < 3; ++again)
+    EXPECT_TRUE(ToRgbaImage(LoadChartImage(path)).Pixels == first.Pixels);
+  EXPECT_TRUE(LoadChartPixels(path).Pixels == first.Pixels);
+  const Rgba paper{255, 255, 255, 255};
+  const Rgba ink{0x19, 0x46, 0xC8, 255};
+  EXPECT_EQ(first.At(5, 199), ink);      // bottom row, drawn
+  EXPECT_EQ(first.At(250, 199), paper);  // past the row's end
+  EXPECT_EQ(first.At(5, 149), paper);    // a row jumped over
+}
+
 TEST(ImageLimits, HeadersThatClaimMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
   const TempFolder folder;
   const QByteArray bmp = Encoded(DrawnChart({.Width = 400, .Height = 200}).Draw(), "bmp");
