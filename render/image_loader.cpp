@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -453,8 +454,10 @@ QImage Load(const std::string& path, const Target& target) {
   // Run-length BMP data may skip pixels (a line ended early, a jump), which
   // the decoder leaves as the memory held them: they are colour 0, as every
   // BMP reader shows them, rather than whatever was there before.
-  if (format == "bmp" && known) {
-    image = QImage(size, reader.imageFormat());
+  // The header of a top-down BMP gives its height as negative.
+  if (format == "bmp" && reader.imageFormat() != QImage::Format_Invalid && size.width() > 0 &&
+      size.height() != 0 && WithinPixelLimit(size.width(), std::abs(size.height()))) {
+    image = QImage(size.width(), std::abs(size.height()), reader.imageFormat());
     if (!image.isNull())
       image.fill(0);
   }

@@ -200,6 +200,13 @@ TEST(ImageLimits, PixelsRunLengthDataSkipsAreColourZero) {
   EXPECT_EQ(first.At(5, 199), ink);      // bottom row, drawn
   EXPECT_EQ(first.At(250, 199), paper);  // past the row's end
   EXPECT_EQ(first.At(5, 149), paper);    // a row jumped over
+
+  // Top down (a negative height), which the format does not allow for runs
+  // but the decoder reads: the same.
+  WriteBytes(path, RunLengthBmp(300, -200, false, data + QByteArray("\x00\x01", 2)));
+  const RgbaImage down = ToRgbaImage(LoadChartImage(path));
+  EXPECT_TRUE(ToRgbaImage(LoadChartImage(path)).Pixels == down.Pixels);
+  EXPECT_EQ(down.At(250, 0), paper);
 }
 
 TEST(ImageLimits, HeadersThatClaimMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
