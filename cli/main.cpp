@@ -313,8 +313,12 @@ struct Session {
 
   // What the window would have shown in message boxes goes to standard error.
   int Refused() const {
-    for (const std::string& message : host.messages())
-      std::cerr << (reading.empty() ? message : AboutFile(reading, message)) << '\n';
+    for (const std::string& message : host.messages()) {
+      // Commands whose messages name their file already are printed as they
+      // are.
+      const bool named = message.starts_with(AboutFile(reading, ""));
+      std::cerr << (reading.empty() || named ? message : AboutFile(reading, message)) << '\n';
+    }
     return kRefused;
   }
 
@@ -389,7 +393,7 @@ int ImportCalibration(Session& s) {
                                  .AskToNormalize = false};
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
-  s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
+  s.host.SetAnswer(InvertQuestion(s.InputFile()), s.arguments.options.count("--invert") != 0);
   const Outcome imported =
       s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
   if (auto failed = s.Failed(imported))
@@ -568,7 +572,7 @@ int Normalize(Session& s) {
 }
 
 int Render(Session& s) {
-  s.host.SetImageSize(SizeOption(s.arguments));
+  s.host.SetChartImage({SizeOption(s.arguments), ChartStyle::Screen, ""});
   const auto toolkit = StartImageToolkit();
   if (auto failed = s.CreateAndLoad())
     return *failed;

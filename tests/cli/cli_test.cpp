@@ -106,8 +106,8 @@ TEST_F(Cli, ImportCalMatchesTheEditorAtEachRateWithAndWithoutInvert) {
                                 (invert ? " --invert" : "") + " -o '" + Path("out.MCM") + "'");
       ASSERT_EQ(result.exit, 0) << where << ": " << result.err;
       EXPECT_EQ(result.out,
-                std::string("Calibration file read: 3 points, 0 lines skipped.\n"
-                            "Frequency range: 20 Hz to 20000 Hz.\nSensitivity: -0.79 dB.\n") +
+                Path("cal.txt") + ": Calibration file read: 3 points, 0 lines skipped.\n" +
+                    std::string("Frequency range: 20 Hz to 20000 Hz.\nSensitivity: -0.79 dB.\n") +
                     (invert ? "Level and phase inverted.\n" : ""))
           << where;
       EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
@@ -166,7 +166,8 @@ TEST_F(Cli, ImportCalNormalizesAbsoluteLevelsOnlyWhenTold) {
             "* Freq(Hz) SPL(dB) Phase(degrees)\n0 60 0\n100 88 5\n1000 94 0\n"
             "10000 104 -5\n");
   const std::string head =
-      "Calibration file read: 3 points, 1 line skipped, 1 line at 0 Hz skipped.\n"
+      Path("spl.frd") +
+      ": Calibration file read: 3 points, 1 line skipped, 1 line at 0 Hz skipped.\n"
       "Frequency range: 100 Hz to 10000 Hz.\n"
       "Columns named in the file: level from column 2 (SPL(dB)), phase from column 3 "
       "(Phase(degrees)).\n";
