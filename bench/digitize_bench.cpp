@@ -33,7 +33,9 @@ void BM_TraceCurve4000x3000(benchmark::State& state) {
     points = trace.size();
     benchmark::DoNotOptimize(trace.data());
   }
-  state.counters["points"] = static_cast<double>(points);
+  // A label, not a counter: the CSV report wants the same counters in every
+  // benchmark.
+  state.SetLabel(std::to_string(points) + " points");
 }
 BENCHMARK(BM_TraceCurve4000x3000)->Unit(benchmark::kMillisecond);
 

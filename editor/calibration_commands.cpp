@@ -91,17 +91,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
 
   // Phase wrapped into +-180 degrees is unwrapped before it is interpolated,
   // and the curve wrapped back after; a file without wraps is left alone.
-  std::vector<double> phases;
-  for (const LevelPoint& point : points)
-    phases.push_back(point.Phase);
-  const bool wrapped = UnwrapPhases(phases, kHalfTurnDegrees);
-  for (std::size_t i = 0; i < points.size(); ++i)
-    points[i].Phase = phases[i];
-  std::vector<GraphPoint> curve = CurveOnGrid(points, state_.SampleRate, invert);
-  if (wrapped) {
-    for (GraphPoint& point : curve)
-      point.Phase = WrapPhase(point.Phase, kHalfTurnRadians);
-  }
+  std::vector<GraphPoint> curve = LayOnGrid(points, state_.SampleRate, invert);
 
   UndoStep step(*this);
   ReplaceCurve(curve);

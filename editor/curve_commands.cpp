@@ -43,60 +43,6 @@ bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
                     });
 }
 
-// A curve held as grid values: level in dB and unwrapped phase in radians per
-// grid point below half the rate.
-struct GridValues {
-  std::vector<double> Frequency;
-  std::vector<double> Level;
-  std::vector<double> Phase;
-};
-
-GridValues ValuesOf(std::span<const GraphPoint> points) {
-  GridValues values;
-  for (const GraphPoint& point : points) {
-    values.Frequency.push_back(point.Frequency);
-    values.Level.push_back(DbFromMagnitude(point.Magnitude));
-    values.Phase.push_back(point.Phase);
-  }
-  UnwrapPhases(values.Phase, kHalfTurnRadians);
-  return values;
-}
-
-std::vector<GraphPoint> PointsOf(const GridValues& values) {
-  std::vector<GraphPoint> points;
-  for (std::size_t k = 0; k < values.Frequency.size(); ++k) {
-    points.push_back({values.Frequency[k], MagnitudeFromDb(values.Level[k]),
-                      WrapPhase(values.Phase[k], kHalfTurnRadians)});
-  }
-  return points;
-}
-
-// The file's phase is unwrapped before it goes on the grid, so that the
-// straight lines between its points never cross a wrap.
-GridValues OnGrid(std::vector<LevelPoint> points, std::int32_t rate) {
-  std::vector<double> phases;
-  for (const LevelPoint& point : points)
-    phases.push_back(point.Phase);
-  UnwrapPhases(phases, kHalfTurnDegrees);
-  for (std::size_t k = 0; k < points.size(); ++k)
-    points[k].Phase = phases[k];
-  return ValuesOf(CurveOnGrid(points, rate, false));
-}
-
-void NormaliseValues(GridValues& values, double f) {
-  std::vector<LevelPoint> curve;
-  for (std::size_t k = 0; k < values.Frequency.size(); ++k)
-    curve.push_back({values.Frequency[k], values.Level[k], 0.0});
-  const double level = LevelAt(curve, f);
-  for (double& value : values.Level)
-    value -= level;
-}
-
-void SmoothValues(GridValues& values, int n) {
-  values.Level = SmoothOverOctaveFraction(values.Frequency, values.Level, n);
-  values.Phase = SmoothOverOctaveFraction(values.Frequency, values.Phase, n);
-}
-
 std::string SmoothingText(int n) {
   return n == 0 ? "none" : "1/" + std::to_string(n) + " octave";
 }
@@ -162,20 +108,30 @@ std::optional<Refusal> Editor::MissingLevel() const {
   return std::nullopt;
 }
 
-void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve) {
+void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve,
+                          std::span<const GraphPoint> connections) {
   // A fresh grid at the rate in force, then the curve on it.
   NewGraph(state_);
   CorrectionGraph& graph = *state_.Graph;
   for (std::size_t slot = 0; slot < curve.size(); ++slot)
     graph[static_cast<int>(slot)] = curve[slot];
-  // The end points carry the curve's values at the grid's ends, so that
-  // connection points added later join the curve there.
   ConnectionList& list = state_.Connections;
   list.Points.fill({0.0, 1.0, 0.0});
-  list[1] = curve.front();
-  list[2] = curve.back();
-  list.Count = 2;
+  for (std::size_t i = 0; i < connections.size(); ++i)
+    list[static_cast<int>(i) + 1] = connections[i];
+  list.Count = static_cast<std::int32_t>(connections.size());
   list.Current = 1;
+  CurveChanged();
+}
+
+void Editor::ReplaceCurve(const std::vector<GraphPoint>& curve) {
+  // The end points carry the curve's values at the grid's ends, so that
+  // connection points added later join the curve there.
+  const GraphPoint ends[] = {curve.front(), curve.back()};
+  ReplaceCurve(curve, ends);
+}
+
+void Editor::CurveChanged() {
   state_.Dirty = true;
   host_.RepaintChart();
   Edit3Change();
@@ -195,6 +151,13 @@ std::optional<DeriveFieldProblem> CheckDeriveFields(const DeriveChoice& choice) 
       return DeriveFieldProblem{fields[index].second, index};
   }
   return std::nullopt;
+}
+
+const GraphPoint& Editor::PointOnCurve(std::span<const GraphPoint> curve, double f) const {
+  const double snapped = SnapToGrid(state_, f);
+  const auto slot = std::find_if(curve.begin(), curve.end(),
+                                 [&](const GraphPoint& p) { return p.Frequency >= snapped; });
+  return snapped < 0 || slot == curve.end() ? curve.back() : *slot;
 }
 
 Outcome Editor::Derive() {
@@ -230,21 +193,14 @@ Outcome Editor::Derive() {
   if (!ConfirmDiscard())
     return Outcome::Cancelled();
 
-  const std::int32_t rate = state_.SampleRate;
-  const GridValues reference = OnGrid(inputs[0], rate);
-  const GridValues calibration = OnGrid(inputs[2], rate);
-  GridValues result = OnGrid(inputs[1], rate);
-  for (std::size_t k = 0; k < result.Level.size(); ++k) {
-    result.Level[k] = result.Level[k] - reference.Level[k] + calibration.Level[k];
-    result.Phase[k] = result.Phase[k] - reference.Phase[k] + calibration.Phase[k];
-  }
+  GridValues result = DeriveByComparison(inputs[0], inputs[1], inputs[2], state_.SampleRate);
   if (choice->SmoothOctaveFraction != 0)
     SmoothValues(result, choice->SmoothOctaveFraction);
   if (normaliseAt)
-    NormaliseValues(result, *normaliseAt);
+    NormalizeValues(result, *normaliseAt);
 
   UndoStep step(*this);
-  ReplaceCurve(PointsOf(result));
+  ReplaceCurve(GraphPointsOf(result));
 
   const auto describe = [this](const char* role, const std::string& path,
                                const std::vector<LevelPoint>& points) {
@@ -278,9 +234,9 @@ Outcome Editor::Smooth() {
   lastSmoothing_ = *n;
   CorrectionGraph& graph = *state_.Graph;
   const int end = EndMarker(graph, state_.SampleRate);
-  GridValues values = ValuesOf(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
+  GridValues values = GridValuesOf(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
   SmoothValues(values, *n);
-  const std::vector<GraphPoint> smoothed = PointsOf(values);
+  const std::vector<GraphPoint> smoothed = GraphPointsOf(values);
 
   UndoStep step(*this);
   std::copy(smoothed.begin(), smoothed.end(), graph.Slots.begin());
@@ -288,16 +244,11 @@ Outcome Editor::Smooth() {
   // values, so that a point added later joins the curve as it now is.
   ConnectionList& list = state_.Connections;
   for (int index = 1; index <= list.Count; ++index) {
-    const double snapped = SnapToGrid(state_, list[index].Frequency);
-    const auto slot = std::find_if(smoothed.begin(), smoothed.end(),
-                                   [&](const GraphPoint& p) { return p.Frequency >= snapped; });
-    const GraphPoint& source = snapped < 0 || slot == smoothed.end() ? smoothed.back() : *slot;
+    const GraphPoint& source = PointOnCurve(smoothed, list[index].Frequency);
     list[index].Magnitude = source.Magnitude;
     list[index].Phase = source.Phase;
   }
-  state_.Dirty = true;
-  host_.RepaintChart();
-  Edit3Change();
+  CurveChanged();
   return Outcome::Done();
 }
 
@@ -315,15 +266,14 @@ Outcome Editor::Normalise() {
     return Refuse(refusal->Message);
   UndoStep step(*this);
   NormalizeGrid(*state_.Graph, state_.Connections, state_.SampleRate, std::get<double>(frequency));
-  state_.Dirty = true;
-  host_.RepaintChart();
-  Edit3Change();
+  CurveChanged();
   return Outcome::Done();
 }
 
 const CorrectionGraph& Editor::OverlayGrid(Overlay& overlay) {
   if (overlay.GridRate != state_.SampleRate) {
-    const std::vector<GraphPoint> curve = PointsOf(OnGrid(overlay.Points, state_.SampleRate));
+    const std::vector<GraphPoint> curve =
+        GraphPointsOf(GridValuesOnGrid(overlay.Points, state_.SampleRate));
     overlay.Grid.Slots.fill({static_cast<double>(state_.SampleRate), 1.0, 0.0});
     std::copy(curve.begin(), curve.end(), overlay.Grid.Slots.begin());
     overlay.GridRate = state_.SampleRate;
@@ -409,12 +359,8 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
   };
   std::vector<LegendEntry> legend;
   if (showingDifference()) {
-    const Overlay& first = overlays_.front();
-    CorrectionGraph difference = graph;
-    const int end = EndMarker(graph, state_.SampleRate);
-    for (int slot = 0; slot < end; ++slot)
-      difference[slot] = DifferenceAt(slot);
-    curve(difference);
+    Overlay& first = overlays_.front();
+    curve(CurveDifference(graph, OverlayGrid(first), state_.SampleRate));
     legend.push_back({"Curve - " + first.Name, colors[kMagnitudeColor], false});
   } else {
     curve(graph);

@@ -69,21 +69,9 @@ Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
     return Outcome::Cancelled();
 
   UndoStep step(*this);
-  NewGraph(state_);
-  CorrectionGraph& graph = *state_.Graph;
   const std::vector<GraphPoint> curve = CurveOnGrid(points, state_.SampleRate, false);
-  for (std::size_t slot = 0; slot < curve.size(); ++slot)
-    graph[static_cast<int>(slot)] = curve[slot];
   const std::vector<GraphPoint> connections = FewestConnections(curve);
-  ConnectionList& list = state_.Connections;
-  list.Points.fill({0.0, 1.0, 0.0});
-  for (std::size_t i = 0; i < connections.size(); ++i)
-    list[static_cast<int>(i) + 1] = connections[i];
-  list.Count = static_cast<std::int32_t>(connections.size());
-  list.Current = 1;
-  state_.Dirty = true;
-  host_.RepaintChart();
-  Edit3Change();
+  ReplaceCurve(curve, connections);
 
   const std::string summary = "Trace applied: " + std::to_string(sorted.size()) +
                               " points traced from " + Hz(low, separators_) + " to " +

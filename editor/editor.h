@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -263,9 +264,17 @@ class Editor {
   // grid's points below half the rate in force, so the level there is the
   // curve's own rather than its end value held beyond it.
   std::variant<double, Refusal> ReadNormaliseFrequency(const std::string& text) const;
-  // Puts a curve on the grid in place of the current one: fresh grid,
-  // connection list the two end points with the curve's values.
+  // Puts a curve on the grid in place of the current one: fresh grid, the
+  // given connection points (ascending, at most the list's size), the first
+  // current; or the two end points with the curve's values.
+  void ReplaceCurve(const std::vector<GraphPoint>& curve, std::span<const GraphPoint> connections);
   void ReplaceCurve(const std::vector<GraphPoint>& curve);
+  // After a command changed the curve: dirty, repaint, and the end-point rule
+  // for the connection fields.
+  void CurveChanged();
+  // The point of a curve on the grid at the grid frequency nearest to f; the
+  // last point above the grid.
+  const GraphPoint& PointOnCurve(std::span<const GraphPoint> curve, double f) const;
 
   EditorHost& host_;
   NumberSeparators separators_;

@@ -143,10 +143,11 @@ Outcome Editor::ImportText() {
     host_.SetText(kRulerFieldOrder[i], text.RulerTexts[i]);
 
   int notPlaced = 0;
+  BatchInterpolation grid(state_);
   for (const ConnectionLine& point : text.Points) {
     switch (PlaceConnection(state_, point.Frequency, point.Level, point.Phase)) {
       case PlaceResult::Inserted:
-        InterpolateAround(state_, point.Frequency, point.Level, point.Phase);
+        grid.Around(point.Frequency, point.Level, point.Phase);
         state_.Dirty = false;
         break;
       case PlaceResult::Updated:
@@ -156,6 +157,7 @@ Outcome Editor::ImportText() {
         break;
     }
   }
+  grid.Apply();
   std::string refusal;
   const auto refuse = [&](const std::string& message) {
     host_.ShowMessage(message);

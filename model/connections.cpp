@@ -41,10 +41,15 @@ PlaceResult PlaceConnection(EditorState& state, double frequency, double level, 
   return PlaceResult::Inserted;
 }
 
-void InterpolateAround(EditorState& state, double frequency, double level, double phase) {
-  state.Dirty = true;
-  CorrectionGraph& graph = *state.Graph;
-  const ConnectionList& list = state.Connections;
+BatchInterpolation::BatchInterpolation(EditorState& state)
+    : state_(state), end_(EndMarker(*state.Graph, state.SampleRate)) {
+  lastWrite_.fill(-1);
+}
+
+void BatchInterpolation::Around(double frequency, double level, double phase) {
+  state_.Dirty = true;
+  const CorrectionGraph& graph = *state_.Graph;
+  const ConnectionList& list = state_.Connections;
   const double f = frequency;
   const double phi = RadiansFromDegrees(phase);
 
@@ -62,37 +67,64 @@ void InterpolateAround(EditorState& state, double frequency, double level, doubl
   const GraphPoint low = list[lower];
   const GraphPoint high = list[upper];
 
-  const int end = EndMarker(graph, state.SampleRate);
+  const int end = end_;
   int slot = 0;
   while (slot < end && graph[slot].Frequency < low.Frequency)
     ++slot;
+  const auto write = [&](const Write& what) {
+    writes_.push_back(what);
+    return static_cast<int>(writes_.size()) - 1;
+  };
 
   if (f > low.Frequency) {
     const double levelL = DbFromMagnitude(low.Magnitude);
-    const LnLine levelLine{LnSlope(f, level, low.Frequency, levelL), low.Frequency, levelL};
-    const LnLine phaseLine{LnSlope(f, phi, low.Frequency, low.Phase), low.Frequency, low.Phase};
-    for (; slot < end && graph[slot].Frequency < f; ++slot) {
-      graph[slot].Magnitude = MagnitudeFromDb(levelLine.At(graph[slot].Frequency));
-      graph[slot].Phase = phaseLine.At(graph[slot].Frequency);
-    }
+    const int line =
+        write({.Level = {LnSlope(f, level, low.Frequency, levelL), low.Frequency, levelL},
+               .Phase = {LnSlope(f, phi, low.Frequency, low.Phase), low.Frequency, low.Phase}});
+    for (; slot < end && graph[slot].Frequency < f; ++slot)
+      lastWrite_[static_cast<std::size_t>(slot)] = line;
   }
 
   // Above every grid frequency this is the end marker itself.
   if (slot >= kGraphSlots)
     return;
-  graph[slot].Magnitude = MagnitudeFromDb(level);
-  graph[slot].Phase = phi;
+  lastWrite_[static_cast<std::size_t>(slot)] =
+      write({.Exact = true, .Level = {0, 0, level}, .Phase = {0, 0, phi}});
   ++slot;
 
   if (f < high.Frequency) {
     const double levelU = DbFromMagnitude(high.Magnitude);
-    const LnLine levelLine{LnSlope(f, level, high.Frequency, levelU), f, level};
-    const LnLine phaseLine{LnSlope(f, phi, high.Frequency, high.Phase), f, phi};
-    for (; slot < end && graph[slot].Frequency < high.Frequency; ++slot) {
-      graph[slot].Magnitude = MagnitudeFromDb(levelLine.At(graph[slot].Frequency));
-      graph[slot].Phase = phaseLine.At(graph[slot].Frequency);
-    }
+    const int line = write({.Level = {LnSlope(f, level, high.Frequency, levelU), f, level},
+                            .Phase = {LnSlope(f, phi, high.Frequency, high.Phase), f, phi}});
+    for (; slot < end && graph[slot].Frequency < high.Frequency; ++slot)
+      lastWrite_[static_cast<std::size_t>(slot)] = line;
   }
+}
+
+void BatchInterpolation::Apply() {
+  CorrectionGraph& graph = *state_.Graph;
+  for (int slot = 0; slot < kGraphSlots; ++slot) {
+    int& last = lastWrite_[static_cast<std::size_t>(slot)];
+    if (last < 0)
+      continue;
+    const Write& what = writes_[static_cast<std::size_t>(last)];
+    GraphPoint& point = graph[slot];
+    if (what.Exact) {
+      point.Magnitude = MagnitudeFromDb(what.Level.BaseValue);
+      point.Phase = what.Phase.BaseValue;
+    } else {
+      point.Magnitude = MagnitudeFromDb(what.Level.At(point.Frequency));
+      point.Phase = what.Phase.At(point.Frequency);
+    }
+    last = -1;
+  }
+  writes_.clear();
+}
+
+void InterpolateAround(EditorState& state, double frequency, double level, double phase) {
+  BatchInterpolation batch(state);
+  batch.Around(frequency, level, phase);
+  batch.Apply();
 }
 
 void RemoveConnection(EditorState& state) {

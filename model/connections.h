@@ -4,7 +4,11 @@
 // error or touches anything but the graph, the list and the dirty flag.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "model/editor_state.h"
+#include "model/interpolation.h"
 
 namespace trimscribe {
 
@@ -24,6 +28,39 @@ PlaceResult PlaceConnection(EditorState& state, double frequency, double level, 
 // alone), with the given level and phase at the frequency. The frequency is
 // that of a point in the list. Sets Dirty; never wraps phases.
 void InterpolateAround(EditorState& state, double frequency, double level, double phase);
+
+// InterpolateAround for many points in turn, with the grid written once at
+// the end: each grid point gets what the last call to reach it would have
+// written, so the graph is the same, bit for bit, as after the calls one by
+// one, but each grid point's level and phase are worked out once, not once
+// per call. Only the list may change between calls (PlaceConnection); the
+// grid is as before until Apply.
+class BatchInterpolation {
+ public:
+  explicit BatchInterpolation(EditorState& state);
+
+  // Records InterpolateAround(state, frequency, level, phase); sets Dirty.
+  void Around(double frequency, double level, double phase);
+  // Writes the grid; the batch is then empty again.
+  void Apply();
+
+ private:
+  // One call's line over a stretch of the grid, or its exact value (the
+  // lines' base values) at its own grid point.
+  struct Write {
+    bool Exact = false;
+    LnLine Level;
+    LnLine Phase;
+  };
+
+  EditorState& state_;
+  // The end marker's grid point: the grid's frequencies stay as they are.
+  int end_;
+  std::vector<Write> writes_;
+  // For each grid point, the index in writes_ of the last write to reach it;
+  // -1 for none.
+  std::array<int, kGraphSlots> lastWrite_;
+};
 
 // Removes the current point, re-interpolates across the gap and makes the
 // preceding point current. Does nothing unless 1 < Current < Count: end points

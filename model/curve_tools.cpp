@@ -1,9 +1,11 @@
-// Whole-curve operations: phase unwrapping, levels between points, normalising.
+// Whole-curve operations: phase unwrapping, levels between points, laying
+// file points on the grid, comparison and difference, normalising, smoothing.
 #include "model/curve_tools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "model/grid.h"
@@ -75,15 +77,99 @@ double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t 
     curve.push_back({graph[slot].Frequency, DbFromMagnitude(graph[slot].Magnitude), 0.0});
   if (curve.empty())
     return 0;
-  const double level = LevelAt(curve, f);
-  const auto lower = [level](GraphPoint& point) {
-    point.Magnitude = MagnitudeFromDb(DbFromMagnitude(point.Magnitude) - level);
-  };
+  const double level = NormalizePoints(curve, f);
   for (int slot = 0; slot < end; ++slot)
-    lower(graph[slot]);
-  for (int index = 1; index <= list.Count; ++index)
-    lower(list[index]);
+    graph[slot].Magnitude = MagnitudeFromDb(curve[static_cast<std::size_t>(slot)].Level);
+  for (int index = 1; index <= list.Count; ++index) {
+    GraphPoint& point = list[index];
+    point.Magnitude = MagnitudeFromDb(DbFromMagnitude(point.Magnitude) - level);
+  }
   return level;
+}
+
+GridValues GridValuesOf(std::span<const GraphPoint> points) {
+  GridValues values;
+  for (const GraphPoint& point : points) {
+    values.Frequency.push_back(point.Frequency);
+    values.Level.push_back(DbFromMagnitude(point.Magnitude));
+    values.Phase.push_back(point.Phase);
+  }
+  UnwrapPhases(values.Phase, kHalfTurnRadians);
+  return values;
+}
+
+std::vector<GraphPoint> GraphPointsOf(const GridValues& values) {
+  std::vector<GraphPoint> points;
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k) {
+    points.push_back({values.Frequency[k], MagnitudeFromDb(values.Level[k]),
+                      WrapPhase(values.Phase[k], kHalfTurnRadians)});
+  }
+  return points;
+}
+
+LaidCurve LayUnwrapped(std::span<const LevelPoint> points, std::int32_t sampleRate, bool invert) {
+  std::vector<LevelPoint> unwrapped(points.begin(), points.end());
+  std::vector<double> phases;
+  phases.reserve(points.size());
+  for (const LevelPoint& point : points)
+    phases.push_back(point.Phase);
+  const bool wrapped = UnwrapPhases(phases, kHalfTurnDegrees);
+  for (std::size_t k = 0; k < unwrapped.size(); ++k)
+    unwrapped[k].Phase = phases[k];
+  return {CurveOnGrid(unwrapped, sampleRate, invert), wrapped};
+}
+
+std::vector<GraphPoint> LayOnGrid(std::span<const LevelPoint> points, std::int32_t sampleRate,
+                                  bool invert) {
+  LaidCurve laid = LayUnwrapped(points, sampleRate, invert);
+  if (laid.Wrapped) {
+    for (GraphPoint& point : laid.Points)
+      point.Phase = WrapPhase(point.Phase, kHalfTurnRadians);
+  }
+  return std::move(laid.Points);
+}
+
+GridValues GridValuesOnGrid(std::span<const LevelPoint> points, std::int32_t sampleRate) {
+  return GridValuesOf(LayUnwrapped(points, sampleRate, false).Points);
+}
+
+GridValues DeriveByComparison(std::span<const LevelPoint> reference,
+                              std::span<const LevelPoint> test,
+                              std::span<const LevelPoint> calibration, std::int32_t sampleRate) {
+  const GridValues referenceValues = GridValuesOnGrid(reference, sampleRate);
+  const GridValues calibrationValues = GridValuesOnGrid(calibration, sampleRate);
+  GridValues result = GridValuesOnGrid(test, sampleRate);
+  for (std::size_t k = 0; k < result.Level.size(); ++k) {
+    result.Level[k] = result.Level[k] - referenceValues.Level[k] + calibrationValues.Level[k];
+    result.Phase[k] = result.Phase[k] - referenceValues.Phase[k] + calibrationValues.Phase[k];
+  }
+  return result;
+}
+
+double NormalizeValues(GridValues& values, double f) {
+  std::vector<LevelPoint> curve;
+  curve.reserve(values.Frequency.size());
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k)
+    curve.push_back({values.Frequency[k], values.Level[k], 0.0});
+  if (curve.empty())
+    return 0;
+  const double level = NormalizePoints(curve, f);
+  for (std::size_t k = 0; k < curve.size(); ++k)
+    values.Level[k] = curve[k].Level;
+  return level;
+}
+
+CorrectionGraph CurveDifference(const CorrectionGraph& graph, const CorrectionGraph& other,
+                                std::int32_t sampleRate) {
+  CorrectionGraph difference = graph;
+  const int end = EndMarker(graph, sampleRate);
+  for (int slot = 0; slot < end; ++slot) {
+    GraphPoint& point = difference[slot];
+    point.Magnitude =
+        static_cast<double>(static_cast<long double>(point.Magnitude) / other[slot].Magnitude);
+    point.Phase = WrapPhase(point.Phase - other[slot].Phase, kHalfTurnRadians);
+  }
+  return difference;
 }
 
 bool IsSmoothingFraction(int n) {
@@ -140,6 +226,11 @@ std::vector<double> SmoothOverOctaveFraction(std::span<const double> frequencies
     smoothed[k] = static_cast<double>((integral.At(to) - integral.At(from)) / (to - from));
   }
   return smoothed;
+}
+
+void SmoothValues(GridValues& values, int n) {
+  values.Level = SmoothOverOctaveFraction(values.Frequency, values.Level, n);
+  values.Phase = SmoothOverOctaveFraction(values.Frequency, values.Phase, n);
 }
 
 }  // namespace trimscribe

@@ -47,6 +47,51 @@ double NormalizePoints(std::span<LevelPoint> points, double f);
 double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
                      double f);
 
+// A curve on the grid as the curve tools compute on it: level in dB and
+// unwrapped phase in radians per grid point below half the rate.
+struct GridValues {
+  std::vector<double> Frequency;
+  std::vector<double> Level;
+  std::vector<double> Phase;
+};
+
+// Grid points as values, phase unwrapped; and back, phase wrapped.
+GridValues GridValuesOf(std::span<const GraphPoint> points);
+std::vector<GraphPoint> GraphPointsOf(const GridValues& values);
+
+// Points as a file gives them (ascending, phase in degrees) laid on the grid
+// below half the rate by CurveOnGrid. The phase is unwrapped first, so that
+// the straight lines between the points never cross a wrap; Wrapped says
+// whether there was any wrap to undo.
+struct LaidCurve {
+  std::vector<GraphPoint> Points;
+  bool Wrapped = false;
+};
+LaidCurve LayUnwrapped(std::span<const LevelPoint> points, std::int32_t sampleRate, bool invert);
+
+// The same, wrapped back into a half turn either side when the points held a
+// wrap; points without one keep their phase as laid.
+std::vector<GraphPoint> LayOnGrid(std::span<const LevelPoint> points, std::int32_t sampleRate,
+                                  bool invert);
+
+// The same as values, for arithmetic between curves.
+GridValues GridValuesOnGrid(std::span<const LevelPoint> points, std::int32_t sampleRate);
+
+// A microphone's curve by comparison: test - reference + calibration, level
+// and unwrapped phase, each laid on the grid of the rate first.
+GridValues DeriveByComparison(std::span<const LevelPoint> reference,
+                              std::span<const LevelPoint> test,
+                              std::span<const LevelPoint> calibration, std::int32_t sampleRate);
+
+// NormalizePoints for grid values: their level at f becomes 0 dB.
+double NormalizeValues(GridValues& values, double f);
+
+// The curve divided by another on the same grid, for the difference view:
+// level as the ratio of magnitudes, phase as the wrapped difference. Slots
+// from half the rate on keep the first curve's points.
+CorrectionGraph CurveDifference(const CorrectionGraph& graph, const CorrectionGraph& other,
+                                std::int32_t sampleRate);
+
 // The 1/N octave smoothings the editor offers.
 inline constexpr int kSmoothingFractions[] = {1, 2, 3, 6, 12, 24, 48};
 bool IsSmoothingFraction(int n);
@@ -58,5 +103,8 @@ bool IsSmoothingFraction(int n);
 // have the same length. Phase must be unwrapped first.
 std::vector<double> SmoothOverOctaveFraction(std::span<const double> frequencies,
                                              std::span<const double> values, int n);
+
+// SmoothOverOctaveFraction of both level and phase.
+void SmoothValues(GridValues& values, int n);
 
 }  // namespace trimscribe

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Trimscribe and starts the editor.
+# Builds the editor (and only what it needs) and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/tools/build.sh"
+bash "$root/tools/setup.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DTRIMSCRIBE_WERROR=ON >/dev/null
+cmake --build "$root/build" --target trimscribe
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. Start Trimscribe from a desktop session, or under a virtual one:" >&2
   echo "  xvfb-run -s '-screen 0 1280x1024x24' $root/build/app/trimscribe" >&2

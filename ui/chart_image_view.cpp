@@ -40,6 +40,11 @@ void ChartImageView::SetReferences(std::vector<PixelPoint> references) {
   update();
 }
 
+void ChartImageView::SetLabels(std::vector<ReadLabel> labels) {
+  labels_ = std::move(labels);
+  update();
+}
+
 void ChartImageView::SetTrace(const std::vector<PixelPoint>* trace) {
   trace_ = trace;
   selected_.reset();
@@ -115,6 +120,22 @@ void ChartImageView::paintEvent(QPaintEvent*) {
     }
   }
   painter.setBrush(Qt::NoBrush);
+  for (const ReadLabel& label : labels_) {
+    // Green where the label agrees with the axes, orange where it was
+    // outvoted or is no number.
+    const QColor colour = label.Used ? QColor(0, 150, 60) : QColor(230, 120, 0);
+    QPolygonF box;
+    for (const PixelPoint& corner : label.Corners)
+      box << WidgetPoint(corner);
+    painter.setPen(QPen(colour, 1.5));
+    painter.drawPolygon(box);
+    const QRectF around = box.boundingRect();
+    const QString text = label.Text.isEmpty() ? QString("?") : label.Text;
+    const QRectF tag = painter.fontMetrics().boundingRect(text).adjusted(-3, -1, 3, 1);
+    const QPointF at(around.left(), around.top() - 3 - tag.bottom());
+    painter.fillRect(tag.translated(at), QColor(255, 255, 255, 220));
+    painter.drawText(at, text);
+  }
   painter.setPen(QPen(kReferenceColour, 2));
   for (std::size_t i = 0; i < references_.size(); ++i) {
     const QPointF at = WidgetPoint(references_[i]);

@@ -26,6 +26,14 @@ class ChartImageView : public QWidget {
   ChartImageView(const QImage& image, Callbacks callbacks, QWidget* parent = nullptr);
 
   void SetReferences(std::vector<PixelPoint> references);
+  // Tick labels as they were read: a box around each (its four corners) and
+  // the text read; the ones the axes were fitted to drawn apart from the rest.
+  struct ReadLabel {
+    PixelPoint Corners[4];
+    QString Text;
+    bool Used = false;
+  };
+  void SetLabels(std::vector<ReadLabel> labels);
   void SetTrace(const std::vector<PixelPoint>* trace);
 
   // Image pixel (centre at whole numbers) to widget position and back.
@@ -54,6 +62,7 @@ class ChartImageView : public QWidget {
   const QImage& image_;
   Callbacks callbacks_;
   std::vector<PixelPoint> references_;
+  std::vector<ReadLabel> labels_;
   const std::vector<PixelPoint>* trace_ = nullptr;
   double zoom_ = 1;
   QPointF offset_;

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "digitize/axes_finder.h"
 #include "digitize/digitize_error.h"
+#include "digitize/tesseract_reader.h"
 #include "render/image_loader.h"
 #include "ui/chart_image_view.h"
 
@@ -65,6 +67,11 @@ DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparator
   auto* removeReference = new QPushButton("Remove reference", central);
   removeReference->setObjectName("removeReferenceButton");
   side->addWidget(removeReference);
+  findAxesButton_ = new QPushButton("Find Axes", central);
+  findAxesButton_->setObjectName("findAxesButton");
+  findAxesButton_->setToolTip(
+      "Read the reference points off the chart's frame, grid lines and tick labels");
+  side->addWidget(findAxesButton_);
 
   auto* form = new QFormLayout;
   colour_ = new QLineEdit(central);
@@ -107,6 +114,7 @@ DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparator
     calibration_.reset();
     UpdateGuide();
   });
+  connect(findAxesButton_, &QPushButton::clicked, this, [this] { FindAxesClicked(); });
   connect(traceButton_, &QPushButton::clicked, this, [this] { TraceCurve(); });
   connect(fitButton, &QPushButton::clicked, view_, &ChartImageView::FitToWindow);
   connect(applyButton_, &QPushButton::clicked, this, [this] { ApplyClicked(); });
@@ -332,6 +340,49 @@ void DigitizerWindow::ApplyClicked() {
   }
   if (apply_(*Trace()))
     close();
+}
+
+void DigitizerWindow::FindAxesClicked() {
+  FoundAxes found;
+  try {
+    if (!reader_)
+      reader_ = std::make_unique<TesseractReader>();
+    found = FindAxes(pixels_, *reader_);
+  } catch (const DigitizeError& error) {
+    Show(QString::fromUtf8(error.what()));
+    return;
+  }
+  std::vector<ChartImageView::ReadLabel> labels;
+  for (const FoundLabel& label : found.Labels) {
+    ChartImageView::ReadLabel shown;
+    std::copy(std::begin(label.Corners), std::end(label.Corners), std::begin(shown.Corners));
+    shown.Text = QString::fromStdString(label.Text);
+    shown.Used = label.Used;
+    labels.push_back(shown);
+  }
+  view_->SetLabels(std::move(labels));
+  const auto value = [this](double number) {
+    QString text = QString::number(number, 'g', 10);
+    return text.replace('.', QString::fromStdString(separators_.Decimal));
+  };
+  {
+    const QSignalBlocker block(references_);
+    references_->setRowCount(0);
+    for (const ReferencePoint& point : found.Points) {
+      const int row = references_->rowCount();
+      references_->insertRow(row);
+      const QString texts[kColumns] = {Number(point.X), Number(point.Y), value(point.Frequency),
+                                       value(point.Level)};
+      for (int column = 0; column < kColumns; ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        if (column == kX || column == kY)
+          item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        references_->setItem(row, column, item);
+      }
+    }
+  }
+  calibration_.reset();
+  UpdateGuide();
 }
 
 void DigitizerWindow::Show(const QString& text) {

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "digitize/axis_calibration.h"
+#include "digitize/label_reader.h"
 #include "digitize/tracer.h"
 #include "model/units.h"
 #include "ui/dialogs.h"
@@ -52,6 +54,10 @@ class DigitizerWindow : public QMainWindow {
 
   void TraceCurve();
   void ApplyClicked();
+  // Finds the axes from the chart's frame, grid and tick labels: fills the
+  // reference table with the points found and shows the labels read; on a
+  // failure says why and leaves the table as it was.
+  void FindAxesClicked();
 
  private:
   enum class Step { References, Curve, Check };
@@ -74,11 +80,13 @@ class DigitizerWindow : public QMainWindow {
   ApplyTrace apply_;
   std::optional<AxisCalibration> calibration_;
   std::vector<PixelPoint> trace_;
+  std::unique_ptr<LabelReader> reader_;  // started on first use
 
   ChartImageView* view_ = nullptr;
   QTableWidget* references_ = nullptr;
   QLineEdit* colour_ = nullptr;
   QDoubleSpinBox* tolerance_ = nullptr;
+  QPushButton* findAxesButton_ = nullptr;
   QPushButton* traceButton_ = nullptr;
   QPushButton* applyButton_ = nullptr;
   QLabel* guide_ = nullptr;

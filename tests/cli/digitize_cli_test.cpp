@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <cstdio>
+#include <sstream>
 
 #include "digitize/tracer.h"
 #include "render/image_loader.h"
@@ -125,6 +126,63 @@ TEST_F(DigitizeCli, BadInputsExitOneWithTheirMessageAndWriteNothing) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(Path("out.MCM")));
   }
+}
+
+// The --point options the tool printed, one a line, in order.
+std::vector<std::string> PrintedPoints(const std::string& out) {
+  std::vector<std::string> points;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto at = line.find("--point "); at != std::string::npos)
+      points.push_back(line.substr(at));
+  return points;
+}
+
+TEST_F(DigitizeCli, FindsTheAxesItselfAndPrintsThePointsItUsed) {
+  // Large enough for its labels to be read.
+  const DrawnChart big;
+  big.Draw().save(QString::fromStdString(Path("big.png")));
+  const std::string image = "digitize '" + Path("big.png") + "' --color 1946C8";
+
+  const Result found = Run(image + " --auto-axes -o '" + Path("auto.MCM") + "'");
+  ASSERT_EQ(found.exit, 0) << found.err;
+  const auto printed = PrintedPoints(found.out);
+  ASSERT_GE(printed.size(), 3u) << found.out;
+  EXPECT_NE(found.out.find("Reference points found:\n"), std::string::npos) << found.out;
+
+  // Run again with the points it printed: the same file.
+  std::string again;
+  for (const std::string& point : printed)
+    again += " " + point;
+  ASSERT_EQ(Run(image + again + " -o '" + Path("again.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("auto.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("again.MCM"), kBinaryFileLimit));
+
+  // Given points win; the found ones are printed beside them.
+  const Result both =
+      Run(image + Points(big.References()) + " --auto-axes -o '" + Path("both.MCM") + "'");
+  ASSERT_EQ(both.exit, 0) << both.err;
+  EXPECT_NE(both.out.find("Reference points found (the given ones are used):\n"), std::string::npos)
+      << both.out;
+  EXPECT_EQ(PrintedPoints(both.out), printed);
+  ASSERT_EQ(Run(image + Points(big.References()) + " -o '" + Path("given.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("both.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("given.MCM"), kBinaryFileLimit));
+}
+
+TEST_F(DigitizeCli, AutoAxesRefusalSaysWhichAxisAndWritesNothing) {
+  // The small chart's labels are too small to read; with points given the
+  // refusal is only printed and the points are used.
+  const std::string image = "digitize '" + Path("chart.png") + "' --color 1946C8 --auto-axes";
+  const Result alone = Run(image + " -o '" + Path("out.MCM") + "'");
+  EXPECT_EQ(alone.exit, 1) << alone.out;
+  EXPECT_NE(alone.err.find("Cannot find the axes: "), std::string::npos) << alone.err;
+  EXPECT_FALSE(fs::exists(Path("out.MCM")));
+
+  const Result given = Run(image + Points(chart.References()) + " -o '" + Path("out.MCM") + "'");
+  EXPECT_EQ(given.exit, 0) << given.err;
+  EXPECT_NE(given.out.find("Cannot find the axes: "), std::string::npos) << given.out;
+  EXPECT_TRUE(fs::exists(Path("out.MCM")));
 }
 
 TEST_F(DigitizeCli, MalformedOptionsAreUsageErrors) {

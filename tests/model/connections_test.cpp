@@ -401,6 +401,50 @@ TEST(InterpolateAround, GraphWithoutEndMarkerIsNotWrittenPastItsEnd) {
   EXPECT_NEAR(LevelAt(f.state, kGraphSlots - 1), OnLine(last, 23625, 0, 350000, 3), kDbTolerance);
 }
 
+// The batch leaves the grid as the calls one by one would, bit for bit,
+// whatever order the points come in: each grid point's last writer wins,
+// including a later neighbour's rewrite of an earlier point's own grid point.
+TEST(BatchInterpolation, LeavesTheGridAsTheCallsOneByOne) {
+  struct Order {
+    const char* name;
+    std::vector<double> frequencies;
+  };
+  std::vector<double> rising;
+  for (int k = 1; k < 300; k += 3)
+    rising.push_back(16.5 * std::pow(1.022, k));
+  const std::vector<double> falling(rising.rbegin(), rising.rend());
+  std::vector<double> shuffled = rising;
+  for (std::size_t k = 0; k + 7 < shuffled.size(); k += 5)
+    std::swap(shuffled[k], shuffled[k + 7]);
+  const std::vector<Order> orders = {
+      {"rising", rising},
+      {"falling", falling},
+      {"shuffled", shuffled},
+      {"outward from the middle", {1000, 2000, 500, 4000, 250, 8000, 125, 16000, 62.5}},
+      {"above the grid and repeated", {23700, 100, 23700, 101.5, 20, 20000}},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    ModelFixture one = WithAnchors({{0, -6, -20}, {308, 0, 40}});
+    ModelFixture batch = WithAnchors({{0, -6, -20}, {308, 0, 40}});
+    BatchInterpolation grid(batch.state);
+    for (std::size_t k = 0; k < order.frequencies.size(); ++k) {
+      const double f = order.frequencies[k];
+      const double level = std::sin(static_cast<double>(k)) * 9;
+      const double phase = std::cos(static_cast<double>(k)) * 150;
+      if (PlaceConnection(one.state, f, level, phase) == PlaceResult::Inserted)
+        InterpolateAround(one.state, f, level, phase);
+      if (PlaceConnection(batch.state, f, level, phase) == PlaceResult::Inserted)
+        grid.Around(f, level, phase);
+    }
+    grid.Apply();
+    EXPECT_TRUE(batch.state.Dirty);
+    EXPECT_EQ(std::memcmp(one.state.Graph, batch.state.Graph, sizeof(CorrectionGraph)), 0);
+    for (int slot = 0; slot < kGraphSlots; ++slot)
+      ASSERT_EQ((*one.state.Graph)[slot], (*batch.state.Graph)[slot]) << "slot " << slot;
+  }
+}
+
 TEST(RemoveConnection, OnlyMiddlePointRestoresTheStraightLine) {
   ModelFixture f = WithAnchors({{0, -6, -20}, {308, 0, 40}});
   InterpolateAround(f.state, FrequencyAt(f.state, 0), -6.0, -20.0);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "model/grid.h"
+#include "tests/digitize/labelled_chart.h"
 #include "tests/support/drawn_chart.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -149,6 +150,68 @@ TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {
   EXPECT_TRUE(digitizer->tracePixels().empty());
   EXPECT_FALSE(window.editor().state().Dirty);
   EXPECT_FALSE(window.editor().CanUndo());
+}
+
+TEST_F(Digitizer, FindAxesFillsTheTableFromTheChartsLabels) {
+  // Large enough for its labels to be read.
+  const DrawnChart big;
+  const std::string bigPath = folder / "big.png";
+  big.Draw().save(QString::fromStdString(bigPath));
+  script.files.push_back(QString::fromStdString(bigPath));
+  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
+  DigitizerWindow* digitizer = window.digitizer();
+  ASSERT_NE(digitizer, nullptr);
+  digitizer->resize(1100, 720);
+  digitizer->view()->FitToWindow();
+
+  digitizer->findChild<QPushButton*>("findAxesButton")->click();
+  EXPECT_TRUE(script.messages.empty()) << script.messages[0].toStdString();
+  auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+  ASSERT_GE(table->rowCount(), 3);
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const double frequency = table->item(row, 2)->text().toDouble();
+    const double level = table->item(row, 3)->text().toDouble();
+    const PixelPoint truth = big.Pixel(frequency, level);
+    EXPECT_NEAR(table->item(row, 0)->text().toDouble(), truth.X, 1.0) << frequency;
+    EXPECT_NEAR(table->item(row, 1)->text().toDouble(), truth.Y, 1.0) << level;
+  }
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 3 of 4: click the curve"));
+  if (const char* out = std::getenv("TRIMSCRIBE_FIND_AXES_SCREENSHOT"))
+    digitizer->grab().save(out);
+
+  // Traced with the points found, the curve reads as the chart prints it.
+  QTest::mouseClick(digitizer->view(), Qt::LeftButton, {},
+                    digitizer->view()->WidgetPoint(big.Pixel(1000, ChartCurve(1000))).toPoint());
+  const auto trace = digitizer->Trace();
+  ASSERT_TRUE(trace);
+  ASSERT_GT(trace->size(), 500u);
+  for (const TracePoint& point : *trace)
+    EXPECT_NEAR(point.Level, ChartCurve(point.Frequency), 0.4) << point.Frequency;
+}
+
+TEST_F(Digitizer, FindAxesSaysWhyItFailedAndLeavesTheTable) {
+  // A chart without tick labels.
+  const std::string bare = folder / "bare.png";
+  testing::LabelledChart(
+      {.Frequencies = testing::FrequencyLabels::None, .Levels = testing::LevelLabels::None})
+      .Draw()
+      .save(QString::fromStdString(bare));
+  script.files.push_back(QString::fromStdString(bare));
+  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
+  DigitizerWindow* digitizer = window.digitizer();
+  ASSERT_NE(digitizer, nullptr);
+  digitizer->resize(1100, 720);
+  digitizer->view()->FitToWindow();
+  QTest::mouseClick(digitizer->view(), Qt::LeftButton, {}, QPoint(200, 200));
+  auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+  table->item(0, 2)->setText("20");
+  const QString x = table->item(0, 0)->text();
+  digitizer->findChild<QPushButton*>("findAxesButton")->click();
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0], "Cannot find the axes: no readable labels on either axis.");
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->item(0, 0)->text(), x);
+  EXPECT_EQ(table->item(0, 2)->text(), "20");
 }
 
 TEST_F(Digitizer, RefusesAFileThatIsNoImage) {
