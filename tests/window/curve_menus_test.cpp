@@ -203,19 +203,24 @@ TEST_F(CurveMenus, MessagesSayWhatAndWhere) {
                "level."},
       {"normalise beyond the 44.1k grid",
        [&] {
-         Action("N441kSamples1")->trigger();
          script.normaliseTexts.push_back("100000");
          Action("Normalise1")->trigger();
        },
        "100000 Hz is outside the curve's range at this sample rate, 14.8 Hz to 21,705.0 Hz"},
   };
+  // The 44.1k grid's range is in the normalise row's message.
+  Action("N441kSamples1")->trigger();
   for (const Row& row : rows) {
     script.messages.clear();
+    const bool undoBefore = Action("Undo1")->isEnabled();
+    const QString undoText = Action("Undo1")->text();
     row.run();
     ASSERT_TRUE(script.errors.empty()) << row.name << ": " << script.errors.front().toStdString();
     ASSERT_EQ(script.messages.size(), 1u) << row.name;
     EXPECT_EQ(script.messages[0], row.message) << row.name;
-    EXPECT_FALSE(Action("Undo1")->isEnabled()) << row.name;
+    // A refusal leaves nothing new to undo.
+    EXPECT_EQ(Action("Undo1")->isEnabled(), undoBefore) << row.name;
+    EXPECT_EQ(Action("Undo1")->text(), undoText) << row.name;
   }
 }
 
@@ -306,12 +311,17 @@ TEST_F(CurveMenus, ScreenStyleAtTheChartSizeIsTheWindowsChart) {
   script.files.push_back(QString::fromStdString(folder / "cal.txt"));
   Action("AddOverlay1")->trigger();
   ASSERT_TRUE(script.errors.empty()) << script.errors.front().toStdString();
+  window.resize(1000, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::processEvents();
   const QImage chart = window.backBuffer().convertToFormat(QImage::Format_RGB32);
   ASSERT_GE(chart.width(), 320);
   ASSERT_GE(chart.height(), 200);
   const QString path = QString::fromStdString(folder / "screen.png");
   script.files.push_back(path);
   script.chartImages.push_back({{chart.width(), chart.height()}, ChartStyle::Screen, ""});
+  script.messages.clear();  // the import's summary
   Action("ExportChartImage1")->trigger();
   ASSERT_TRUE(script.errors.empty() && script.messages.empty());
   const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -337,8 +347,10 @@ TEST_F(CurveMenus, SvgCurvesKeepTheirRealPositions) {
   const QString path = QString::fromStdString(folder / "curve.svg");
   script.files.push_back(path);
   script.chartImages.push_back({{1600, 900}, ChartStyle::Screen, ""});
+  script.messages.clear();  // the import's summary
   Action("ExportChartImage1")->trigger();
-  ASSERT_TRUE(script.errors.empty() && script.messages.empty());
+  ASSERT_TRUE(script.errors.empty()) << script.errors.front().toStdString();
+  ASSERT_TRUE(script.messages.empty()) << script.messages.front().toStdString();
 
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -407,7 +419,10 @@ TEST_F(CurveMenus, HelpListsEveryMenuItem) {
   ASSERT_TRUE(help.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(help.readAll()).replace("&amp;", "&");
   for (QAction* menu : window.menuBar()->actions()) {
-    EXPECT_TRUE(text.contains("<td>" + menu->text().remove('&'))) << menu->text().toStdString();
+    // A menu's cell spans the rows of its items.
+    const QRegularExpression cell("<td[^>]*>" +
+                                  QRegularExpression::escape(menu->text().remove('&')) + "</td>");
+    EXPECT_TRUE(text.contains(cell)) << menu->text().toStdString();
     for (QAction* item : menu->menu()->actions()) {
       if (item->isSeparator())
         continue;
