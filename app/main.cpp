@@ -2,6 +2,7 @@
 // the main window, the file named on the command line and the event loop.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -37,6 +38,25 @@ trimscribe::NumberSeparators SystemSeparators() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  QCoreApplication::setApplicationName("Trimscribe");
+  QCoreApplication::setApplicationVersion(TRIMSCRIBE_VERSION);
+  // A file manager passes the file to open; "--" lets a name that starts
+  // with "-" through. The command line is read before the display is looked
+  // for, so --help and --version also work over ssh and for help2man.
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Editor for measurement-microphone correction curves.");
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  parser.addPositionalArgument(
+      "FILE", "Metafile, smooth response, connection text or calibration file to open.", "[FILE]");
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  if (parser.parse(arguments) && (parser.isSet(help) || parser.isSet(version))) {
+    // Prints and ends the process; a core application needs no display.
+    QCoreApplication core(argc, argv);
+    parser.process(core);
+  }
   if (!HasDisplay()) {
     std::fputs(
         "trimscribe: no display found. Start it from a desktop session, or under a virtual "
@@ -46,17 +66,9 @@ int main(int argc, char* argv[]) {
   }
   trimscribe::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Trimscribe");
-  QApplication::setApplicationVersion(TRIMSCRIBE_VERSION);
-
-  // A file manager passes the file to open; "--" lets a name that starts
-  // with "-" through.
-  QCommandLineParser parser;
-  parser.setApplicationDescription("Editor for measurement-microphone correction curves.");
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addPositionalArgument(
-      "FILE", "Metafile, smooth response, connection text or calibration file to open.", "[FILE]");
+  // Lets a Wayland compositor find the window's icon and name in the
+  // installed desktop entry.
+  QGuiApplication::setDesktopFileName("io.github.trimscribe.Trimscribe");
   parser.process(application);
   const QStringList files = parser.positionalArguments();
   if (files.size() > 1) {

@@ -1,6 +1,6 @@
 // The chart repaint as RepaintChart does it: a QtCanvas over the back buffer
 // and Editor::PaintChart (grid, curves, cursor line, readouts), at the
-// design's chart size and at 3840 x 2160, at device pixel ratio 1 and 2,
+// chart's start-up size (746 x 215) and at 3840 x 2160, at device pixel ratio 1 and 2,
 // beside a plain fill of the same image as the floor no repaint can go below.
 #include <benchmark/benchmark.h>
 

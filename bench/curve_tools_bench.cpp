@@ -1,7 +1,8 @@
 // The curve tools and the chart export: derive by comparison from three
 // 1000-point measurement files through the editor (read, grid, formula,
 // 1/3-octave smoothing, normalising), and a 1600 x 900 PNG of a finished
-// curve with an overlay, painted and encoded.
+// curve with an overlay, painted and encoded; the minimum phase of a full
+// 309-point curve.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "model/grid.h"
+#include "model/minimum_phase.h"
 #include "render/chart_image.h"
 #include "tests/support/temp_folder.h"
 
@@ -62,6 +65,22 @@ void BM_RenderPng1600x900(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderPng1600x900)->Unit(benchmark::kMillisecond);
+
+// Every grid point a bend, so no pair of points is skipped: the most work the
+// closed form can take.
+void BM_MinimumPhase309(benchmark::State& state) {
+  std::vector<GraphPoint> curve;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const double f = GridFrequency(slot, 48000);
+    const double level = 3 * std::sin(2.3 * std::log(f)) + 0.2 * std::cos(slot * 1.7);
+    curve.push_back({f, MagnitudeFromDb(level), 0.0});
+  }
+  for (auto _ : state) {
+    SetMinimumPhase(curve);
+    benchmark::DoNotOptimize(curve.data());
+  }
+}
+BENCHMARK(BM_MinimumPhase309)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace trimscribe::bench

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "digitize/connection_fit.h"
+#include "digitize/pipeline.h"
 #include "digitize/tracer.h"
 #include "model/interpolation.h"
 #include "render/image_loader.h"
@@ -28,8 +29,9 @@ void BM_TraceCurve4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::size_t points = 0;
   for (auto _ : state) {
-    const auto trace = TraceCurve(scan.image, scan.calibration,
-                                  {testing::kCurveInk, kDefaultTolerance, std::nullopt});
+    const auto trace =
+        TraceCurve(scan.image, scan.calibration,
+                   {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr});
     points = trace.size();
     benchmark::DoNotOptimize(trace.data());
   }
@@ -46,13 +48,34 @@ void BM_FindCurveColor4000x3000(benchmark::State& state) {
 }
 BENCHMARK(BM_FindCurveColor4000x3000)->Unit(benchmark::kMillisecond);
 
+// The whole pipeline as the window and the batch tool run it: the frame and
+// long lines found, the trace kept inside the plot; with the colour given
+// (after a click or --color), and with the colour searched for.
+void BM_DigitizeChart4000x3000(benchmark::State& state) {
+  const Scan& scan = BigScan();
+  std::optional<Rgb> colour;
+  if (state.range(0) == 1)
+    colour = testing::kCurveInk;
+  std::size_t points = 0;
+  for (auto _ : state) {
+    const DigitizeResult result = DigitizeChart(
+        scan.image, {scan.chart.References(), colour, kDefaultTolerance, std::nullopt});
+    points = result.Trace.size();
+    benchmark::DoNotOptimize(result.Trace.data());
+  }
+  state.SetLabel(std::string(colour ? "colour given, " : "colour searched, ") +
+                 std::to_string(points) + " points");
+}
+BENCHMARK(BM_DigitizeChart4000x3000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 // The trace of the big scan onto the grid and thinned to connection points,
 // as Apply does after the trace.
 void BM_TraceToConnections(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::vector<LevelPoint> points;
-  for (const TracePoint& point : TraceCurve(scan.image, scan.calibration,
-                                            {testing::kCurveInk, kDefaultTolerance, std::nullopt}))
+  for (const TracePoint& point :
+       TraceCurve(scan.image, scan.calibration,
+                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr}))
     points.push_back({point.Frequency, point.Level, 0});
   for (auto _ : state) {
     const auto curve = CurveOnGrid(points, 48000, false);

@@ -12,8 +12,6 @@
 
 namespace trimscribe {
 
-double OriginLnHz = 0;
-
 namespace {
 
 using chart_detail::RoundToPixel;
@@ -94,12 +92,13 @@ void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, i
   canvas.SetFontColor(colors[kLabelColor]);
 
   const int set = FrequencySetFor(pixelsPerLnHz);
+  const FrequencyAxis axis{std::log(lowest), pixelsPerLnHz};
   for (const FrequencyLineEntry& entry : kFrequencyLines) {
     const LineMark mark = entry.Marks[static_cast<std::size_t>(set)];
     if (mark == LineMark::Absent)
       continue;
     DrawFrequencyLine(canvas, height, mark == LineMark::Labelled ? entry.Label : std::string_view(),
-                      pixelsPerLnHz, entry.Frequency);
+                      axis, entry.Frequency);
   }
 
   canvas.Line(0, height / 2, width - 1, height / 2);
@@ -177,8 +176,6 @@ void DrawChartGrid(Canvas& canvas, int width, int height, int verticalRangeDb, i
   canvas.SetPenWidth(1);
   canvas.SetBrushColor(colors[kBackgroundColor]);
   canvas.FillRect(0, 0, width, height);
-  if (lowest > 0)
-    OriginLnHz = std::log(lowest);
   // A fault while drawing ends the grid quietly; what is drawn stays.
   try {
     DrawGridLayer(canvas, width, height, verticalRangeDb, gridStepDb, lowest, highest, colors,
@@ -187,11 +184,10 @@ void DrawChartGrid(Canvas& canvas, int width, int height, int verticalRangeDb, i
   }
 }
 
-void DrawFrequencyLine(Canvas& canvas, int height, std::string_view label, double pixelsPerLnHz,
-                       double frequency) {
+void DrawFrequencyLine(Canvas& canvas, int height, std::string_view label,
+                       const FrequencyAxis& axis, double frequency) {
   if (!(frequency > 0))
     return;
-  const FrequencyAxis axis{OriginLnHz, pixelsPerLnHz};
   if (!(std::log(static_cast<long double>(frequency)) > axis.LnLowest))
     return;
   // A column beyond the pixel range lies far right of any canvas.

@@ -11,14 +11,10 @@
 #include <string_view>
 
 #include "chart/canvas.h"
+#include "model/axis.h"
 #include "model/editor_state.h"
 
 namespace trimscribe {
-
-// ln of the lowest frequency of the most recent DrawChartGrid call whose
-// lowest frequency was above 0; starts at 0. DrawFrequencyLine measures from
-// it.
-extern double OriginLnHz;
 
 // How a frequency appears in one set of frequency lines.
 enum class LineMark : std::uint8_t { Absent, Line, Labelled };
@@ -48,10 +44,10 @@ int FrequencySetFor(double pixelsPerLnHz);
 void DrawChartGrid(Canvas& canvas, int width, int height, int verticalRangeDb, int gridStepDb,
                    double lowest, double highest, const DisplayColors& colors, ChartScales& scales);
 
-// One vertical line at the frequency's column measured from OriginLnHz, with
-// the label (if any) centred under it at the bottom edge. Nothing is drawn at
-// or left of column 0; nothing is tested against the right edge.
-void DrawFrequencyLine(Canvas& canvas, int height, std::string_view label, double pixelsPerLnHz,
-                       double frequency);
+// One vertical line at the frequency's column on the axis, with the label (if
+// any) centred under it at the bottom edge. Nothing is drawn at or left of
+// column 0; nothing is tested against the right edge.
+void DrawFrequencyLine(Canvas& canvas, int height, std::string_view label,
+                       const FrequencyAxis& axis, double frequency);
 
 }  // namespace trimscribe

@@ -25,12 +25,6 @@ using chart_detail::RoundToPixel;
 constexpr double kLowestUsableOrigin = 4;
 constexpr double kFallbackOrigin = 5;
 
-struct CurveAxes {
-  FrequencyAxis Frequency;
-  LevelAxis Level;  // dB
-  LevelAxis Phase;  // radians
-};
-
 // Appends one vertex unless either coordinate has no pixel.
 void AddVertex(int& count, std::optional<std::int32_t> x, std::optional<std::int32_t> y) {
   if (!x || !y || count >= kCurveVertexCapacity)
@@ -51,10 +45,6 @@ bool EndsWalk(const GraphPoint& point, double highest) {
   return point.Frequency >= highest;
 }
 
-// The column of every slot the curves walk, computed once for both curves:
-// the logarithm is most of the cost of a vertex.
-using SlotColumns = std::array<std::optional<std::int32_t>, kGraphSlots>;
-
 bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -64,25 +54,7 @@ bool SameAxes(const CurveAxes& a, const CurveAxes& b) {
   return a.Frequency == b.Frequency && a.Level == b.Level;
 }
 
-// Columns and magnitude rows of the last repaint, slot by slot, with the
-// values they came from. Most repaints (a cursor step, an exposed window, a
-// typed field) show the same curve, and an edit changes a stretch of it, so
-// only slots whose frequency or magnitude changed, or all of them after the
-// axes changed, pay for their logarithm again. Static, like the vertex
-// buffer, so that plotting allocates nothing.
-struct VertexMemo {
-  CurveAxes Axes;
-  bool AxesValid = false;
-  std::array<double, kGraphSlots> Frequency{};
-  std::array<bool, kGraphSlots> ColumnValid{};
-  SlotColumns Column;
-  std::array<double, kGraphSlots> Magnitude{};
-  std::array<bool, kGraphSlots> RowValid{};
-  std::array<std::optional<std::int32_t>, kGraphSlots> Row;
-};
-
-VertexMemo& Memo(const CurveAxes& axes) {
-  static VertexMemo memo;
+VertexMemo& Memo(VertexMemo& memo, const CurveAxes& axes) {
   if (!memo.AxesValid || !SameAxes(memo.Axes, axes)) {
     memo.Axes = axes;
     memo.AxesValid = true;
@@ -168,11 +140,11 @@ CurveAxes MakeAxes(int width, int height, double origin, double highest, double 
 
 void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                        double lowest, double highest, double pixelsPerDb,
-                       std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
+                       std::uint32_t magnitudeColor, std::uint32_t phaseColor, VertexMemo& kept) {
   canvas.SetPenWidth(2);
   const double origin = AxisOrigin(lowest);
   const CurveAxes axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
-  VertexMemo& memo = Memo(axes);
+  VertexMemo& memo = Memo(kept, axes);
   SlotColumns columns;
   const int end = FillColumns(columns, graph, highest, memo);
   canvas.SetPenColor(phaseColor);
@@ -183,9 +155,10 @@ void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, 
 }
 
 void DrawLevelTrace(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
-                    double lowest, double highest, double pixelsPerDb, std::uint32_t color) {
+                    double lowest, double highest, double pixelsPerDb, std::uint32_t color,
+                    VertexMemo& kept) {
   const CurveAxes axes = MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
-  VertexMemo& memo = Memo(axes);
+  VertexMemo& memo = Memo(kept, axes);
   SlotColumns columns;
   const int end = FillColumns(columns, graph, highest, memo);
   canvas.SetPenWidth(1);

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "chart/canvas.h"
+#include "model/axis.h"
 #include "model/editor_state.h"
 
 namespace trimscribe {
@@ -17,6 +19,34 @@ inline constexpr int kCurveVertexCapacity = 8192;
 // the whole run so that plotting allocates nothing.
 extern std::array<CanvasPoint, kCurveVertexCapacity> CurveVertexBuffer;
 
+struct CurveAxes {
+  FrequencyAxis Frequency;
+  LevelAxis Level;  // dB
+  LevelAxis Phase;  // radians
+};
+
+// The column of every slot the curves walk, computed once for both curves:
+// the logarithm is most of the cost of a vertex.
+using SlotColumns = std::array<std::optional<std::int32_t>, kGraphSlots>;
+
+// Columns and magnitude rows of the last drawing, slot by slot, with the
+// values they came from. Most repaints (a cursor step, an exposed window, a
+// typed field) show the same curve, and an edit changes a stretch of it, so
+// only slots whose frequency or magnitude changed, or all of them after the
+// axes changed, pay for their logarithm again. The caller keeps one for as
+// long as it repaints, so that plotting allocates nothing; the painters only
+// read and refresh it, and a fresh one gives the same picture.
+struct VertexMemo {
+  CurveAxes Axes;
+  bool AxesValid = false;
+  std::array<double, kGraphSlots> Frequency{};
+  std::array<bool, kGraphSlots> ColumnValid{};
+  SlotColumns Column;
+  std::array<double, kGraphSlots> Magnitude{};
+  std::array<bool, kGraphSlots> RowValid{};
+  std::array<std::optional<std::int32_t>, kGraphSlots> Row;
+};
+
 // Draws the phase curve (2 pixels, phaseColor) and then the magnitude curve
 // (2 pixels, magnitudeColor) on the chart geometry of DrawChartGrid, with
 // the frequency axis starting at 5 Hz when lowest is below 4 Hz. Each walk
@@ -26,12 +56,13 @@ extern std::array<CanvasPoint, kCurveVertexCapacity> CurveVertexBuffer;
 // 1 pixel in magnitudeColor.
 void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                        double lowest, double highest, double pixelsPerDb,
-                       std::uint32_t magnitudeColor, std::uint32_t phaseColor);
+                       std::uint32_t magnitudeColor, std::uint32_t phaseColor, VertexMemo& memo);
 
 // The level of a curve on the same axes as a thin dashed trace (1 pixel, in
 // color), for a curve shown only to compare against; no phase. Leaves the
 // pen solid, 1 pixel, in color.
 void DrawLevelTrace(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
-                    double lowest, double highest, double pixelsPerDb, std::uint32_t color);
+                    double lowest, double highest, double pixelsPerDb, std::uint32_t color,
+                    VertexMemo& memo);
 
 }  // namespace trimscribe

@@ -20,7 +20,14 @@ void BatchHost::SetText(Field field, const std::string& text) {
 
 bool BatchHost::Ask(const std::string&, const std::string& text) {
   const auto answer = answers_.find(text);
-  return answer == answers_.end() || answer->second;
+  if (answer != answers_.end())
+    return answer->second;
+  // A question that ends a summary is answered as the question alone.
+  for (const auto& [question, given] : answers_) {
+    if (text.size() > question.size() && text.ends_with("\n" + question))
+      return given;
+  }
+  return true;
 }
 
 // Paths from the command line are taken exactly as given.

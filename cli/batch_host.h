@@ -19,7 +19,8 @@ class BatchHost : public EditorHost {
   BatchHost();
 
   void QueueFile(std::string path) { files_.push_back(std::move(path)); }
-  // The answer to the question with this text, in place of Yes.
+  // The answer to the question with this text, or that ends a longer text
+  // after a line break, in place of Yes.
   void SetAnswer(std::string question, bool answer) { answers_[std::move(question)] = answer; }
   const std::vector<std::string>& messages() const { return messages_; }
   // The curve tools' dialogs are answered with these; unset cancels.

@@ -2,6 +2,7 @@
 // a screen.
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
   } catch (const UsageError& usage) {
     std::cerr << "trimscribe-cli: " << usage.text << "\n\n" << UsageText(Subcommands());
     return kUsageError;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "trimscribe-cli: not enough memory for the command; nothing was written.\n";
+    return kRefused;
   } catch (const std::exception& failure) {
     std::cerr << failure.what() << '\n';
     return kRefused;

@@ -183,9 +183,14 @@ std::string UsageText(std::span<const CommandLine> commands) {
       "commands:\n";
   for (const CommandLine& command : commands) {
     const std::string indent(command.name.size() + 3, ' ');
-    std::string line = "  " + std::string(command.name);
-    for (const std::string_view file : command.files)
-      line += " " + std::string(file);
+    // Appended in place: GCC 12's Release build misreads "literal" + string
+    // as an overlapping copy.
+    std::string line = "  ";
+    line += command.name;
+    for (const std::string_view file : command.files) {
+      line += ' ';
+      line += file;
+    }
     for (const OptionUse& option : command.options) {
       bool first = true;
       for (const std::string& word : SynopsisWords(option)) {

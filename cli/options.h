@@ -63,7 +63,7 @@ struct CommandLine {
   // asked for.
   std::string_view output = {};
   // The description's lines in the usage text.
-  std::vector<std::string_view> about = {};
+  std::vector<std::string> about = {};
   // What runs it: on the editor, or without one (before the number
   // separators are read).
   int (*run)(Session&) = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "digitize/axes_finder.h"
 #include "digitize/axis_calibration.h"
 #include "digitize/digitize_error.h"
+#include "digitize/pipeline.h"
 #include "digitize/tesseract_reader.h"
 #include "digitize/tracer.h"
 #include "editor/outcome.h"
@@ -212,7 +214,8 @@ int ImportCalibration(Session& s) {
                                  .AskToNormalize = false};
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
-  s.host.SetAnswer(InvertQuestion(s.InputFile()), s.arguments.options.count("--invert") != 0);
+  s.host.SetAnswer(InvertQuestion(s.InputFile()), s.arguments.Has("--invert"));
+  s.host.SetAnswer(kMinimumPhaseQuestion, s.arguments.Has("--minimum-phase"));
   const Outcome imported =
       s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
   if (auto failed = s.Failed(imported))
@@ -323,48 +326,88 @@ int Digitize(Session& s) {
   double tolerance = kDefaultTolerance;
   if (arguments.options.count("--tolerance") != 0) {
     const auto given = ReadNumber<double>(s.Option("--tolerance"));
-    if (!given || !(*given > 0) || *given > 441)
-      throw UsageError{"--tolerance takes a number above 0 and up to 441"};
+    if (!given || !(*given > 0) || *given > kMaxTolerance) {
+      throw UsageError{"--tolerance takes a number above 0 and up to " +
+                       std::to_string(kMaxTolerance)};
+    }
     tolerance = *given;
+  }
+  std::optional<PixelPoint> start;
+  if (arguments.options.count("--start") != 0) {
+    const std::string text = s.Option("--start");
+    const auto comma = text.find(',');
+    const auto x = ReadNumber<double>(std::string_view(text).substr(0, comma));
+    const auto y = comma == std::string::npos
+                       ? std::nullopt
+                       : ReadNumber<double>(std::string_view(text).substr(comma + 1));
+    if (!x || !y)
+      throw UsageError{"--start takes X,Y, a pixel on the curve, for example 412,230; not " + text};
+    start = PixelPoint{*x, *y};
   }
   if (auto failed = s.CreateWithRate(Rate(arguments)))
     return *failed;
 
-  // Every refusal from here on is a DigitizeError with the user's message.
-  const RgbaImage image = ToRgbaImage(LoadChartImage(s.InputFile()));
-  if (autoAxes) {
-    const bool given = !references.empty();
-    try {
-      TesseractReader reader;
-      const FoundAxes found = FindAxes(image, reader);
-      std::cout << (given ? "Reference points found (the given ones are used):\n"
-                          : "Reference points found:\n");
-      // The points are used as printed, so a rerun with them gives the
-      // same file.
-      for (const ReferencePoint& point : found.Points) {
-        const std::string option = PointOption(point);
-        std::cout << "  " << option << '\n';
+  // Every refusal from here on names the image. SVG charts need the
+  // toolkit's fonts to draw their text.
+  const auto toolkit = StartImageToolkit();
+  const std::string& input = s.InputFile();
+  std::vector<TracePoint> trace;
+  try {
+    const RgbaImage image = ToRgbaImage(LoadChartImage(input));
+    if (autoAxes) {
+      const bool given = !references.empty();
+      try {
+        TesseractReader reader;
+        const FoundAxes found = FindAxes(image, reader);
+        std::cout << (given ? "Reference points found (the given ones are used):\n"
+                            : "Reference points found:\n");
+        // The points are used as printed, so a rerun with them gives the
+        // same file.
+        for (const ReferencePoint& point : found.Points) {
+          const std::string option = PointOption(point);
+          std::cout << "  " << option << '\n';
+          if (!given)
+            references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
+        }
+      } catch (const DigitizeError& error) {
+        // With points given, the search is only for comparison.
         if (!given)
-          references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
+          throw;
+        std::cout << error.what() << '\n';
       }
-    } catch (const DigitizeError& error) {
-      // With points given, the search is only for comparison.
-      if (!given)
-        throw;
-      std::cout << error.what() << '\n';
     }
+    DigitizeResult result = DigitizeChart(image, {references, colour, tolerance, start});
+    // A trace over a small part of the plot is most likely the wrong line (a
+    // frame, a label) or a curve lost half-way: never written unasked.
+    if (result.Partial() && arguments.options.count("--partial") == 0) {
+      throw DigitizeError("The trace covers only " + CoverageText(result) +
+                          ": give the curve's colour with --color or a point on it with --start");
+    }
+    std::string others;
+    for (const CurveColorChoice& other : result.OtherColors)
+      others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
+    if (!others.empty())
+      others += ")";
+    std::cout << "Curve colour: " << HexColor(result.Color) << others << '\n';
+    std::cout << "Traced " << CoverageText(result) << '\n';
+    trace = std::move(result.Trace);
+  } catch (const DigitizeError& refusal) {
+    const std::string message = refusal.what();
+    // The loader's messages name the file already.
+    if (message.find(input) != std::string::npos)
+      throw;
+    throw DigitizeError(AboutFile(input, message));
+  } catch (const std::bad_alloc&) {
+    throw DigitizeError(AboutFile(input,
+                                  "not enough memory to read and trace the image; nothing "
+                                  "was written."));
   }
-  const AxisCalibration calibration(references);
-  if (!colour) {
-    colour = FindCurveColor(image);
-    if (!colour)
-      throw DigitizeError("No curve colour found in the image: give it with --color RRGGBB.");
-    std::cout << "Curve colour: " << HexColor(*colour) << '\n';
-  }
-  const auto trace = TraceCurve(image, calibration, {*colour, tolerance, std::nullopt});
+  s.reading = input;
+  s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
   const Outcome applied = s.editor.ApplyTrace(trace);
   if (auto failed = s.Failed(applied))
     return *failed;
+  s.reading.clear();
   std::cout << applied.Message << '\n';
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -379,6 +422,7 @@ int Derive(Session& s) {
   choice.NormaliseAt.reset();
   if (s.arguments.options.count("--normalize") != 0)
     choice.NormaliseAt = s.Option("--normalize");
+  choice.MinimumPhase = s.arguments.Has("--minimum-phase");
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetDerive(choice);
@@ -404,6 +448,14 @@ int Normalize(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
   if (auto failed = s.Failed(s.editor.Normalise()))
+    return *failed;
+  return s.WriteTo(&Editor::SaveAs);
+}
+
+int MinimumPhase(Session& s) {
+  if (auto failed = s.CreateAndLoad())
+    return *failed;
+  if (auto failed = s.Failed(s.editor.MinimumPhase()))
     return *failed;
   return s.WriteTo(&Editor::SaveAs);
 }
@@ -467,10 +519,12 @@ const std::vector<CommandLine> kSubcommands = {
      .run = &Export},
     {.name = "import-cal",
      .files = {"IN"},
-     .options = {Optional("--rate", "R"), Optional("--invert"), Optional("--normalize", "HZ")},
+     .options = {Optional("--rate", "R"), Optional("--invert"), Optional("--normalize", "HZ"),
+                 OnNewLine(Optional("--minimum-phase"))},
      .output = "OUT.MCM",
      .about = {"curve from a microphone calibration file",
-               "(--invert: the file holds the correction;", "--normalize: 0 dB at HZ)"},
+               "(--invert: the file holds the correction;", "--normalize: 0 dB at HZ;",
+               "--minimum-phase: the phase of the levels", "when the file gives none)"},
      .run = &ImportCalibration},
     {.name = "export-text",
      .files = {"IN.MCM"},
@@ -492,20 +546,25 @@ const std::vector<CommandLine> kSubcommands = {
     {.name = "digitize",
      .files = {"IMAGE"},
      .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
-                 OnNewLine(Optional("--color", "RRGGBB")), Optional("--tolerance", "T"),
-                 Optional("--rate", "R")},
+                 OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
+                 Optional("--tolerance", "T"), Optional("--partial"), Optional("--rate", "R"),
+                 Optional("--minimum-phase")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
-               "centre, y down), the colour found when", "not given, tolerance 0 to 441 (100);",
-               "three --point or --auto-axes, which reads",
-               "the axes' labels and prints the points", "it used (given points win)"},
+               "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
+               "and prints the points it used (given", "points win); the curve of --color, else",
+               "the one through --start, else the colour", "that draws most like a curve;",
+               "tolerance 0 to " + std::to_string(kMaxTolerance) + " (100); --partial:",
+               "accept a trace over less than half the", "plot's frequencies"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),
                  OnNewLine(Required("--reference-calibration", "CAL")), Optional("--smooth", "N"),
-                 Optional("--normalize", "HZ"), Optional("--rate", "R")},
+                 Optional("--normalize", "HZ"), Optional("--rate", "R"),
+                 OnNewLine(Optional("--minimum-phase"))},
      .output = "OUT.MCM",
-     .about = {"calibrate by comparison: the curve is", "TEST - REF + CAL (any curve files)"},
+     .about = {"calibrate by comparison: the curve is", "TEST - REF + CAL (any curve files);",
+               "--minimum-phase: the phase of the", "result's level"},
      .run = &Derive},
     {.name = "smooth",
      .files = {"IN.MCM"},
@@ -519,6 +578,11 @@ const std::vector<CommandLine> kSubcommands = {
      .output = "OUT.MCM",
      .about = {"shift the curve to 0 dB at HZ"},
      .run = &Normalize},
+    {.name = "minimum-phase",
+     .files = {"IN.MCM"},
+     .output = "OUT.MCM",
+     .about = {"the phase replaced by the minimum phase", "of the level"},
+     .run = &MinimumPhase},
     {.name = "render",
      .files = {"IN.MCM"},
      .options = {Repeated("--overlay", "FILE"), Optional("--size", "WxH"),

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "digitize/digitize_error.h"
 
@@ -45,6 +48,32 @@ Spread SpreadOf(const std::vector<double>& a, const std::vector<double>& b) {
 
 // Points closer than this to one line in the image cannot fix the map.
 constexpr double kMinimumPixelSpread = 1.0;
+
+// The sine of the angle at which the two axes must cross, at the least (about
+// 6 degrees).
+constexpr double kSmallestAxisSine = 0.1;
+
+// A value as the user would type it: plain digits, no exponent.
+std::string Number(double value) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  if (std::strchr(text, 'e') != nullptr)
+    std::snprintf(text, sizeof text, std::fabs(value) >= 1 ? "%.0f" : "%.12f", value);
+  return text;
+}
+
+// "1 (0,0=10,0), 2 (...) and 3 (...)", as the points were given.
+std::string PointList(const std::vector<ReferencePoint>& points) {
+  std::string text;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const ReferencePoint& p = points[i];
+    if (i > 0)
+      text += i + 1 == points.size() ? " and " : ", ";
+    text += std::to_string(i + 1) + " (" + Number(p.X) + "," + Number(p.Y) + "=" +
+            Number(p.Frequency) + "," + Number(p.Level) + ")";
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -123,10 +152,30 @@ AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
     throw DigitizeError(
         "The reference points do not describe two axes: check the values typed for them.");
   }
+  // Points nearly in a row, in the image or in their values, pass the tests
+  // above yet give axes that run almost along each other: the map then
+  // stretches a fraction of a pixel over the whole chart, and nothing read
+  // through it means anything. A scan is never sheared by more than a few
+  // degrees, so the axes must cross at a good angle.
+  if (!(std::abs(linear) >= kSmallestAxisSine * scale)) {
+    throw DigitizeError("The reference points " + PointList(points) +
+                        " are too nearly in a row, in the image or in their values, to fix the "
+                        "axes: choose points far apart along both axes.");
+  }
   ix_ = {fv_[1] / linear, -fu_[1] / linear, 0};
   iy_ = {-fv_[0] / linear, fu_[0] / linear, 0};
   ix_[2] = -(ix_[0] * fu_[2] + ix_[1] * fv_[2]);
   iy_[2] = -(iy_[0] * fu_[2] + iy_[1] * fv_[2]);
+
+  // One pixel must not span more than the points do: a frequency axis of
+  // three decades squeezed into a pixel reads every column as the whole chart.
+  const auto [lowU, highU] = std::minmax_element(us.begin(), us.end());
+  const auto [lowV, highV] = std::minmax_element(vs.begin(), vs.end());
+  if (!(PixelsPerDecade() * (*highU - *lowU) >= 1) || !(PixelsPerDb() * (*highV - *lowV) >= 1)) {
+    throw DigitizeError("The reference points " + PointList(points) +
+                        " are less than a pixel apart along an axis: choose points far apart "
+                        "along both axes.");
+  }
 
   for (std::size_t i = 0; i < points.size(); ++i) {
     const PixelPoint fitted = PixelAt({us[i], vs[i]});

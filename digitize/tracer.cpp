@@ -1,8 +1,7 @@
-// Ink classification, the curve colour search and the tracer.
+// The tracer: the walk along the curve from its start in both directions.
 #include "digitize/tracer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,100 +11,6 @@
 namespace trimscribe {
 
 namespace {
-
-// Colours are counted in bins of 32 levels per channel: coarse enough that
-// JPEG noise does not scatter one ink over many bins.
-constexpr int kBinBits = 3;
-constexpr int kBins = 1 << (3 * kBinBits);
-
-int BinOf(Rgb colour) {
-  constexpr int shift = 8 - kBinBits;
-  return (colour.R >> shift) << (2 * kBinBits) | (colour.G >> shift) << kBinBits |
-         (colour.B >> shift);
-}
-
-struct ColourBin {
-  std::size_t Count = 0;
-  std::array<std::uint64_t, 3> Sum{};
-  Rgb Mean() const {
-    if (Count == 0)
-      return {};
-    const auto mean = [&](int channel) {
-      return static_cast<std::uint8_t>((Sum[channel] + Count / 2) / Count);
-    };
-    return {mean(0), mean(1), mean(2)};
-  }
-};
-
-// Every pixel of a small image, a regular subset of about half a million
-// of a larger one: plenty to rank the inks of a chart.
-std::size_t SampleStride(const RgbaImage& image) {
-  return std::max<std::size_t>(1, image.Pixels.size() / 500'000);
-}
-
-std::array<ColourBin, kBins> Histogram(const RgbaImage& image) {
-  std::array<ColourBin, kBins> bins{};
-  const std::size_t stride = SampleStride(image);
-  for (std::size_t i = 0; i < image.Pixels.size(); i += stride) {
-    const Rgb colour = OverPaper(image.Pixels[i]);
-    ColourBin& bin = bins[static_cast<std::size_t>(BinOf(colour))];
-    ++bin.Count;
-    bin.Sum[0] += colour.R;
-    bin.Sum[1] += colour.G;
-    bin.Sum[2] += colour.B;
-  }
-  return bins;
-}
-
-Rgb PaperOf(const std::array<ColourBin, kBins>& bins) {
-  const auto top = std::max_element(bins.begin(), bins.end(),
-                                    [](const auto& a, const auto& b) { return a.Count < b.Count; });
-  return top->Mean();
-}
-
-// Colours closer than this are shades of one ink.
-constexpr double kDistinctInks = 60;
-
-int Squared(double tolerance) {
-  const double clamped = std::clamp(tolerance, 0.0, 442.0);
-  return static_cast<int>(clamped * clamped);
-}
-
-// Whether an ink draws like a curve: a curve is a function of frequency
-// across much of the chart, so most columns that meet it meet it once (twice
-// where it crosses itself or a dash ends) in a short run, and such columns
-// cover a good part of the image's width. Level lines of a grid cross a
-// column many times and a frequency line runs down it; lettering meets few
-// columns. Every few columns are enough to tell.
-bool DrawsLikeACurve(const RgbaImage& image, Rgb ink, int limit) {
-  const int longRun = std::max(8, image.Height / 10);
-  int sampled = 0;
-  int columns = 0;
-  int curveLike = 0;
-  const int step = std::max(3, image.Width / 600);
-  for (int x = 0; x < image.Width; x += step) {
-    ++sampled;
-    int runs = 0;
-    int longest = 0;
-    int length = 0;
-    for (int y = 0; y <= image.Height; ++y) {
-      const bool inked =
-          y < image.Height && DistanceSquared(OverPaper(image.At(x, y)), ink) <= limit;
-      if (inked) {
-        runs += length == 0 ? 1 : 0;
-        ++length;
-      } else {
-        longest = std::max(longest, length);
-        length = 0;
-      }
-    }
-    if (runs == 0)
-      continue;
-    ++columns;
-    curveLike += runs <= 2 && longest < longRun ? 1 : 0;
-  }
-  return curveLike * 2 > columns && curveLike * 4 >= sampled;
-}
 
 std::string Hex(Rgb colour) {
   return "#" + HexColor(colour);
@@ -117,141 +22,36 @@ std::string ToleranceText(double tolerance) {
   return text;
 }
 
-}  // namespace
-
-std::optional<Rgb> ParseHexColor(std::string_view text) {
-  if (!text.empty() && text.front() == '#')
-    text.remove_prefix(1);
-  if (text.size() != 6)
-    return std::nullopt;
-  std::array<int, 6> digits{};
-  for (std::size_t i = 0; i < 6; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9')
-      digits[i] = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digits[i] = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digits[i] = c - 'A' + 10;
-    else
-      return std::nullopt;
-  }
-  const auto channel = [&](int at) {
-    return static_cast<std::uint8_t>(digits[at] * 16 + digits[at + 1]);
-  };
-  return Rgb{channel(0), channel(2), channel(4)};
-}
-
-std::string HexColor(Rgb colour) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", colour.R, colour.G, colour.B);
-  return text;
-}
-
-InkClassifier::BlendLine::BlendLine(Rgb ink, Rgb paper)
-    : Ink(ink),
-      Dr(static_cast<float>(ink.R - paper.R)),
-      Dg(static_cast<float>(ink.G - paper.G)),
-      Db(static_cast<float>(ink.B - paper.B)),
-      Length2(std::max(1.0f, Dr * Dr + Dg * Dg + Db * Db)) {}
-
-InkClassifier::InkClassifier(Rgb curve, const ChartInks& inks, double tolerance)
-    : curve_(curve, inks.Paper), paper_(inks.Paper), limit_(Squared(tolerance)) {
-  // An ink close to the curve's colour is the curve itself (or its JPEG
-  // shade), not a rival.
-  for (const Rgb ink : inks.Printed) {
-    if (DistanceSquared(ink, curve) > Squared(kDistinctInks))
-      others_.emplace_back(ink, inks.Paper);
-  }
-}
-
-ChartInks FindInks(const RgbaImage& image) {
-  const std::array<ColourBin, kBins> bins = Histogram(image);
-  ChartInks inks{PaperOf(bins), {}};
-  std::size_t total = 0;
-  std::vector<int> order;
-  for (int bin = 0; bin < kBins; ++bin) {
-    total += bins[static_cast<std::size_t>(bin)].Count;
-    order.push_back(bin);
-  }
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    return bins[static_cast<std::size_t>(a)].Count > bins[static_cast<std::size_t>(b)].Count;
-  });
-  // Commonest first, each far enough from the paper and from those before
-  // it to be an ink of its own rather than a blend or a shade.
-  constexpr std::size_t kMostInks = 8;
-  for (const int bin : order) {
-    const ColourBin& b = bins[static_cast<std::size_t>(bin)];
-    if (b.Count < std::max<std::size_t>(20, total / 5000) || inks.Printed.size() == kMostInks)
-      break;
-    const Rgb mean = b.Mean();
-    bool distinct = DistanceSquared(mean, inks.Paper) > Squared(kDistinctInks);
-    for (const Rgb ink : inks.Printed)
-      distinct = distinct && DistanceSquared(mean, ink) > Squared(kDistinctInks);
-    if (distinct)
-      inks.Printed.push_back(mean);
-  }
-  return inks;
-}
-
-Rgb PaperColor(const RgbaImage& image) {
-  return PaperOf(Histogram(image));
-}
-
-Rgb PickColor(const RgbaImage& image, PixelPoint click) {
-  const Rgb paper = PaperColor(image);
-  const int cx = static_cast<int>(std::lround(click.X));
-  const int cy = static_cast<int>(std::lround(click.Y));
-  constexpr int kReach = 3;
-  Rgb best = paper;
-  int bestDistance = -1;
-  for (int y = cy - kReach; y <= cy + kReach; ++y) {
-    for (int x = cx - kReach; x <= cx + kReach; ++x) {
-      if (!image.Contains(x, y))
-        continue;
-      const Rgb colour = OverPaper(image.At(x, y));
-      const int distance = DistanceSquared(colour, paper);
-      if (distance > bestDistance) {
-        bestDistance = distance;
-        best = colour;
-      }
-    }
-  }
-  return best;
-}
-
-std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
-  // The printed inks come commonest first.
-  for (const Rgb ink : FindInks(image).Printed) {
-    if (DrawsLikeACurve(image, ink, Squared(kDistinctInks)))
-      return ink;
-  }
-  return std::nullopt;
-}
-
-namespace {
-
 // A run of curve pixels along one level line, in samples (pixels along the
-// level axis) from the line's origin.
+// level axis) from the line's origin. A weak run lies wholly on a long
+// straight line (a grid or frame line, or a flat stretch of the curve).
 struct Run {
   int Start = 0;
   int End = 0;  // inclusive
+  bool Weak = false;
   double Centre() const { return (Start + End) / 2.0; }
   int Length() const { return End - Start + 1; }
 };
 
 // The level lines of the calibrated frame: for a frequency u, the line
 // through the image along which only the level changes, sampled one pixel
-// apart. Sample t lies at level t / pixelsPerDb.
+// apart. Sample t lies at level t / pixelsPerDb. Only the part inside the
+// plot area counts, and pixels on long vertical lines are never the curve.
 class LevelLines {
  public:
-  LevelLines(const RgbaImage& image, const AxisCalibration& calibration, const InkClassifier& ink)
-      : image_(image), calibration_(calibration), ink_(ink) {
+  LevelLines(const RgbaImage& image, const AxisCalibration& calibration, const InkClassifier& ink,
+             const TraceSettings& settings)
+      : image_(image), calibration_(calibration), ink_(ink), straight_(settings.Lines) {
     pixelsPerDb_ = calibration.PixelsPerDb();
     const PixelPoint zero = calibration.PixelAt({0, 0});
     const PixelPoint one = calibration.PixelAt({0, 1 / pixelsPerDb_});
     stepX_ = one.X - zero.X;
     stepY_ = one.Y - zero.Y;
+    area_ = settings.Area.value_or(PixelRect{0, 0, image.Width - 1, image.Height - 1});
+    area_.Left = std::max(area_.Left, 0);
+    area_.Top = std::max(area_.Top, 0);
+    area_.Right = std::min(area_.Right, image.Width - 1);
+    area_.Bottom = std::min(area_.Bottom, image.Height - 1);
   }
 
   double PixelsPerDb() const { return pixelsPerDb_; }
@@ -260,48 +60,59 @@ class LevelLines {
     return {origin.X + t * stepX_, origin.Y + t * stepY_};
   }
 
-  // The samples of the line at u that fall inside the image; empty (first >
+  // The samples of the line at u that fall inside the area; empty (first >
   // last) when the line misses it.
   std::pair<int, int> Extent(double u) const {
     const PixelPoint origin = calibration_.PixelAt({u, 0});
     double low = -1e9;
     double high = 1e9;
-    const auto clip = [&](double start, double step, int size) {
+    const auto clip = [&](double start, double step, int first, int last) {
       if (std::abs(step) < 1e-12) {
-        if (start < -0.5 || start > size - 0.5) {
+        if (start < first - 0.5 || start > last + 0.5) {
           low = 1;
           high = 0;
         }
         return;
       }
-      double a = (-0.5 - start) / step;
-      double b = (size - 0.5 - start) / step;
+      double a = (first - 0.5 - start) / step;
+      double b = (last + 0.5 - start) / step;
       if (a > b)
         std::swap(a, b);
       low = std::max(low, a);
       high = std::min(high, b);
     };
-    clip(origin.X, stepX_, image_.Width);
-    clip(origin.Y, stepY_, image_.Height);
+    clip(origin.X, stepX_, area_.Left, area_.Right);
+    clip(origin.Y, stepY_, area_.Top, area_.Bottom);
     if (low > high)
       return {1, 0};
     return {static_cast<int>(std::ceil(low)), static_cast<int>(std::floor(high))};
   }
 
-  // Runs of curve pixels on the line at u between samples from and to.
-  void Runs(double u, int from, int to, std::vector<Run>& runs) const {
+  // Runs of curve pixels on the line at u between samples from and to;
+  // with `columns`, pixels on long vertical lines count too (a curve of
+  // another ink crossing a grid line is drawn over it).
+  void Runs(double u, int from, int to, std::vector<Run>& runs, bool columns = false) const {
     runs.clear();
     const PixelPoint origin = calibration_.PixelAt({u, 0});
     bool inside = false;
     for (int t = from; t <= to; ++t) {
-      const long x = std::lround(origin.X + t * stepX_);
-      const long y = std::lround(origin.Y + t * stepY_);
-      const bool curve = x >= 0 && y >= 0 && x < image_.Width && y < image_.Height &&
-                         ink_.IsCurve(image_.At(static_cast<int>(x), static_cast<int>(y)));
+      const long lx = std::lround(origin.X + t * stepX_);
+      const long ly = std::lround(origin.Y + t * stepY_);
+      const int x = static_cast<int>(lx);
+      const int y = static_cast<int>(ly);
+      bool curve = lx >= area_.Left && ly >= area_.Top && lx <= area_.Right && ly <= area_.Bottom &&
+                   ink_.IsCurve(image_.At(x, y));
+      bool weak = false;
+      if (curve && straight_ != nullptr) {
+        curve = columns || !straight_->OnColumn(x, y);
+        weak = straight_->OnRow(x, y);
+      }
       if (curve && !inside)
-        runs.push_back({t, t});
-      else if (curve)
+        runs.push_back({t, t, weak});
+      else if (curve) {
         runs.back().End = t;
+        runs.back().Weak = runs.back().Weak && weak;
+      }
       inside = curve;
     }
   }
@@ -310,66 +121,74 @@ class LevelLines {
   const RgbaImage& image_;
   const AxisCalibration& calibration_;
   const InkClassifier& ink_;
+  const StraightLines* straight_;
+  PixelRect area_;
   double pixelsPerDb_ = 1;
   double stepX_ = 0;
   double stepY_ = 0;
 };
 
 struct Sample {
-  int Step = 0;  // steps of one pixel along the frequency axis from the start
-  double T = 0;  // sample along the level line
+  int Step = 0;   // steps of one pixel along the frequency axis from the start
+  double T = 0;   // sample along the level line
+  int Start = 0;  // the run the sample was taken from
+  int End = 0;
+  bool Weak = false;
 };
 
 struct Start {
   double U = 0;
   double T = 0;
   double Width = 0;
+  std::size_t Runs = 0;  // on its level line
+  double Middle = 0;     // how far its line is from the middle
+  bool Thin = false;     // a single pixel
 };
 
-// Where to begin without a click: the level line that crosses the curve's
-// colour exactly once, nearest the middle of the image; failing that, the
-// thickest run on the line with the fewest.
-std::optional<Start> FindStart(const LevelLines& lines, double lowU, double highU) {
+// Where to begin without a click: curve-like runs on level lines across the
+// plot, those on lines that cross the colour once and lie nearest the middle
+// first.
+std::vector<Start> FindStarts(const LevelLines& lines, double lowU, double highU, bool linesKnown) {
   constexpr int kLines = 97;
   std::vector<Run> runs;
-  std::optional<Start> best;
-  std::size_t bestCount = 0;
-  double bestMiddle = 0;
+  std::vector<Start> starts;
   for (int i = 0; i < kLines; ++i) {
     const double u = lowU + (highU - lowU) * (0.05 + 0.9 * i / (kLines - 1));
     const auto [from, to] = lines.Extent(u);
     if (from > to)
       continue;
     lines.Runs(u, from, to, runs);
-    // Hairlines and specks are not the curve; neither is a run across a good
-    // part of the chart (a line of the frame or the grid in the curve's ink).
+    // Lines are not the curve; neither is a run across a good part of the
+    // chart. Single pixels (a hairline, a speck, or a thin curve) come last.
     const int longest = std::max(8, (to - from) / 10);
-    std::erase_if(runs,
-                  [longest](const Run& run) { return run.Length() < 2 || run.Length() > longest; });
-    if (runs.empty())
+    std::erase_if(runs, [longest](const Run& run) { return run.Weak || run.Length() > longest; });
+    if (runs.empty() || runs.size() > 4)
       continue;
-    const double middle = std::abs(i - kLines / 2);
-    if (best && (runs.size() > bestCount || (runs.size() == bestCount && middle >= bestMiddle)))
-      continue;
-    const Run& thickest =
-        *std::max_element(runs.begin(), runs.end(),
-                          [](const Run& a, const Run& b) { return a.Length() < b.Length(); });
-    best = Start{u, thickest.Centre(), static_cast<double>(thickest.Length())};
-    bestCount = runs.size();
-    bestMiddle = middle;
+    for (const Run& run : runs) {
+      // Without the long lines known, a single pixel may be a grid line's.
+      if (!linesKnown && run.Length() < 2)
+        continue;
+      starts.push_back({u, run.Centre(), static_cast<double>(run.Length()), runs.size(),
+                        std::abs(i - kLines / 2.0), run.Length() < 2});
+    }
   }
-  return best;
+  std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
+    if (a.Thin != b.Thin)
+      return b.Thin;
+    return a.Runs < b.Runs || (a.Runs == b.Runs && a.Middle < b.Middle);
+  });
+  return starts;
 }
 
 // Follows the curve from the start in one direction (+1 towards higher
 // frequencies, -1 towards lower ones) and appends what it finds.
 void Walk(const LevelLines& lines, const Start& start, double stepU, int direction, int longestGap,
-          std::vector<Sample>& found) {
+          int stepLimit, std::vector<Sample>& found) {
   std::vector<Run> runs;
   std::vector<Sample> recent{{0, start.T}};
   double width = start.Width;
   int missed = 0;
-  for (int step = direction;; step += direction) {
+  for (int step = direction; std::abs(step) <= stepLimit; step += direction) {
     const double u = start.U + step * stepU;
     const auto [lineFrom, lineTo] = lines.Extent(u);
     if (lineFrom > lineTo)
@@ -390,7 +209,7 @@ void Walk(const LevelLines& lines, const Start& start, double stepU, int directi
       lines.Runs(u, from, to, runs);
       double nearest = reach;
       for (const Run& run : runs) {
-        if (run.Length() < shortest || run.Length() > longest)
+        if (run.Weak || run.Length() < shortest || run.Length() > longest)
           continue;
         // A run that clips the window may go on beyond it; judge what is seen.
         const double distance = std::max({0.0, run.Start - predicted, predicted - run.End}) +
@@ -398,6 +217,16 @@ void Walk(const LevelLines& lines, const Start& start, double stepU, int directi
         if (distance <= nearest) {
           nearest = distance;
           chosen = &run;
+        }
+      }
+      // A stretch of the curve that lies on a long straight line (it is flat
+      // there, or runs along a grid line) is followed where it goes on as
+      // headed; the walk keeps it only if the curve is found again after it.
+      if (chosen == nullptr && std::abs(slope) < 0.5) {
+        for (const Run& run : runs) {
+          if (run.Weak && run.Length() <= longest &&
+              std::max({0.0, run.Start - predicted, predicted - run.End}) <= 1.5)
+            chosen = &run;
         }
       }
     }
@@ -412,15 +241,114 @@ void Walk(const LevelLines& lines, const Start& start, double stepU, int directi
     // take the heading's point within it and leave the heading as it was.
     if (chosen->Length() > 1.5 * width + 2) {
       const double half = std::min(width / 2, chosen->Length() / 2.0);
-      found.push_back({step, std::clamp(predicted, chosen->Start + half, chosen->End - half)});
+      found.push_back({step, std::clamp(predicted, chosen->Start + half, chosen->End - half),
+                       chosen->Start, chosen->End, chosen->Weak});
       continue;
     }
-    width = 0.9 * width + 0.1 * chosen->Length();
-    found.push_back({step, chosen->Centre()});
+    if (!chosen->Weak)
+      width = 0.9 * width + 0.1 * chosen->Length();
+    found.push_back({step, chosen->Centre(), chosen->Start, chosen->End, chosen->Weak});
     recent.push_back(found.back());
     constexpr std::size_t kHeading = 8;
     if (recent.size() > kHeading)
       recent.erase(recent.begin());
+  }
+  while (!found.empty() && found.back().Weak)
+    found.pop_back();
+  // A short piece beyond a long gap at the walk's end is something else of
+  // the ink the bridging reached (a tick mark, a letter), not the curve.
+  while (found.size() >= 2) {
+    std::size_t i = found.size() - 1;
+    while (i > 0 && std::abs(found[i].Step - found[i - 1].Step) <= 3)
+      --i;
+    if (i == 0)
+      break;
+    const int gap = std::abs(found[i].Step - found[i - 1].Step);
+    if (3 * (found.size() - i) >= static_cast<std::size_t>(gap))
+      break;
+    found.resize(i);
+  }
+}
+
+// Steep flanks (a notch, a sharp peak) make runs too long for the walk,
+// which steps over them. Between two samples with columns missing, follow
+// the ink column by column through runs that touch the previous one; where
+// such a path joins both samples it is the curve, and each column's run
+// gives its level.
+void FollowFlanks(const LevelLines& lines, double startU, double stepU, int longestGap,
+                  double width, std::vector<Sample>& samples) {
+  const auto isLong = [width](int start, int end) { return end - start + 1 > 1.5 * width + 2; };
+  std::vector<Sample> filled;
+  std::vector<Sample> path;
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (i > 0) {
+      const Sample& a = samples[i - 1];
+      const Sample& b = samples[i];
+      path.clear();
+      if (b.Step - a.Step > 1 && b.Step - a.Step <= longestGap) {
+        int lastStart = a.Start;
+        int lastEnd = a.End;
+        bool joined = true;
+        for (int step = a.Step + 1; step < b.Step && joined; ++step) {
+          const double u = startU + step * stepU;
+          const auto [from, to] = lines.Extent(u);
+          lines.Runs(u, from, to, runs, true);
+          const Run* next = nullptr;
+          for (const Run& run : runs) {
+            if (run.Weak || run.End < lastStart - 1 || run.Start > lastEnd + 1 ||
+                run.Length() > (to - from) / 2)
+              continue;
+            if (next == nullptr || run.Length() > next->Length())
+              next = &run;
+          }
+          joined = next != nullptr;
+          if (joined) {
+            path.push_back({step, next->Centre(), next->Start, next->End, false});
+            lastStart = next->Start;
+            lastEnd = next->End;
+          }
+        }
+        // A gap the path crosses with runs of the line's width only is a
+        // crossing or a label, which the straight bridge reads better.
+        const bool flank = std::any_of(path.begin(), path.end(),
+                                       [&](const Sample& s) { return isLong(s.Start, s.End); });
+        if (!joined || !flank || b.End < lastStart - 1 || b.Start > lastEnd + 1)
+          path.clear();
+      }
+      filled.insert(filled.end(), path.begin(), path.end());
+    }
+    filled.push_back(samples[i]);
+  }
+  samples = std::move(filled);
+}
+
+// A column at the turn of a notch or a sharp peak holds the tip: its run
+// reaches from where the flanks leave the column to the tip, so its centre
+// falls short of the extreme. There the run's far end, less half the line's
+// width, is the curve's level.
+void KeepExtremes(double width, std::vector<Sample>& samples) {
+  std::vector<double> levels(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    levels[i] = samples[i].T;
+  for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
+    Sample& s = samples[i];
+    if (s.End - s.Start + 1 <= 1.5 * width + 2 || samples[i - 1].Step != s.Step - 1 ||
+        samples[i + 1].Step != s.Step + 1)
+      continue;
+    // The tip's column reaches past both flanks' columns, which are steep
+    // (long runs) themselves.
+    const Sample& before = samples[i - 1];
+    const Sample& after = samples[i + 1];
+    if (before.End - before.Start + 1 <= 1.5 * width + 2 ||
+        after.End - after.Start + 1 <= 1.5 * width + 2)
+      continue;
+    const double half = std::min(width / 2, (s.End - s.Start) / 2.0);
+    if (levels[i - 1] < s.T && levels[i + 1] < s.T && before.End < s.End && after.End < s.End)
+      s.T = s.End - half;
+    else if (levels[i - 1] > s.T && levels[i + 1] > s.T && before.Start > s.Start &&
+             after.Start > s.Start)
+      s.T = s.Start + half;
   }
 }
 
@@ -429,7 +357,7 @@ void Walk(const LevelLines& lines, const Start& start, double stepU, int directi
 std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration& calibration,
                                    const TraceSettings& settings) {
   const InkClassifier ink(settings.Color, FindInks(image), settings.Tolerance);
-  const LevelLines lines(image, calibration, ink);
+  const LevelLines lines(image, calibration, ink, settings);
 
   // The image's span of frequencies, from its corners.
   double lowU = 1e300;
@@ -444,7 +372,7 @@ std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration
   const double stepU = 1 / calibration.PixelsPerDecade();
   const double stepsAcross = (highU - lowU) / stepU;
 
-  std::optional<Start> start;
+  std::vector<Start> starts;
   if (settings.Start) {
     const ChartValue value = calibration.ValueAt(*settings.Start);
     const double t = value.V * lines.PixelsPerDb();
@@ -456,16 +384,17 @@ std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration
       const double distance = std::max({0.0, run.Start - t, t - run.End});
       if (distance <= nearest) {
         nearest = distance;
-        start = Start{value.U, run.Centre(), static_cast<double>(std::min(run.Length(), 16))};
+        starts = {Start{value.U, run.Centre(), static_cast<double>(std::min(run.Length(), 16)), 1,
+                        0, false}};
       }
     }
-    if (!start) {
+    if (starts.empty()) {
       throw DigitizeError("No pixel of the curve's colour " + Hex(settings.Color) +
                           " lies at the point clicked: click on the curve itself.");
     }
   } else {
-    start = FindStart(lines, lowU, highU);
-    if (!start) {
+    starts = FindStarts(lines, lowU, highU, settings.Lines != nullptr);
+    if (starts.empty()) {
       const bool any = std::any_of(image.Pixels.begin(), image.Pixels.end(),
                                    [&](Rgba pixel) { return ink.IsCurve(pixel); });
       if (!any) {
@@ -481,24 +410,68 @@ std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration
 
   // Gaps up to a tenth of the chart's width are bridged; a longer stretch
   // without the curve is its end.
-  const int longestGap = std::max(40, static_cast<int>(stepsAcross / 10));
-  std::vector<Sample> below;
-  std::vector<Sample> above;
-  Walk(lines, *start, stepU, -1, longestGap, below);
-  Walk(lines, *start, stepU, +1, longestGap, above);
+  const int longestGap = std::max(40, static_cast<int>(std::min(stepsAcross / 10, 1e9)));
+  // One step is a pixel along the frequency axis, so no walk inside the
+  // image is longer than its diagonal, whatever the map says.
+  const int stepLimit = static_cast<int>(std::ceil(std::hypot(static_cast<double>(image.Width),
+                                                              static_cast<double>(image.Height)))) +
+                        2;
+  // From several starts when none is given, the longest curve: a start on a
+  // letter or a legend's sample line walks only a short way. A start on a
+  // curve already walked adds nothing and is skipped.
+  constexpr std::size_t kMostStarts = 8;
+  std::vector<Sample> best;
+  double bestU = 0;
+  double bestSpan = -1;
+  std::size_t tried = 0;
+  for (const Start& start : starts) {
+    if (tried == kMostStarts)
+      break;
+    if (bestSpan >= 0) {
+      const int step = static_cast<int>(std::lround((start.U - bestU) / stepU));
+      const bool walked = std::any_of(best.begin(), best.end(), [&](const Sample& s) {
+        return std::abs(s.Step - step) <= 1 && std::abs(s.T - start.T) <= start.Width + 3;
+      });
+      if (walked)
+        continue;
+    }
+    ++tried;
+    std::vector<Sample> below;
+    std::vector<Sample> above;
+    Walk(lines, start, stepU, -1, longestGap, stepLimit, below);
+    Walk(lines, start, stepU, +1, longestGap, stepLimit, above);
+    std::vector<Sample> samples(below.rbegin(), below.rend());
+    samples.push_back({0, start.T, static_cast<int>(std::floor(start.T - start.Width / 2)),
+                       static_cast<int>(std::ceil(start.T + start.Width / 2)), false});
+    samples.insert(samples.end(), above.begin(), above.end());
+    const double span = samples.back().Step - samples.front().Step;
+    if (span > bestSpan) {
+      bestSpan = span;
+      best = std::move(samples);
+      bestU = start.U;
+    }
+  }
+
+  double width = 0;
+  std::size_t counted = 0;
+  for (const Sample& sample : best) {
+    const int length = sample.End - sample.Start + 1;
+    if (length < 12) {
+      width += length;
+      ++counted;
+    }
+  }
+  width = counted > 0 ? width / static_cast<double>(counted) : 3;
+  FollowFlanks(lines, bestU, stepU, longestGap, width, best);
+  KeepExtremes(width, best);
 
   std::vector<TracePoint> trace;
-  trace.reserve(below.size() + above.size() + 1);
-  const auto add = [&](const Sample& sample) {
-    const double u = start->U + sample.Step * stepU;
+  trace.reserve(best.size());
+  for (const Sample& sample : best) {
+    const double u = bestU + sample.Step * stepU;
     const PixelPoint pixel = lines.At(u, sample.T);
     trace.push_back({pixel.X, pixel.Y, std::pow(10.0, u), sample.T / lines.PixelsPerDb()});
-  };
-  for (auto it = below.rbegin(); it != below.rend(); ++it)
-    add(*it);
-  add({0, start->T});
-  for (const Sample& sample : above)
-    add(sample);
+  }
   return trace;
 }
 

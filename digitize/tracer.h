@@ -1,89 +1,16 @@
-// Reading one curve off a chart image: which pixels are the curve's ink, and
-// the walk along the frequency axis that follows them.
+// Reading one curve off a chart image: the walk along the frequency axis that
+// follows the pixels of the curve's ink.
 #pragma once
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
+#include "digitize/inks.h"
+#include "digitize/plot_area.h"
 
 namespace trimscribe {
-
-// Colour distance (Euclidean in RGB, 0 to 441) within which a pixel counts as
-// the curve's ink. The default takes in the blends JPEG and anti-aliasing
-// leave at a curve's edges, and stays clear of paper, grey grid lines and a
-// second curve of another hue.
-inline constexpr double kDefaultTolerance = 100;
-
-// The paper and the few colours printed on it (grid, lettering, curves), as
-// the commonest distinct colours of the image, commonest first.
-struct ChartInks {
-  Rgb Paper;
-  std::vector<Rgb> Printed;
-};
-ChartInks FindInks(const RgbaImage& image);
-
-// Sorts pixels into the curve's ink and the rest. Anti-aliasing and JPEG
-// leave blends of each ink with the paper, so a pixel is judged by the
-// nearest of those blend lines rather than the nearest colour: a grey text
-// edge lies on the line from paper to black, not near the curve's blue,
-// however close the two colours are. A pixel belongs to the curve when it
-// lies within the tolerance of the curve's colour, nearer to it than to the
-// paper, and nearer the curve's blend line than any other ink's.
-class InkClassifier {
- public:
-  InkClassifier(Rgb curve, const ChartInks& inks, double tolerance);
-  bool IsCurve(Rgba pixel) const {
-    const Rgb colour = OverPaper(pixel);
-    const int toCurve = DistanceSquared(colour, curve_.Ink);
-    if (toCurve > limit_ || toCurve >= DistanceSquared(colour, paper_))
-      return false;
-    const float own = curve_.Distance(colour, paper_);
-    for (const BlendLine& other : others_) {
-      if (other.Distance(colour, paper_) < own)
-        return false;
-    }
-    return true;
-  }
-
- private:
-  // The colours between the paper and an ink.
-  struct BlendLine {
-    Rgb Ink;
-    float Dr = 0, Dg = 0, Db = 0, Length2 = 1;
-    BlendLine(Rgb ink, Rgb paper);
-    // Squared distance of a colour from the line's segment.
-    float Distance(Rgb colour, Rgb paper) const {
-      const float r = static_cast<float>(colour.R - paper.R);
-      const float g = static_cast<float>(colour.G - paper.G);
-      const float b = static_cast<float>(colour.B - paper.B);
-      const float t = std::clamp((r * Dr + g * Dg + b * Db) / Length2, 0.0f, 1.0f);
-      const float er = r - t * Dr, eg = g - t * Dg, eb = b - t * Db;
-      return er * er + eg * eg + eb * eb;
-    }
-  };
-
-  BlendLine curve_;
-  Rgb paper_;
-  std::vector<BlendLine> others_;
-  int limit_;
-};
-
-// The most common colour of the image (quantised, then averaged): the paper.
-Rgb PaperColor(const RgbaImage& image);
-
-// The colour of the ink under a click: of the pixels within a few pixels of
-// it, the one that stands out most from the paper, so a click on a curve's
-// pale edge still gives its core colour.
-Rgb PickColor(const RgbaImage& image, PixelPoint click);
-
-// The curve's colour when none is given: the most common colour that is
-// neither the paper (nor its blends) nor the grid, whose lines cross a column
-// many times or run down it.
-// Nothing when the image holds no such colour.
-std::optional<Rgb> FindCurveColor(const RgbaImage& image);
 
 struct TracePoint {
   double X = 0;  // pixels
@@ -98,6 +25,12 @@ struct TraceSettings {
   // A point on or next to the curve (the user's click). Without it the
   // tracer starts where one curve of the colour stands alone.
   std::optional<PixelPoint> Start;
+  // Where the curve may lie (inside the frame); the whole image without it.
+  std::optional<PixelRect> Area;
+  // Long straight lines of the image: pixels on a long vertical one are
+  // never the curve, and runs wholly on a horizontal one are followed only
+  // where they continue the curve. Not used when null.
+  const StraightLines* Lines = nullptr;
 };
 
 // Walks the curve in both directions from its start, one pixel along the
@@ -106,6 +39,9 @@ struct TraceSettings {
 // where the curve was heading; gaps (dashes, labels printed over the curve, a
 // crossing curve drawn on top) are stepped over and later joined by straight
 // lines; the walk ends where no curve pixel turns up for a long stretch.
+// Steep flanks are then followed column by column as a path, so a notch or a
+// peak keeps its extreme. Without a start, several are tried and the longest
+// curve kept. The number of steps is bounded by the image's size.
 // Points ascend in frequency. Throws DigitizeError when the colour does not
 // occur or no run of it is found to start from.
 std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration& calibration,

@@ -9,6 +9,7 @@
 
 #include "editor/editor.h"
 #include "files/calibration_file.h"
+#include "files/curve_check.h"
 #include "files/file_io.h"
 #include "files/text_export.h"
 #include "model/curve_tools.h"
@@ -93,6 +94,13 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   // and the curve wrapped back after; a file without wraps is left alone.
   std::vector<GraphPoint> curve = LayOnGrid(points, state_.SampleRate, invert);
 
+  if (const auto outside = OutOfRange(curve)) {
+    return Refuse(
+        "The calibration file gives a curve out of range " + *outside +
+        (normalizeAt ? " once normalised to 0 dB at " + number(*normalizeAt) + " Hz" : "") +
+        "; nothing was changed.");
+  }
+
   UndoStep step(*this);
   ReplaceCurve(curve);
   state_.Sensitivity = file.Sensitivity;
@@ -102,7 +110,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
       Counted(static_cast<std::size_t>(file.SkippedLines), "line", "lines") + " skipped";
   if (file.ZeroFrequencyLines > 0) {
     summary += ", " + Counted(static_cast<std::size_t>(file.ZeroFrequencyLines), "line", "lines") +
-               " at 0 Hz skipped";
+               " at or below 0 Hz skipped";
   }
   summary += ".\nFrequency range: " + number(file.Points.front().Frequency) + " Hz to " +
              number(file.Points.back().Frequency) + " Hz.";
@@ -119,7 +127,10 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   }
   if (invert)
     summary += "\nLevel and phase inverted.";
-  host_.ShowMessage(summary);
+  if (ShowSummary(kCalibrationCaption, summary, file.PhaseLines == 0)) {
+    TakeMinimumPhase();
+    summary += "\nPhase: the minimum phase of the levels.";
+  }
   return Outcome::Done(summary);
 }
 
@@ -132,8 +143,9 @@ Outcome Editor::ExportText() {
                                       .DefaultExtension = "TXT"});
   if (!path)
     return Outcome::Cancelled();
-  SaveWholeFile(*path, BuildTextExport(*state_.Graph, state_.SampleRate, LocalDateTime(),
-                                       state_.Sensitivity));
+  SaveWholeFile(*path, BuildFor(*path, [&] {
+    return BuildTextExport(*state_.Graph, state_.SampleRate, LocalDateTime(), state_.Sensitivity);
+  }));
   return Outcome::Done();
 }
 

@@ -20,6 +20,8 @@
 #include "model/curve_tools.h"
 #include "model/grid.h"
 #include "model/interpolation.h"
+#include "model/minimum_phase.h"
+#include "model/value_range.h"
 
 namespace trimscribe {
 
@@ -41,6 +43,14 @@ bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
                       return std::tolower(static_cast<unsigned char>(a)) ==
                              std::tolower(static_cast<unsigned char>(b));
                     });
+}
+
+// The values as points in Hz, dB and degrees, for the range check.
+std::vector<LevelPoint> LevelPointsOf(const GridValues& values) {
+  std::vector<LevelPoint> points;
+  for (std::size_t k = 0; k < values.Frequency.size(); ++k)
+    points.push_back({values.Frequency[k], values.Level[k], DegreesFromRadians(values.Phase[k])});
+  return points;
 }
 
 std::string SmoothingText(int n) {
@@ -105,6 +115,40 @@ std::optional<Refusal> Editor::MissingLevel() const {
       return Refusal("The curve has no level or phase at " + Format(point.Frequency, 5, 1) + " Hz");
     }
   }
+  if (const auto outside = OutOfRange(std::span(graph.Slots.data(), static_cast<std::size_t>(end))))
+    return Refusal("The curve is out of range " + *outside);
+  return std::nullopt;
+}
+
+std::optional<std::string> Editor::OutOfRange(std::span<const LevelPoint> curve) const {
+  const std::optional<PointFault> fault = FirstFault(curve);
+  if (!fault)
+    return std::nullopt;
+  const LevelPoint& point = curve[fault->Index];
+  const std::string where = "at " + FrequencyText(point.Frequency) + " Hz: ";
+  switch (fault->Fault) {
+    case ValueFault::Frequency:
+    case ValueFault::Order:
+      return where + "the frequency is out of place";
+    case ValueFault::Level:
+      if (!std::isfinite(point.Level))
+        return where + "the level is beyond any a curve can hold";
+      return where + "the level " + Format(point.Level, 5, 1) + " dB is outside " +
+             Format(-kLevelLimitDb, 5, 0) + " to " + Format(kLevelLimitDb, 5, 0) + " dB";
+    case ValueFault::Phase:
+      return where + "the phase " + Format(point.Phase, 5, 0) + " degrees is out of range";
+  }
+  return where + "the curve is out of range";
+}
+
+std::optional<std::string> Editor::OutOfRange(std::span<const GraphPoint> points) const {
+  for (const GraphPoint& point : points) {
+    const LevelPoint one[] = {{point.Frequency,
+                               point.Magnitude > 0 ? DbFromMagnitude(point.Magnitude) : -INFINITY,
+                               DegreesFromRadians(point.Phase)}};
+    if (auto outside = OutOfRange(one))
+      return outside;
+  }
   return std::nullopt;
 }
 
@@ -160,6 +204,26 @@ const GraphPoint& Editor::PointOnCurve(std::span<const GraphPoint> curve, double
   return snapped < 0 || slot == curve.end() ? curve.back() : *slot;
 }
 
+void Editor::TakeMinimumPhase() {
+  CorrectionGraph& graph = *state_.Graph;
+  const std::span curve(graph.Slots.data(),
+                        static_cast<std::size_t>(EndMarker(graph, state_.SampleRate)));
+  SetMinimumPhase(curve);
+  // As after smoothing, a connection point added later joins the curve as it
+  // now is.
+  ConnectionList& list = state_.Connections;
+  for (int index = 1; index <= list.Count; ++index)
+    list[index].Phase = PointOnCurve(curve, list[index].Frequency).Phase;
+  CurveChanged();
+}
+
+bool Editor::ShowSummary(const char* caption, const std::string& summary, bool withoutPhase) {
+  if (withoutPhase)
+    return host_.Ask(caption, summary + "\n" + kMinimumPhaseQuestion);
+  host_.ShowMessage(summary);
+  return false;
+}
+
 Outcome Editor::Derive() {
   if (!ready())
     return Outcome::Cancelled();
@@ -198,6 +262,17 @@ Outcome Editor::Derive() {
     SmoothValues(result, choice->SmoothOctaveFraction);
   if (normaliseAt)
     NormalizeValues(result, *normaliseAt);
+  if (choice->MinimumPhase) {
+    const std::vector<double> degrees = trimscribe::MinimumPhase(result.Frequency, result.Level);
+    for (std::size_t k = 0; k < degrees.size(); ++k)
+      result.Phase[k] = RadiansFromDegrees(degrees[k]);
+  }
+  if (const auto outside = OutOfRange(LevelPointsOf(result))) {
+    return Refuse("The derived curve (" + BaseName(choice->TestMeasurement) + " - " +
+                  BaseName(choice->ReferenceMeasurement) + " + " +
+                  BaseName(choice->ReferenceCalibration) + ") is out of range " + *outside +
+                  "; nothing was changed.");
+  }
 
   UndoStep step(*this);
   ReplaceCurve(GraphPointsOf(result));
@@ -217,6 +292,8 @@ Outcome Editor::Derive() {
   summary += normaliseAt
                  ? "Normalised to 0 dB at " + FormatGeneral(*normaliseAt, separators_) + " Hz."
                  : std::string("Not normalised.");
+  if (choice->MinimumPhase)
+    summary += "\nPhase: the minimum phase of the result's level.";
   host_.ShowMessage(summary);
   return Outcome::Done(summary);
 }
@@ -236,6 +313,10 @@ Outcome Editor::Smooth() {
   const int end = EndMarker(graph, state_.SampleRate);
   GridValues values = GridValuesOf(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
   SmoothValues(values, *n);
+  if (const auto outside = OutOfRange(LevelPointsOf(values))) {
+    return Refuse("The curve smoothed over " + SmoothingText(*n) + " is out of range " + *outside +
+                  "; nothing was changed.");
+  }
   const std::vector<GraphPoint> smoothed = GraphPointsOf(values);
 
   UndoStep step(*this);
@@ -264,9 +345,35 @@ Outcome Editor::Normalise() {
   const auto frequency = ReadNormaliseFrequency(*text);
   if (const auto* refusal = std::get_if<Refusal>(&frequency))
     return Refuse(refusal->Message);
+  // Normalised on copies first: a curve pushed out of range is refused whole.
+  const double at = std::get<double>(frequency);
+  CorrectionGraph graph = *state_.Graph;
+  ConnectionList list = state_.Connections;
+  NormalizeGrid(graph, list, state_.SampleRate, at);
+  const int end = EndMarker(graph, state_.SampleRate);
+  auto outside = OutOfRange(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
+  if (!outside) {
+    outside = OutOfRange(
+        std::span(list.Points.data(), static_cast<std::size_t>(std::max(list.Count, 0))));
+  }
+  if (outside) {
+    return Refuse("Normalising to 0 dB at " + FrequencyText(at) +
+                  " Hz puts the curve out of range " + *outside + "; nothing was changed.");
+  }
   UndoStep step(*this);
-  NormalizeGrid(*state_.Graph, state_.Connections, state_.SampleRate, std::get<double>(frequency));
+  *state_.Graph = graph;
+  state_.Connections = list;
   CurveChanged();
+  return Outcome::Done();
+}
+
+Outcome Editor::MinimumPhase() {
+  if (!ready())
+    return Outcome::Cancelled();
+  if (const auto missing = MissingLevel())
+    return Refuse(missing->Message);
+  UndoStep step(*this);
+  TakeMinimumPhase();
   return Outcome::Done();
 }
 
@@ -354,7 +461,7 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
                          colors[kMagnitudeColor], colors[kPhaseColor]);
     } else {
       DrawResponseCurve(canvas, shown, width, height, lowest, highest, scales.PixelsPerDb,
-                        colors[kMagnitudeColor], colors[kPhaseColor]);
+                        colors[kMagnitudeColor], colors[kPhaseColor], vertexMemo_);
     }
   };
   std::vector<LegendEntry> legend;
@@ -371,7 +478,7 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
                         overlayColors[i]);
       } else {
         DrawLevelTrace(canvas, trace, width, height, lowest, highest, scales.PixelsPerDb,
-                       overlayColors[i]);
+                       overlayColors[i], vertexMemo_);
       }
       legend.push_back({OverlayLegendName(overlays_[i].Name, overlays_[i].Shift, separators_),
                         overlayColors[i], true});
@@ -430,6 +537,8 @@ Outcome Editor::ExportChartImage() {
       size.Height < kSmallestImage.Height || size.Height > kLargestImage.Height)
     return Refuse("The image size must be from 320 x 200 to 7680 x 4320 pixels");
   lastImage_ = *options;
+  if (const auto missing = MissingLevel())
+    return Refuse(*path + ": " + missing->Message + "; nothing was written.");
   const auto bytes = host_.RenderChartImage(format, size, [&](Canvas& canvas) {
     DrawChartPicture(canvas, size.Width, size.Height, *options);
   });

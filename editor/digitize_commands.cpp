@@ -10,13 +10,21 @@
 #include "editor/editor.h"
 #include "model/grid.h"
 #include "model/interpolation.h"
+#include "model/value_range.h"
 
 namespace trimscribe {
 
 namespace {
 
+// Tenths of a hertz; a frequency far off any chart (from reference points
+// typed wrong) is still written out in digits, never in exponent form.
 std::string Hz(double frequency, const NumberSeparators& separators) {
-  return FormatGeneral(std::nearbyint(frequency * 10) / 10, separators) + " Hz";
+  const double tenths = std::nearbyint(frequency * 10) / 10;
+  if (tenths == 0 && frequency != 0)
+    return FormatGrouped(frequency, 3, 9, separators) + " Hz";
+  if (std::fabs(tenths) >= 1e15)
+    return FormatGrouped(frequency, 5, 0, separators) + " Hz";
+  return FormatGeneral(tenths, separators) + " Hz";
 }
 
 }  // namespace
@@ -45,8 +53,7 @@ Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
     points.push_back({point.Frequency, point.Level, 0});
   }
   for (const LevelPoint& point : points) {
-    const double magnitude = MagnitudeFromDb(point.Level);
-    if (!std::isfinite(magnitude) || !(magnitude > 0)) {
+    if (!LevelInRange(point.Level)) {
       return Refuse("The trace reaches " + Format(point.Level, 5, 1) +
                     " dB, a level the curve cannot hold: check the reference points' levels.");
     }
@@ -73,11 +80,13 @@ Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   const std::vector<GraphPoint> connections = FewestConnections(curve);
   ReplaceCurve(curve, connections);
 
-  const std::string summary = "Trace applied: " + std::to_string(sorted.size()) +
-                              " points traced from " + Hz(low, separators_) + " to " +
-                              Hz(high, separators_) + ", placed as " +
-                              std::to_string(connections.size()) + " connection points.";
-  host_.ShowMessage(summary);
+  std::string summary = "Trace applied: " + std::to_string(sorted.size()) + " points traced from " +
+                        Hz(low, separators_) + " to " + Hz(high, separators_) + ", placed as " +
+                        std::to_string(connections.size()) + " connection points.";
+  if (ShowSummary(kTraceCaption, summary, true)) {
+    TakeMinimumPhase();
+    summary += "\nPhase: the minimum phase of the levels.";
+  }
   return Outcome::Done(summary);
 }
 

@@ -11,6 +11,7 @@
 
 #include "chart/area_canvas.h"
 #include "chart/canvas.h"
+#include "chart/response_curve.h"
 #include "digitize/tracer.h"
 #include "editor/editor_host.h"
 #include "editor/outcome.h"
@@ -36,6 +37,12 @@ inline constexpr const char* kInvertQuestion =
     "Invert (file holds the correction, not the response)?";
 // The question as asked about one file: "PATH: Invert (...)?".
 std::string InvertQuestion(const std::string& path);
+
+// Asked at the end of the summary of an import or a trace that gives levels
+// only; Yes replaces the phase by the minimum phase of the levels.
+inline constexpr const char* kMinimumPhaseQuestion =
+    "The file gives no phase. Use the minimum phase of its levels?";
+inline constexpr const char* kTraceCaption = "Apply Trace";
 
 // Levels beyond this at 1 kHz look absolute (dB SPL) rather than a deviation.
 inline constexpr double kAbsoluteLevelDb = 20;
@@ -177,6 +184,9 @@ class Editor {
   Outcome Derive();
   Outcome Smooth();
   Outcome Normalise();
+  // Replaces the curve's phase by the minimum phase of its level; the
+  // connection points take the new phase at their frequencies.
+  Outcome MinimumPhase();
 
   // View menu: curves drawn over the chart for comparison only; never saved,
   // exported or undone.
@@ -259,6 +269,12 @@ class Editor {
   // Why the curve tools cannot run on the curve: a slot below half the rate
   // without a level or phase.
   std::optional<Refusal> MissingLevel() const;
+  // Where a curve a command has made (in Hz, dB and degrees, ascending)
+  // leaves a curve's bounds, as "at 20.0 Hz: the level -6,020.6 dB is outside
+  // -200 to 200 dB"; nothing when it stays inside.
+  std::optional<std::string> OutOfRange(std::span<const LevelPoint> curve) const;
+  // The same for points on the grid (any order), levels from magnitudes.
+  std::optional<std::string> OutOfRange(std::span<const GraphPoint> points) const;
   std::variant<double, Refusal> ReadFrequencyText(const std::string& text) const;
   // A frequency to normalise at, read from text: above 0 Hz and within the
   // grid's points below half the rate in force, so the level there is the
@@ -275,6 +291,12 @@ class Editor {
   // The point of a curve on the grid at the grid frequency nearest to f; the
   // last point above the grid.
   const GraphPoint& PointOnCurve(std::span<const GraphPoint> curve, double f) const;
+  // The minimum phase in place of the curve's phase, for the grid points and
+  // the connection points; then CurveChanged. The levels must be valid.
+  void TakeMinimumPhase();
+  // Shows a summary, or asks the minimum-phase question at its end when the
+  // curve came without phase; true for Yes.
+  bool ShowSummary(const char* caption, const std::string& summary, bool withoutPhase);
 
   EditorHost& host_;
   NumberSeparators separators_;
@@ -293,6 +315,8 @@ class Editor {
   int lastSmoothing_ = 3;
   std::string lastNormaliseText_ = "1000";
   ChartImageOptions lastImage_;
+  // What the chart's curves last drew, kept from one repaint to the next.
+  VertexMemo vertexMemo_;
 };
 
 }  // namespace trimscribe

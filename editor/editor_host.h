@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/canvas.h"
+#include "chart/chart_image_size.h"
 #include "chart/print_chart.h"
 
 namespace trimscribe {
@@ -65,15 +66,6 @@ struct FileDialogSettings {
   std::optional<std::string> InitialName = std::nullopt;
 };
 
-enum class ChartImageFormat { Png, Svg };
-
-struct ImageSize {
-  int Width = 1600;
-  int Height = 900;
-
-  friend bool operator==(const ImageSize&, const ImageSize&) = default;
-};
-
 // How a chart picture is made. The size counts for a PNG; an SVG is a
 // drawing of that size, which any viewer scales without loss.
 struct ChartImageOptions {
@@ -94,6 +86,8 @@ struct DeriveChoice {
   int SmoothOctaveFraction = 0;      // N of 1/N octave; 0 for none
   // The frequency in Hz as typed (the editor reads it); nothing for none.
   std::optional<std::string> NormaliseAt = "1000";
+  // Replace the result's phase by the minimum phase of its level, last.
+  bool MinimumPhase = false;
 };
 
 class EditorHost {

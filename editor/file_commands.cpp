@@ -10,6 +10,7 @@
 #include "files/analyzer_export.h"
 #include "files/command_error.h"
 #include "files/connection_text.h"
+#include "files/curve_check.h"
 #include "files/file_io.h"
 #include "files/metafile.h"
 #include "model/connections.h"
@@ -39,7 +40,7 @@ Outcome Editor::SaveAs() {
       throw CommandError(ConversionErrorText(text));
     ruler[i] = *value;
   }
-  SaveWholeFile(*path, BuildMetafile(state_, ruler));
+  SaveWholeFile(*path, BuildFor(*path, [&] { return BuildMetafile(state_, ruler); }));
   state_.Dirty = false;
   history_.MarkAllDirty();
   return Outcome::Done();
@@ -119,7 +120,7 @@ Outcome Editor::ExportMicCorrection() {
                                       .DefaultExtension = "KMC"});
   if (!path)
     return Outcome::Cancelled();
-  SaveWholeFile(*path, BuildAnalyzerExport(state_));
+  SaveWholeFile(*path, BuildFor(*path, [&] { return BuildAnalyzerExport(state_); }));
   return Outcome::Done();
 }
 

@@ -16,11 +16,14 @@ Bytes BuildAnalyzerExport(const EditorState& state) {
   Bytes bytes;
   bytes.reserve(kRecordSize * static_cast<std::size_t>(last + 2));
   AppendRecord(bytes, {rate, rate, rate});
+  // Every slot the analyzer gets must be a point of a curve; the end marker
+  // alone may have no level, and is written as 0 dB.
+  RequireWritableCurve(std::span(graph.Slots.data(), static_cast<std::size_t>(last + 1)),
+                       last == EndMarker(graph, state.SampleRate));
   for (int slot = 0; slot <= last; ++slot) {
     const GraphPoint& point = graph[slot];
-    // A magnitude of 0 or below has no level; the analyzer gets a flat 0 dB.
+    // A magnitude of 0 or below (the end marker's) gets a flat 0 dB.
     const double level = point.Magnitude > 0 ? DbFromMagnitude(point.Magnitude) : 0.0;
-    RequireWritablePoint(slot, point.Frequency, level, point.Phase);
     AppendRecord(bytes, {point.Frequency, level, point.Phase});
   }
   return bytes;

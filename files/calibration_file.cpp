@@ -6,18 +6,13 @@
 #include <cmath>
 
 #include "model/text.h"
+#include "model/value_range.h"
 
 namespace trimscribe {
 
 namespace {
 
 constexpr std::string_view kColumnSeparators = " \t,;";
-
-// The curve's phase slope between two points is their phase difference over
-// ln of their frequency ratio, which for neighbouring doubles is about 1e-16;
-// below this size (in degrees) the slope still fits in a double, so no grid
-// point becomes infinite.
-constexpr double kLargestPhase = 1e290;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -103,6 +98,7 @@ struct LineValues {
   double Frequency = 0;
   double Level = 0;
   double Phase = 0;
+  bool PhaseRead = false;
 };
 
 // How numbers are read from the lines of one file, given the user's decimal
@@ -157,7 +153,8 @@ class NumberReader {
     const auto level = field(columns.Level);
     if (!frequency || !level)
       return std::nullopt;
-    return LineValues{*frequency, *level, field(columns.Phase).value_or(0.0)};
+    const auto phase = field(columns.Phase);
+    return LineValues{*frequency, *level, phase.value_or(0.0), phase.has_value()};
   }
 
   DecimalPoints plainDecimals_;
@@ -383,8 +380,33 @@ std::string SensitivityText(const CalibrationSensitivity& sensitivity,
          " dB re 1 V/Pa)";
 }
 
+namespace {
+
+// "UTF-16" or "UTF-32" for text in those encodings, by its byte order mark or,
+// without one, by the zero bytes around the first character; nothing for
+// text in ASCII or UTF-8, which never holds a zero byte.
+std::optional<std::string> WideEncoding(std::string_view text) {
+  const auto starts = [&text](std::string_view head) { return text.starts_with(head); };
+  using namespace std::string_view_literals;
+  if (starts("\xFF\xFE\0\0"sv) || starts("\0\0\xFE\xFF"sv))
+    return "UTF-32";
+  if (starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv))
+    return "UTF-16";
+  if (text.size() >= 4 && text.substr(0, 4).find('\0') != std::string_view::npos) {
+    if ((text[0] != 0 && text.substr(1, 3) == "\0\0\0"sv) ||
+        (text.substr(0, 3) == "\0\0\0"sv && text[3] != 0))
+      return "UTF-32";
+    return "UTF-16";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators) {
+  if (const auto encoding = WideEncoding(text))
+    return Refusal{"The file is " + *encoding + " text; save it as UTF-8 or ASCII.", std::nullopt};
   const std::vector<std::string_view> lines = SplitTextLines(text);
   const NumberReader reader(separators);
   const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
@@ -427,13 +449,12 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
       }
       return Refusal{LinePrefix(lineNumber) + "frequencies must be above 0 Hz", lineNumber};
     }
-    const double magnitude = MagnitudeFromDb(values->Level);
-    if (!std::isfinite(magnitude) || !(magnitude > 0)) {
+    if (!LevelInRange(values->Level)) {
       return Refusal{
           LinePrefix(lineNumber) + "the level " + number(values->Level) + " dB is out of range",
           lineNumber};
     }
-    if (std::fabs(values->Phase) > kLargestPhase) {
+    if (!PhaseInRangeDegrees(values->Phase)) {
       return Refusal{LinePrefix(lineNumber) + "the phase " + number(values->Phase) +
                          " degrees is out of range",
                      lineNumber};
@@ -446,6 +467,7 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
                      lineNumber};
     }
     file.Points.push_back({lineNumber, values->Frequency, values->Level, values->Phase});
+    file.PhaseLines += values->PhaseRead ? 1 : 0;
   }
   if (!anyText)
     return Refusal{"The file is empty: it holds no calibration points.", std::nullopt};

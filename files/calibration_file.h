@@ -55,6 +55,8 @@ struct CalibrationFile {
   // Points at 0 Hz or below before the first point (the DC line of an FFT
   // export), left out.
   int ZeroFrequencyLines = 0;
+  // Points whose line gave a phase; 0 when the file has no phase column.
+  int PhaseLines = 0;
   std::optional<CalibrationSensitivity> Sensitivity;
   // Set when a header line named the columns; without one the second column
   // is the level and the third the phase.
@@ -73,9 +75,10 @@ struct CalibrationFile {
 // SPL(dB) Phase(degrees)", "Data: db(Response), Group Delay (sec)",
 // "frequency,magnitude,phase,coherence") decides which is the level and which
 // the phase; a column it names as anything else is never read as phase.
-// Points must ascend strictly in frequency; a level so large that it has no
-// magnitude, a phase too large to interpolate, or a frequency of 0 Hz or below
-// after the first point, is refused with its line.
+// Points must ascend strictly in frequency; a level or phase outside a curve's
+// bounds (model/value_range.h), or a frequency of 0 Hz or below after the
+// first point, is refused with its line. UTF-16 and UTF-32 text is refused as
+// such.
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators);
 

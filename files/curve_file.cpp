@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "files/command_error.h"
+#include "model/grid.h"
 #include "model/units.h"
+#include "model/value_range.h"
 
 namespace trimscribe {
 
@@ -22,10 +24,6 @@ std::string Extension(std::string_view name) {
   return extension;
 }
 
-bool IsRate(double value) {
-  return value == 24000 || value == 44100 || value == 48000;
-}
-
 // Binary curves hold their points in slot order up to the end marker; each
 // must have a level and come after the one before it.
 std::variant<CurveFile, Refusal> FromGraphPoints(CurveFileKind kind,
@@ -38,7 +36,7 @@ std::variant<CurveFile, Refusal> FromGraphPoints(CurveFileKind kind,
       break;
     const double level = levelInDb ? point.Magnitude : DbFromMagnitude(point.Magnitude);
     const double phase = DegreesFromRadians(point.Phase);
-    if (!(point.Frequency > 0) || !std::isfinite(level) || !std::isfinite(phase) ||
+    if (!(point.Frequency > 0) || !LevelInRange(level) || !PhaseInRangeDegrees(phase) ||
         (!curve.Points.empty() && !(point.Frequency > curve.Points.back().Frequency))) {
       return Refusal{"Point " + std::to_string(i + 1) +
                      " is no point of a curve (frequency, level or phase out of place)"};
@@ -59,7 +57,7 @@ std::variant<CurveFile, Refusal> ParseMetafileCurve(const Bytes& bytes) {
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return *refusal;
   return FromGraphPoints(CurveFileKind::Metafile, std::get<MetafileContent>(parsed).Graph,
-                         sampleRate / 2.0, false);
+                         HalfRate(sampleRate), false);
 }
 
 // Record 0 holds the rate three times; then one record per grid point with
@@ -68,7 +66,8 @@ std::variant<CurveFile, Refusal> ParseAnalyzerCurve(const Bytes& bytes) {
   if (bytes.size() < 2 * kRecordSize || bytes.size() % kRecordSize != 0)
     return Refusal{"Not an analyzer correction file (not a whole number of records)"};
   const GraphPoint head = DecodeRecord(bytes, 0);
-  if (!IsRate(head.Frequency) || head.Magnitude != head.Frequency || head.Phase != head.Frequency) {
+  if (!IsSampleRate(head.Frequency) || head.Magnitude != head.Frequency ||
+      head.Phase != head.Frequency) {
     return Refusal{"Not an analyzer correction file (record 0 must hold the sample rate)"};
   }
   std::vector<GraphPoint> points;

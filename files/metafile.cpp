@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "files/command_error.h"
+#include "files/curve_check.h"
 #include "model/grid.h"
 
 namespace trimscribe {
@@ -51,17 +52,11 @@ std::string Shortest(double value) {
   return std::string(buffer, result.ptr);
 }
 
-// Phases are divided by the log-frequency span between two connection points
-// when the curve is interpolated, and loaded points may lie as close as two
-// neighbouring doubles (a span near 2.2e-16); below this size the slope still
-// fits in a double.
-constexpr double kLargestConnectionPhase = 1e290;
-
 // Why a record cannot be taken into the graph or the list, or nothing. A
 // value the editor cannot compute with would end up as NaN or infinity in
-// the curve and in every file written from it.
-std::optional<std::string> PointFault(const GraphPoint& point, bool isEndMarker,
-                                      bool isConnection) {
+// the curve and in every file written from it; one outside a curve's bounds
+// would be written into files the analyzer applies.
+std::optional<std::string> RecordFault(const GraphPoint& point, bool isEndMarker) {
   const std::pair<const char*, double> fields[] = {
       {"frequency", point.Frequency}, {"magnitude", point.Magnitude}, {"phase", point.Phase}};
   for (const auto& [name, value] : fields) {
@@ -72,12 +67,9 @@ std::optional<std::string> PointFault(const GraphPoint& point, bool isEndMarker,
   // interpolated from.
   if (!isEndMarker && !(point.Magnitude > 0))
     return "the magnitude " + Shortest(point.Magnitude) + " is not above 0";
-  if (isConnection) {
-    if (!(point.Frequency > 0))
-      return "the frequency " + Shortest(point.Frequency) + " Hz is not above 0 Hz";
-    if (std::fabs(point.Phase) > kLargestConnectionPhase)
-      return "the phase " + Shortest(point.Phase) + " is too large to interpolate";
-  }
+  const GraphPoint one[] = {point};
+  if (const auto fault = FirstFault(one, isEndMarker))
+    return FaultText(point, fault->Fault);
   return std::nullopt;
 }
 
@@ -97,6 +89,10 @@ Bytes BuildMetafile(const EditorState& state, const RulerValues& ruler) {
   const ConnectionList& list = state.Connections;
   const int last = LastGraphSlot(state);
   const int count = std::clamp(list.Count, 0, kMaxConnections);
+  // A file the reader would refuse is never written.
+  RequireWritableCurve(std::span(graph.Slots.data(), static_cast<std::size_t>(last + 1)),
+                       last == EndMarker(graph, state.SampleRate));
+  RequireWritableConnections(std::span(list.Points.data(), static_cast<std::size_t>(count)));
   Bytes bytes;
   bytes.reserve(kRecordSize * static_cast<std::size_t>(last + 5 + count));
   AppendRecord(bytes, {graph[0].Frequency, static_cast<double>(state.SampleRate), 2.0});
@@ -135,7 +131,7 @@ std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_
   // The graph ends at the first record at or above half the rate, tested the
   // way every scan of the graph finds its end marker, so the marker read here
   // is the one the rest of the editor finds.
-  const double half = sampleRate / 2.0;
+  const double half = HalfRate(sampleRate);
   MetafileContent content;
   for (;;) {
     if (static_cast<int>(content.Graph.size()) == kGraphSlots)
@@ -143,7 +139,10 @@ std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_
     GraphPoint point = reader.Next();
     point.Magnitude /= reference;
     const std::size_t slot = content.Graph.size();
-    if (const auto fault = PointFault(point, point.Frequency >= half, false))
+    auto fault = RecordFault(point, point.Frequency >= half);
+    if (!fault && !content.Graph.empty() && !(point.Frequency > content.Graph.back().Frequency))
+      fault = FaultText(point, ValueFault::Order);
+    if (fault)
       return RecordRefusal(slot + 2, "graph point " + std::to_string(slot), *fault);
     content.Graph.push_back(point);
     if (point.Frequency >= half)
@@ -167,7 +166,7 @@ std::variant<MetafileContent, Refusal> ParseMetafile(std::span<const std::uint8_
   while (!reader.AtEnd() && static_cast<int>(tail.Connections.size()) < kMaxConnections) {
     const GraphPoint point = reader.Next();
     const std::size_t index = tail.Connections.size() + 1;
-    if (const auto fault = PointFault(point, false, true)) {
+    if (const auto fault = RecordFault(point, false)) {
       return RecordRefusal(rulerRecord + 1 + index, "connection point " + std::to_string(index),
                            *fault);
     }

@@ -52,11 +52,11 @@ Bytes BuildTextExport(const CorrectionGraph& graph, std::int32_t sampleRate, std
   text += kTextExportColumns;
   text += "\r\n";
   const int end = EndMarker(graph, sampleRate);
+  RequireWritableCurve(std::span(graph.Slots.data(), static_cast<std::size_t>(end)), false);
   for (int slot = 0; slot < end; ++slot) {
     const GraphPoint& point = graph[slot];
-    const double level = point.Magnitude > 0 ? DbFromMagnitude(point.Magnitude) : NAN;
+    const double level = DbFromMagnitude(point.Magnitude);
     const double phase = DegreesFromRadians(point.Phase);
-    RequireWritablePoint(slot, point.Frequency, level, phase);
     AppendShortest(text, point.Frequency);
     text += ' ';
     AppendFixed(text, level);

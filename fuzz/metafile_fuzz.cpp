@@ -20,6 +20,7 @@
 #include "fuzz/fuzz_support.h"
 #include "model/grid.h"
 #include "model/units.h"
+#include "model/value_range.h"
 #include "tests/support/model_fixture.h"
 
 namespace trimscribe::fuzz {
@@ -64,14 +65,17 @@ ParseResult Parse(std::span<const std::uint8_t> bytes, std::int32_t rate) {
   }
 }
 
-// Whether a record holds a value the editor could not compute with, as a
-// graph point (magnitude divided by the reference), a ruler record or a
+// Whether a record holds a value the editor could not compute with, or one
+// outside a curve's bounds, as a graph point (magnitude divided by the
+// reference, frequency above the record before), a ruler record or a
 // connection point.
-bool HoldsUnusableValue(const GraphPoint& p, double reference) {
+bool HoldsUnusableValue(const GraphPoint& p, double reference, const GraphPoint& before) {
   const double magnitude = p.Magnitude / reference;
   return !std::isfinite(p.Frequency) || !std::isfinite(p.Magnitude) || !std::isfinite(p.Phase) ||
          !std::isfinite(magnitude) || !(magnitude > 0) || !(p.Magnitude > 0) ||
-         !(p.Frequency > 0) || std::fabs(p.Phase) > 1e290;
+         !(p.Frequency > 0) || !PhaseInRange(p.Phase) ||
+         !LevelInRange(DbFromMagnitude(magnitude)) || !LevelInRange(DbFromMagnitude(p.Magnitude)) ||
+         !(p.Frequency > before.Frequency);
 }
 
 void CheckRefusal(const Refusal& refusal, const Records& records) {
@@ -83,7 +87,7 @@ void CheckRefusal(const Refusal& refusal, const Records& records) {
     const std::size_t record = std::stoul(refusal.Message.substr(kValueRefusal.size()));
     FUZZ_CHECK(layout.Frequency < 0 && layout.Magnitude > 0 && std::isfinite(layout.Magnitude));
     FUZZ_CHECK(record >= 2 && record < records.Count());
-    FUZZ_CHECK(HoldsUnusableValue(records[record], layout.Magnitude));
+    FUZZ_CHECK(HoldsUnusableValue(records[record], layout.Magnitude, records[record - 1]));
   } else if (!(layout.Frequency < 0)) {
     FUZZ_CHECK(refusal.Message == kOldLayoutText);
   } else if (!(layout.Magnitude > 0)) {
@@ -137,7 +141,7 @@ void CheckContent(const MetafileContent& content, const Records& records, std::i
     FUZZ_CHECK(records.bytes.size() % kRecordSize == 0);
   for (std::size_t i = 0; i < tail.Connections.size(); ++i) {
     FUZZ_CHECK(SamePoint(tail.Connections[i], records[graphSize + 4 + i]));
-    FUZZ_CHECK(!HoldsUnusableValue(tail.Connections[i], 1.0));
+    FUZZ_CHECK(!HoldsUnusableValue(tail.Connections[i], 1.0, {-INFINITY, 0, 0}));
   }
   for (const double value : tail.Ruler)
     FUZZ_CHECK(std::isfinite(value));

@@ -7,13 +7,9 @@
 
 namespace trimscribe {
 
-namespace {
-
 double HalfRate(std::int32_t sampleRate) {
   return sampleRate / 2.0;
 }
-
-}  // namespace
 
 double GridFrequency(int slot, std::int32_t sampleRate) {
   const std::int64_t rate = sampleRate;

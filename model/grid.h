@@ -6,6 +6,10 @@
 
 namespace trimscribe {
 
+// Half the sample rate: the highest frequency the grid reaches, and where
+// the graph's end marker lies.
+double HalfRate(std::int32_t sampleRate);
+
 // Frequency of grid slot 0..309 at the given rate. Each is an integer times
 // the rate divided by a power of two, so it is exact in a double.
 double GridFrequency(int slot, std::int32_t sampleRate);

@@ -31,7 +31,7 @@ std::vector<GraphPoint> CurveOnGrid(std::span<const LevelPoint> points, std::int
   std::vector<GraphPoint> grid;
   if (points.empty())
     return grid;
-  const double half = sampleRate / 2.0;
+  const double half = HalfRate(sampleRate);
   const long double sign = invert ? -1.0L : 1.0L;
   const LevelPoint& first = points.front();
   const LevelPoint& last = points.back();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chart/canvas.h"
-#include "editor/editor_host.h"
+#include "chart/chart_image_size.h"
 
 namespace trimscribe {
 

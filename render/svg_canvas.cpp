@@ -14,8 +14,19 @@ namespace trimscribe {
 
 namespace {
 
+// Text as it may go into the document. XML 1.0 has no way to write most
+// control characters, even escaped, and a file name may hold any of them: each
+// becomes the replacement character, so the document stays well-formed and
+// the reader still sees that something was there.
 QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  for (QChar& c : result) {
+    const char16_t code = c.unicode();
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) || code == 0xFFFE ||
+        code == 0xFFFF)
+      c = QChar(QChar::ReplacementCharacter);
+  }
+  return result;
 }
 
 // The centre of a pixel: a one-pixel stroke there covers that pixel's

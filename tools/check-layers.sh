@@ -3,10 +3,11 @@
 # the toolkit include no Qt header, and each folder includes only itself and
 # the folders beneath it:
 #
-#   model  <-  chart, files, platform, digitize  <-  editor  <-  render  <-  ui, cli  <-  app
+#   model  <-  chart, files, platform, digitize  <-  editor, render  <-  ui, cli  <-  app
 #
-# (render draws the chart on images and SVG with Qt but no widget; app may use
-# ui and what lies below it; cli does not use ui.)
+# (render draws the chart on images and SVG with Qt but no widget, and knows
+# nothing of the editor; app may use ui and what lies below it; cli does not
+# use ui.)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -18,7 +19,7 @@ declare -A allowed=(
   [platform]="platform model"
   [digitize]="digitize model"
   [editor]="editor chart files platform digitize model"
-  [render]="render editor chart files platform digitize model"
+  [render]="render chart files platform digitize model"
   [ui]="ui render editor chart files platform digitize model"
   [cli]="cli render editor chart files platform digitize model"
   [app]="app ui render editor chart files platform digitize model"

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -35,8 +36,9 @@ QString Number(double value) {
 DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparators separators,
                                  ApplyTrace apply, QWidget* parent)
     : QMainWindow(parent),
-      image_(std::move(image)),
-      pixels_(ToRgbaImage(image_)),
+      pixels_(ToRgbaImage(image)),
+      image_(reinterpret_cast<const uchar*>(pixels_.Pixels.data()), pixels_.Width, pixels_.Height,
+             static_cast<qsizetype>(pixels_.Width) * 4, QImage::Format_RGBA8888),
       dialogs_(dialogs),
       separators_(std::move(separators)),
       apply_(std::move(apply)) {
@@ -80,12 +82,19 @@ DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparator
   form->addRow("Curve colour", colour_);
   tolerance_ = new QDoubleSpinBox(central);
   tolerance_->setObjectName("tolerance");
-  tolerance_->setRange(1, 441);
+  tolerance_->setRange(1, kMaxTolerance);
   tolerance_->setDecimals(0);
   tolerance_->setValue(kDefaultTolerance);
-  tolerance_->setToolTip("How far (0 to 441) a pixel's colour may be from the curve's");
+  tolerance_->setToolTip(
+      QString("How far (0 to %1) a pixel's colour may be from the curve's").arg(kMaxTolerance));
   form->addRow("Tolerance", tolerance_);
   side->addLayout(form);
+  choices_ = new QWidget(central);
+  choices_->setObjectName("colourChoices");
+  new QVBoxLayout(choices_);
+  choices_->layout()->setContentsMargins(0, 0, 0, 0);
+  choices_->setVisible(false);
+  side->addWidget(choices_);
 
   traceButton_ = new QPushButton("Trace", central);
   traceButton_->setObjectName("traceButton");
@@ -265,35 +274,36 @@ void DigitizerWindow::ImageClicked(PixelPoint pixel, Qt::KeyboardModifiers modif
   }
   if (!Calibrate(false))
     return;
-  colour_->setText(QString::fromStdString(HexColor(PickColor(pixels_, pixel))));
   RunTrace(pixel);
 }
 
 void DigitizerWindow::TraceCurve() {
   if (!Calibrate(false))
     return;
-  if (colour_->text().trimmed().isEmpty()) {
-    const auto found = FindCurveColor(pixels_);
-    if (!found) {
-      Show("No curve colour found in the image: click the curve or type its colour.");
-      return;
-    }
-    colour_->setText(QString::fromStdString(HexColor(*found)));
-  }
   RunTrace(std::nullopt);
 }
 
 void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
-  const auto colour = ParseHexColor(colour_->text().trimmed().toStdString());
-  if (!colour) {
-    Show("Curve colour: type six hexadecimal digits RRGGBB, for example 1E46C8.");
-    return;
+  DigitizeRequest request;
+  request.References = *ReadReferences(nullptr);
+  request.Tolerance = tolerance_->value();
+  request.Start = start;
+  const QString typed = colour_->text().trimmed();
+  if (!start && !typed.isEmpty()) {
+    request.Color = ParseHexColor(typed.toStdString());
+    if (!request.Color) {
+      Show("Curve colour: type six hexadecimal digits RRGGBB, for example 1E46C8.");
+      return;
+    }
   }
   try {
-    const auto trace =
-        trimscribe::TraceCurve(pixels_, *calibration_, {*colour, tolerance_->value(), start});
+    const DigitizeResult result = DigitizeChart(pixels_, request);
+    colour_->setText(QString::fromStdString(HexColor(result.Color)));
+    if (result.ColorFound)
+      OfferColors(result);
+    traced_ = result;
     trace_.clear();
-    for (const TracePoint& point : trace)
+    for (const TracePoint& point : result.Trace)
       trace_.push_back({point.X, point.Y});
   } catch (const DigitizeError& error) {
     Show(QString::fromUtf8(error.what()));
@@ -301,6 +311,47 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   }
   view_->SetTrace(&trace_);
   UpdateGuide();
+}
+
+void DigitizerWindow::OfferColors(const DigitizeResult& result) {
+  for (QPushButton* old : ColorChoices()) {
+    old->setProperty("gone", true);
+    old->hide();
+    old->deleteLater();
+  }
+  choices_->setVisible(!result.OtherColors.empty());
+  if (result.OtherColors.empty())
+    return;
+  std::vector<CurveColorChoice> all{{result.Color, 0}};
+  all.insert(all.end(), result.OtherColors.begin(), result.OtherColors.end());
+  auto* layout = choices_->layout();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const QString hex = QString::fromStdString(HexColor(all[i].Color));
+    QString text = hex;
+    if (i > 0)
+      text += QString("  %1 % of the plot").arg(std::lround(all[i].Share * 100));
+    else
+      text += "  (traced)";
+    QPixmap swatch(16, 16);
+    swatch.fill(QColor(all[i].Color.R, all[i].Color.G, all[i].Color.B));
+    auto* button = new QPushButton(QIcon(swatch), text, choices_);
+    button->setObjectName("colourChoice_" + hex);
+    button->setToolTip("Trace the curve drawn in this colour");
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, hex] {
+      colour_->setText(hex);
+      TraceCurve();
+    });
+  }
+}
+
+std::vector<QPushButton*> DigitizerWindow::ColorChoices() const {
+  std::vector<QPushButton*> buttons;
+  for (QPushButton* button : choices_->findChildren<QPushButton*>()) {
+    if (!button->property("gone").toBool())
+      buttons.push_back(button);
+  }
+  return buttons;
 }
 
 void DigitizerWindow::TracePointMoved(std::size_t index, PixelPoint pixel) {
@@ -322,13 +373,10 @@ std::optional<std::vector<TracePoint>> DigitizerWindow::Trace() const {
   if (!calibration_)
     return std::nullopt;
   std::vector<TracePoint> points;
-  for (const PixelPoint& pixel : trace_) {
-    const ChartValue value = calibration_->ValueAt(pixel);
-    points.push_back({pixel.X, pixel.Y, std::pow(10.0, value.U), value.V});
-  }
-  std::sort(points.begin(), points.end(),
-            [](const TracePoint& a, const TracePoint& b) { return a.Frequency < b.Frequency; });
-  return points;
+  for (const PixelPoint& pixel : trace_)
+    points.push_back(
+        {pixel.X, pixel.Y, calibration_->FrequencyAt(pixel), calibration_->ValueAt(pixel).V});
+  return SortAndMerge(std::move(points));
 }
 
 void DigitizerWindow::ApplyClicked() {
@@ -338,7 +386,22 @@ void DigitizerWindow::ApplyClicked() {
     Show("There is no trace to apply: click the curve first.");
     return;
   }
-  if (apply_(*Trace()))
+  const std::vector<TracePoint> trace = *Trace();
+  // A trace over less than half the plot is as likely the wrong line or a
+  // curve lost half-way: the user says whether to use it.
+  if (traced_ && !trace.empty()) {
+    DigitizeResult now = *traced_;
+    now.Trace = trace;
+    now.CoveredLow = trace.front().Frequency;
+    now.CoveredHigh = trace.back().Frequency;
+    if (now.Partial() &&
+        !dialogs_.Question(this, "Digitize Chart Image",
+                           QString::fromStdString("The trace covers only " + CoverageText(now) +
+                                                  ". Apply it anyway?"))) {
+      return;
+    }
+  }
+  if (apply_(trace))
     close();
 }
 

@@ -13,6 +13,7 @@
 
 #include "digitize/axis_calibration.h"
 #include "digitize/label_reader.h"
+#include "digitize/pipeline.h"
 #include "digitize/tracer.h"
 #include "model/units.h"
 #include "ui/dialogs.h"
@@ -54,6 +55,9 @@ class DigitizerWindow : public QMainWindow {
 
   void TraceCurve();
   void ApplyClicked();
+  // The colours offered when more than one draws a curve (the first is the
+  // one traced); clicking one traces that curve.
+  std::vector<QPushButton*> ColorChoices() const;
   // Finds the axes from the chart's frame, grid and tick labels: fills the
   // reference table with the points found and shows the labels read; on a
   // failure says why and leaves the table as it was.
@@ -72,14 +76,18 @@ class DigitizerWindow : public QMainWindow {
   void UpdateGuide();
   Step CurrentStep() const;
   void Show(const QString& text);
+  void OfferColors(const DigitizeResult& result);
 
-  QImage image_;
+  // The picture's one copy: the view draws from a QImage laid over it.
   RgbaImage pixels_;
+  QImage image_;
   Dialogs& dialogs_;
   NumberSeparators separators_;
   ApplyTrace apply_;
   std::optional<AxisCalibration> calibration_;
   std::vector<PixelPoint> trace_;
+  // The last trace's result, for the coverage question before Apply.
+  std::optional<DigitizeResult> traced_;
   std::unique_ptr<LabelReader> reader_;  // started on first use
 
   ChartImageView* view_ = nullptr;
@@ -90,6 +98,7 @@ class DigitizerWindow : public QMainWindow {
   QPushButton* traceButton_ = nullptr;
   QPushButton* applyButton_ = nullptr;
   QLabel* guide_ = nullptr;
+  QWidget* choices_ = nullptr;
 };
 
 }  // namespace trimscribe

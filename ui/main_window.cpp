@@ -52,8 +52,10 @@ namespace {
 constexpr int kReadoutHeight = 37;
 constexpr int kPanelHeight = 224;
 constexpr int kStatusHeight = 19;
-constexpr int kDesignChartWidth = 746;
-constexpr int kDesignChartHeight = 215;
+// The chart's size when the window opens; the chart takes whatever room a
+// resize gives it after that.
+constexpr int kStartupChartWidth = 746;
+constexpr int kStartupChartHeight = 215;
 // The panel's groups end at 737 pixels; below 120 pixels the chart's labels
 // crowd each other.
 constexpr int kPanelMinimumWidth = 737;
@@ -242,9 +244,9 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
   CreateMenus();
   CreatePanels();
   KeepShortcutsForTheMenu();
-  // Qt sizes the client area: make the chart its start-up 746 x 215.
-  resize(kDesignChartWidth,
-         menuBar()->sizeHint().height() + kReadoutHeight + kDesignChartHeight + kPanelHeight);
+  // Qt sizes the client area: open with the chart at its start-up size.
+  resize(kStartupChartWidth,
+         menuBar()->sizeHint().height() + kReadoutHeight + kStartupChartHeight + kPanelHeight);
   FormCreate(colors);
 }
 
@@ -395,6 +397,9 @@ void TMain::CreateMenus() {
   QAction* Help2 = Help1->addAction("Help");
   Help2->setObjectName("Help2");
   connect(Help2, &QAction::triggered, this, [this] { RunCommand([this] { Help2Click(); }); });
+  QAction* About1 = Help1->addAction("About Trimscribe");
+  About1->setObjectName("About1");
+  connect(About1, &QAction::triggered, this, [this] { RunCommand([this] { AboutClick(); }); });
 }
 
 void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
@@ -420,6 +425,9 @@ void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
   Bind(add(edit, "Normalise1", "Normalise at Frequency...",
            "Shift the curve to 0 dB at a frequency."),
        &QAction::triggered, &Editor::Normalise);
+  Bind(add(edit, "MinimumPhase1", "Minimum Phase",
+           "Replace the phase by the minimum phase of the level."),
+       &QAction::triggered, &Editor::MinimumPhase);
 
   QMenu* View1 = new QMenu("View", this);
   View1->setObjectName("View1");
@@ -763,13 +771,18 @@ void TMain::closeEvent(QCloseEvent* event) {
   }
 }
 
-void TMain::Help2Click() {
+QTextBrowser& TMain::HelpWindow() {
   if (!helpWindow_) {
     helpWindow_ = std::make_unique<QTextBrowser>();
     helpWindow_->setObjectName("HelpWindow");
     helpWindow_->setWindowTitle("Trimscribe Help");
     helpWindow_->resize(640, 560);
   }
+  return *helpWindow_;
+}
+
+void TMain::Help2Click() {
+  HelpWindow();
   const QString contents = HelpContentsPath();
   if (QFileInfo::exists(contents)) {
     helpWindow_->setSource(QUrl::fromLocalFile(contents));
@@ -779,6 +792,17 @@ void TMain::Help2Click() {
   }
   helpWindow_->show();
   helpWindow_->raise();
+}
+
+// The version, shown in the help window with a way on to the contents.
+void TMain::AboutClick() {
+  QTextBrowser& help = HelpWindow();
+  help.setHtml(QStringLiteral("<h2>Trimscribe " TRIMSCRIBE_VERSION "</h2>"
+                              "<p>Editor for measurement-microphone correction curves.</p>"
+                              "<p><a href=\"%1\">Help contents</a></p>")
+                   .arg(QUrl::fromLocalFile(HelpContentsPath()).toString().toHtmlEscaped()));
+  help.show();
+  help.raise();
 }
 
 std::string TMain::Text(Field which) const {

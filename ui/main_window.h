@@ -117,6 +117,8 @@ class TMain : public QMainWindow, private EditorHost {
   // Shows a failure of a drawing inside a paint event once that has returned.
   void AusgabePaintFailed(const QString& text);
   void Help2Click();
+  void AboutClick();
+  QTextBrowser& HelpWindow();
   // Connects a widget signal to an editor command run under the guard. The
   // window has shown whatever the command reports; its outcome is not needed.
   template <typename Sender, typename Signal, typename Result>

@@ -361,19 +361,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultRow{"RangeZeroAndZeroHeight", kWidth, 0, 0, kLow, 24000, 102.1055}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OriginLnHz, FollowsEveryLowestFrequencyAboveZero) {
-  RecordingCanvas canvas;
-  ChartScales scales;
-  OriginLnHz = 1.5;
-  for (double lowest : {0.0, -16.0, kNaN}) {
-    DrawChartGrid(canvas, kWidth, kHeight, 5, 1, lowest, 24000, kColors, scales);
-    EXPECT_EQ(OriginLnHz, 1.5) << lowest;
-  }
-  // Set even when the painting then faults.
-  DrawChartGrid(canvas, kWidth, kHeight, 5, 1, 20, 20, kColors, scales);
-  EXPECT_DOUBLE_EQ(OriginLnHz, std::log(20.0));
-}
-
 struct LineRow {
   const char* name;
   double frequency;
@@ -387,9 +374,8 @@ class FrequencyLine : public ::testing::TestWithParam<LineRow> {};
 TEST_P(FrequencyLine, ColumnFromTheOriginAndLabelCentredAtTheBottom) {
   const LineRow& row = GetParam();
   RecordingCanvas canvas(11, 5);
-  OriginLnHz = std::log(10.0);
   // 100 pixels per ln Hz: 100 Hz lies at 230.26, 101 Hz at 231.25.
-  DrawFrequencyLine(canvas, kHeight, row.label, 100, row.frequency);
+  DrawFrequencyLine(canvas, kHeight, row.label, {std::log(10.0L), 100}, row.frequency);
   if (row.column == 0) {
     EXPECT_FALSE(canvas.DrewAnything());
     return;

@@ -35,8 +35,9 @@ struct Plot {
   void Draw(int height = 215, double lowest = -1, double highest = 24000) {
     if (lowest == -1)
       lowest = graph[0].Frequency;
+    VertexMemo memo;
     DrawResponseCurve(canvas, graph, kWidth, height, lowest, highest, height / 10.0, kMagnitude,
-                      kPhase);
+                      kPhase, memo);
   }
   const std::vector<CanvasPoint>& Phase() const { return canvas.polylines.at(0).Points; }
   const std::vector<CanvasPoint>& Magnitude() const { return canvas.polylines.at(1).Points; }
@@ -167,7 +168,8 @@ TEST_P(Origin, FiveHertzStandsInForALowestBelowFour) {
   for (int slot = 0; slot < 5; ++slot)
     (*graph)[slot] = {frequencies[slot], 1, 0};
   RecordingCanvas canvas;
-  DrawResponseCurve(canvas, *graph, kWidth, 216, row.lowest, 40, 21.6, kMagnitude, kPhase);
+  VertexMemo memo;
+  DrawResponseCurve(canvas, *graph, kWidth, 216, row.lowest, 40, 21.6, kMagnitude, kPhase, memo);
   ASSERT_EQ(canvas.polylines.size(), 2u);
   const auto& phase = canvas.polylines[0].Points;
   const auto& magnitude = canvas.polylines[1].Points;
@@ -192,7 +194,8 @@ TEST(ResponseCurve, WalksEndAtTheLastSlot) {
   for (int slot = 0; slot < kGraphSlots; ++slot)
     (*graph)[slot] = {10.0 + slot, 1, 0};
   RecordingCanvas canvas;
-  DrawResponseCurve(canvas, *graph, kWidth, 216, 10, 1e6, 21.6, kMagnitude, kPhase);
+  VertexMemo memo;
+  DrawResponseCurve(canvas, *graph, kWidth, 216, 10, 1e6, 21.6, kMagnitude, kPhase, memo);
   ASSERT_EQ(canvas.polylines.size(), 2u);
   EXPECT_EQ(canvas.polylines[0].Points.size(), 330u);
   EXPECT_EQ(canvas.polylines[1].Points.size(), 330u);
@@ -204,7 +207,8 @@ TEST(ResponseCurve, PhaseCurveWithoutAStartPointDrawsNothing) {
   for (int slot = 0; slot < kGraphSlots; ++slot)
     (*graph)[slot] = {1.0 + slot * 0.01, 1, 0};
   RecordingCanvas canvas;
-  DrawResponseCurve(canvas, *graph, kWidth, 216, 1, 1000, 21.6, kMagnitude, kPhase);
+  VertexMemo memo;
+  DrawResponseCurve(canvas, *graph, kWidth, 216, 1, 1000, 21.6, kMagnitude, kPhase, memo);
   EXPECT_EQ(canvas.events,
             (std::vector<std::string>{"pen width 2", "pen color " + std::to_string(kPhase),
                                       "pen color " + std::to_string(kMagnitude), "polyline 330",
@@ -233,8 +237,9 @@ TEST(ResponseCurve, AllocatesNothing) {
   ModelFixture model(48000);
   NullCanvas canvas;
   const long before = AllocationCount();
+  VertexMemo memo;
   DrawResponseCurve(canvas, *model.state.Graph, kWidth, 215, (*model.state.Graph)[0].Frequency,
-                    24000, 21.5, kMagnitude, kPhase);
+                    24000, 21.5, kMagnitude, kPhase, memo);
   EXPECT_EQ(AllocationCount() - before, 0);
   EXPECT_EQ(canvas.vertices, 618u);
 }

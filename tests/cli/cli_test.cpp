@@ -155,8 +155,11 @@ TEST_F(Cli, ExportTextMatchesTheEditorAndReadsBack) {
 
 TEST_F(Cli, UsageNamesTheCalibrationCommands) {
   const std::string usage = Run("--help").out;
-  EXPECT_NE(usage.find("  import-cal IN [--rate R] [--invert] [--normalize HZ] -o OUT.MCM\n"),
-            std::string::npos);
+  EXPECT_NE(usage.find("  import-cal IN [--rate R] [--invert] [--normalize HZ]\n"
+                       "             [--minimum-phase] -o OUT.MCM "),
+            std::string::npos)
+      << usage;
+  EXPECT_NE(usage.find("  minimum-phase IN.MCM -o OUT.MCM "), std::string::npos) << usage;
   EXPECT_NE(usage.find("  export-text IN.MCM -o OUT.TXT "), std::string::npos);
 }
 
@@ -167,7 +170,7 @@ TEST_F(Cli, ImportCalNormalizesAbsoluteLevelsOnlyWhenTold) {
             "10000 104 -5\n");
   const std::string head =
       Path("spl.frd") +
-      ": Calibration file read: 3 points, 1 line skipped, 1 line at 0 Hz skipped.\n"
+      ": Calibration file read: 3 points, 1 line skipped, 1 line at or below 0 Hz skipped.\n"
       "Frequency range: 100 Hz to 10000 Hz.\n"
       "Columns named in the file: level from column 2 (SPL(dB)), phase from column 3 "
       "(Phase(degrees)).\n";
@@ -461,6 +464,62 @@ TEST_F(Cli, CurveToolsMatchTheEditor) {
               f.host.normaliseTexts.push_back("100");
               f.editor.Normalise();
             }));
+}
+
+TEST_F(Cli, MinimumPhaseOptionsAndSubcommandMatchTheEditor) {
+  WriteText("levels.txt", "20 0\n1000 0\n5000 -6\n20000 -6\n");
+  const std::string read =
+      Path("levels.txt") +
+      ": Calibration file read: 4 points, 0 lines skipped.\nFrequency range: 20 Hz to 20000 Hz.\n";
+  for (const bool minimum : {false, true}) {
+    const std::string out = minimum ? "minimum.MCM" : "plain.MCM";
+    const Result result = Run("import-cal '" + Path("levels.txt") + "'" +
+                              (minimum ? " --minimum-phase" : "") + " -o '" + Path(out) + "'");
+    ASSERT_EQ(result.exit, 0) << result.err;
+    EXPECT_EQ(result.out, read + (minimum ? "Phase: the minimum phase of the levels.\n" : ""));
+    EXPECT_EQ(ReadWholeFile(Path(out), kBinaryFileLimit), Library([&](EditorFixture& f) {
+                f.host.files.push_back(Path("levels.txt"));
+                f.host.answers = {false, minimum};  // do not invert; the phase
+                f.editor.ImportCalibration();
+              }))
+        << out;
+  }
+  EditorFixture plain;
+  LoadInto(plain, Path("plain.MCM"));
+  EXPECT_EQ(plain.graph()[181].Phase, 0.0);
+
+  // The subcommand on the plain import gives what the option gave.
+  const Result set = Run("minimum-phase '" + Path("plain.MCM") + "' -o '" + Path("set.MCM") + "'");
+  ASSERT_EQ(set.exit, 0) << set.err;
+  EXPECT_EQ(set.out, "");
+  EXPECT_EQ(ReadWholeFile(Path("set.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("minimum.MCM"), kBinaryFileLimit));
+  EditorFixture minimum;
+  LoadInto(minimum, Path("set.MCM"));
+  EXPECT_LT(DegreesFromRadians(minimum.graph()[181].Phase), -10.0);
+
+  WriteText("ref.txt", kReferenceCurve);
+  WriteText("test.txt", kTestCurve);
+  WriteText("cal.txt", kCalibrationCurve);
+  const Result derived =
+      Run("derive --reference-measurement '" + Path("ref.txt") + "' --test-measurement '" +
+          Path("test.txt") + "' --reference-calibration '" + Path("cal.txt") +
+          "' --smooth 3 --minimum-phase -o '" + Path("d.MCM") + "'");
+  ASSERT_EQ(derived.exit, 0) << derived.err;
+  EXPECT_NE(derived.out.find("Not normalised.\nPhase: the minimum phase of the result's level.\n"),
+            std::string::npos)
+      << derived.out;
+  EXPECT_EQ(
+      ReadWholeFile(Path("d.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
+        DeriveChoice choice{Path("ref.txt"), Path("test.txt"), Path("cal.txt"), 3, std::nullopt};
+        choice.MinimumPhase = true;
+        f.host.deriveChoices.push_back(choice);
+        f.editor.Derive();
+      }));
+
+  // An input the editor refuses writes nothing.
+  EXPECT_EQ(Run("minimum-phase '" + Path("levels.txt") + "' -o '" + Path("x.MCM") + "'").exit, 1);
+  EXPECT_FALSE(fs::exists(Path("x.MCM")));
 }
 
 TEST_F(Cli, RenderWritesPngAndSvgAtTheSize) {

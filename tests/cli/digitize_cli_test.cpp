@@ -5,12 +5,14 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "digitize/tracer.h"
+#include "digitize/pipeline.h"
 #include "render/image_loader.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/chart_references.h"
 #include "tests/support/drawn_chart.h"
 
 namespace trimscribe {
@@ -44,22 +46,30 @@ class DigitizeCli : public Cli {
 };
 
 TEST_F(DigitizeCli, WritesWhatApplyMakes) {
+  // Without --minimum-phase the trace keeps 0 degrees, as the window's No.
   for (const char* colour : {"", " --color 1946C8"}) {
     SCOPED_TRACE(colour);
-    const Result result = Run("digitize '" + Path("chart.png") + "'" + Points(chart.References()) +
-                              colour + " --rate 44100 -o '" + Path("out.MCM") + "'");
+    const bool minimum = *colour != '\0';
+    const Result result =
+        Run("digitize '" + Path("chart.png") + "'" + Points(chart.References()) + colour +
+            (minimum ? " --minimum-phase" : "") + " --rate 44100 -o '" + Path("out.MCM") + "'");
     ASSERT_EQ(result.exit, 0) << result.err;
     EXPECT_NE(result.out.find("Trace applied: "), std::string::npos) << result.out;
-    // Without --color the tool says which colour it found.
-    EXPECT_EQ(result.out.find("Curve colour: ") != std::string::npos, *colour == '\0')
+    EXPECT_EQ(result.out.find("\nPhase: the minimum phase of the levels.\n") != std::string::npos,
+              minimum)
         << result.out;
+    // The colour and the range are always named.
+    EXPECT_NE(result.out.find("Curve colour: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Traced "), std::string::npos) << result.out;
 
     const RgbaImage image = ToRgbaImage(LoadChartImage(Path("chart.png")));
-    const Rgb ink = *colour == '\0' ? *FindCurveColor(image) : *ParseHexColor("1946C8");
-    const auto trace = TraceCurve(image, AxisCalibration(chart.References()),
-                                  {ink, kDefaultTolerance, std::nullopt});
+    DigitizeRequest request{chart.References(), std::nullopt, kDefaultTolerance, std::nullopt};
+    if (*colour != '\0')
+      request.Color = ParseHexColor("1946C8");
+    const auto trace = DigitizeChart(image, request).Trace;
     EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.editor.SampleRateCommand(44100);
+                f.host.answers = {minimum};
                 ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
               }));
     fs::remove(Path("out.MCM"));
@@ -125,6 +135,83 @@ TEST_F(DigitizeCli, BadInputsExitOneWithTheirMessageAndWriteNothing) {
     EXPECT_EQ(result.exit, 1) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(Path("out.MCM")));
+  }
+}
+
+// Charts drawn by gnuplot and matplotlib, kept in tests/data/charts with the
+// scripts that drew them and their reference points.
+class DigitizeCliCharts : public Cli {
+ protected:
+  // The chart's --point options, from the references file beside it.
+  static std::string Points(const std::string& name) {
+    std::string text;
+    for (const std::string& point : testing::ChartReferenceWords(name))
+      text += " --point " + point;
+    return text;
+  }
+  Result Digitize(const std::string& name, const std::string& options) {
+    return Run("digitize '" + testing::ChartFixture(name) + "'" + Points(name) + options + " -o '" +
+               Path("out.MCM") + "'");
+  }
+};
+
+TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
+  const Result refused = Digitize("mpl_partial.png", " --color 1F77B4");
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_NE(refused.err.find("The trace covers only 401\u2013904 Hz of 20\u201320,000 Hz"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give the curve's colour with --color or a "
+                             "point on it with --start"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(Path("out.MCM")));
+
+  const Result accepted = Digitize("mpl_partial.png", " --color 1F77B4 --partial");
+  EXPECT_EQ(accepted.exit, 0) << accepted.err;
+  EXPECT_NE(accepted.out.find("Traced 401\u2013904 Hz of 20\u201320,000 Hz"), std::string::npos)
+      << accepted.out;
+  EXPECT_TRUE(fs::exists(Path("out.MCM")));
+}
+
+TEST_F(DigitizeCliCharts, ListsEveryCurveColourAndTakesTheCurveUnderStart) {
+  const Result found = Digitize("mpl_three.png", "");
+  ASSERT_EQ(found.exit, 0) << found.err;
+  // The three curves, best first, the others listed.
+  EXPECT_NE(found.out.find("(also found: "), std::string::npos) << found.out;
+  for (const char* ink : {"1F77B4", "D62728", "2CA02C"}) {
+    const Rgb colour = *ParseHexColor(ink);
+    bool named = false;
+    for (std::size_t at = found.out.find_first_of("0123456789ABCDEF"); at + 6 <= found.out.size();
+         ++at) {
+      const auto read = ParseHexColor(found.out.substr(at, 6));
+      named = named || (read && DistanceSquared(*read, colour) < 30 * 30);
+    }
+    EXPECT_TRUE(named) << ink << " not named in " << found.out;
+  }
+
+  // --start on each curve (at 100 Hz, read off the chart's own scale) picks
+  // that curve, whatever its colour.
+  const struct {
+    const char* ink;
+    double level;
+  } curves[] = {{"1F77B4", 4 * std::sin(4.0) - 1},
+                {"D62728", -(4 * std::sin(4.0) - 1) + 1},
+                {"2CA02C", 3 * std::log10(100 / 700.0) - 2}};
+  for (const auto& curve : curves) {
+    SCOPED_TRACE(curve.ink);
+    // mpl_three.png: 20 Hz at x = 86.4, 20 kHz at 784.5; +10 dB at y = 34.83,
+    // -10 dB at 436.62.
+    const double x = 86.4 + (784.5 - 86.4) * std::log10(100 / 20.0) / 3;
+    const double y = 34.83 + (436.62 - 34.83) * (10 - curve.level) / 20;
+    const Result picked =
+        Digitize("mpl_three.png", " --start " + std::to_string(x) + "," + std::to_string(y));
+    ASSERT_EQ(picked.exit, 0) << picked.err;
+    const auto named = ParseHexColor(picked.out.substr(picked.out.find("Curve colour: ") + 14, 6));
+    ASSERT_TRUE(named) << picked.out;
+    EXPECT_LT(DistanceSquared(*named, *ParseHexColor(curve.ink)), 60 * 60) << picked.out;
+    EXPECT_NE(picked.out.find("Traced 20"), std::string::npos) << picked.out;
+    fs::remove(Path("out.MCM"));
   }
 }
 
@@ -194,6 +281,9 @@ TEST_F(DigitizeCli, MalformedOptionsAreUsageErrors) {
            "digitize" + image + " --point '1;2=20,0' --point 100,2=2000,0 --point 5,5=1,1 -o x",
            "digitize" + image + three + " --color blue -o x",
            "digitize" + image + three + " --tolerance 0 -o x",
+           "digitize" + image + three + " --start 12 -o x",
+           "digitize" + image + three + " --start 12,y -o x",
+           "digitize" + image + three + " --partial yes -o x",
            "digitize" + image + three + " --rate 96000 -o x",
            "digitize" + image + three,
        }) {

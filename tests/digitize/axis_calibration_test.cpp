@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "digitize/digitize_error.h"
 
@@ -102,6 +103,53 @@ TEST(AxisCalibration, RefusesPointsThatCannotFixTheAxes) {
       EXPECT_STREQ(error.what(), c.message);
     }
   }
+}
+
+// Points that pass the tests for an exact row yet fix no usable map: the
+// axes they give run almost along each other, or a pixel spans more than the
+// points do. Each refusal names the points as given.
+TEST(AxisCalibration, RefusesIllConditionedPointsNamingThem) {
+  struct Case {
+    const char* name;
+    std::vector<ReferencePoint> points;
+    const char* names;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"nearly in a row in the image",
+       {{0, 0, 10, 0}, {1e6, 0, 10000, 0}, {5e5, 3, 10, 10}},
+       "1 (0,0=10,0), 2 (1000000,0=10000,0) and 3 (500000,3=10,10)",
+       " are too nearly in a row"},
+      {"nearly in a row in their values",
+       {{100, 600, 20, 0}, {700, 100, 200, 10}, {1300, 600, 2000, 20.5}},
+       "1 (100,600=20,0), 2 (700,100=200,10) and 3 (1300,600=2000,20.5)",
+       " are too nearly in a row"},
+      {"sheared far beyond a scan",
+       {{100, 500, 20, 0}, {700, 500, 20000, 0}, {160, 495, 20, 10}},
+       "1 (100,500=20,0), 2 (700,500=20000,0) and 3 (160,495=20,10)",
+       " are too nearly in a row"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      AxisCalibration calibration(c.points);
+      ADD_FAILURE() << "accepted";
+    } catch (const DigitizeError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind(std::string("The reference points ") + c.names + c.why, 0), 0U)
+          << message;
+    }
+  }
+  // A scan turned by a few degrees is still a chart.
+  const double turn = 5 * 3.14159265358979 / 180;
+  std::vector<ReferencePoint> turned;
+  for (const auto& [x, y, f, db] :
+       {std::tuple{100.0, 500.0, 20.0, 0.0}, std::tuple{700.0, 500.0, 20000.0, 0.0},
+        std::tuple{100.0, 100.0, 20.0, 40.0}}) {
+    turned.push_back(
+        {x * std::cos(turn) - y * std::sin(turn), x * std::sin(turn) + y * std::cos(turn), f, db});
+  }
+  EXPECT_NO_THROW(AxisCalibration{turned});
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST(ChartImage, TracesDrawnChartsWithinTheirAccuracy) {
       colour = *found;
     }
     const AxisCalibration calibration(chart.References());
-    const auto trace = TraceCurve(image, calibration, {colour, kDefaultTolerance, std::nullopt});
+    const auto trace =
+        TraceCurve(image, calibration, {colour, kDefaultTolerance, std::nullopt, {}, nullptr});
     ASSERT_GE(trace.size(), 2u);
     // The whole curve, end to end, and no further.
     EXPECT_NEAR(std::log10(trace.front().Frequency), std::log10(25.0), 0.01);

@@ -47,17 +47,9 @@ class LabelledChart {
     return {Left() + (Right() - Left()) * share,
             Top() + (Bottom() - Top()) * (kTopDb - level) / (kTopDb - kBottomDb)};
   }
-  QTransform Turn() const {
-    QTransform turn;
-    turn.translate(o_.Width / 2.0, o_.Height / 2.0);
-    turn.rotate(o_.Degrees);
-    turn.translate(-o_.Width / 2.0, -o_.Height / 2.0);
-    return turn;
-  }
-  // Pixel centres lie at whole numbers here, at halves in QPainter.
+  QTransform Turn() const { return TurnAboutCentre(o_.Width, o_.Height, o_.Degrees); }
   PixelPoint Pixel(double frequency, double level) const {
-    const QPointF point = Turn().map(Page(frequency, level));
-    return {point.x() - 0.5, point.y() - 0.5};
+    return PixelOnTurnedPage(Turn(), Page(frequency, level));
   }
   ReferencePoint Reference(double frequency, double level) const {
     const PixelPoint p = Pixel(frequency, level);

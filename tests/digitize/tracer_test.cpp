@@ -111,8 +111,8 @@ TEST(Tracer, FollowsTheCurveAcrossGridCrossingsGapsAndAnotherCurve) {
     Chart chart;
     chart.Grid();
     c.draw(chart);
-    const auto trace =
-        TraceCurve(chart.image, Chart::Calibration(), {kBlue, kDefaultTolerance, c.start});
+    const auto trace = TraceCurve(chart.image, Chart::Calibration(),
+                                  {kBlue, kDefaultTolerance, c.start, {}, nullptr});
     ASSERT_GE(trace.size(), 2u);
     // It stops at the curve's ends, not at the image's.
     EXPECT_NEAR(trace.front().Frequency, 30, 30 * 0.02);
@@ -147,7 +147,8 @@ TEST(Tracer, RefusesAColourThatIsNotACurve) {
     Chart chart;
     c.draw(chart);
     try {
-      TraceCurve(chart.image, Chart::Calibration(), {c.colour, kDefaultTolerance, c.start});
+      TraceCurve(chart.image, Chart::Calibration(),
+                 {c.colour, kDefaultTolerance, c.start, {}, nullptr});
       ADD_FAILURE() << "traced";
     } catch (const DigitizeError& error) {
       EXPECT_STREQ(error.what(), c.message);

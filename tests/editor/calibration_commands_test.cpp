@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/command_error.h"
+#include "model/minimum_phase.h"
 #include "tests/support/calibration_shapes.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_folder.h"
@@ -25,19 +26,37 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteText;
 
-// Writes `text` as a file and imports it, answering the invert question.
 // A message as the import gives it: about the file ImportFile writes.
 std::string AboutImported(const TempFolder& folder, const std::string& text) {
   return folder / "calibration.txt" + ": " + text;
 }
 
+// Writes `text` as a file and imports it, discarding unsaved work, answering
+// the invert question and, for a file without phase, keeping 0 degrees.
 bool ImportFile(EditorFixture& f, const TempFolder& folder, const std::string& text,
                 bool invert = false) {
   const std::string path = folder / "calibration.txt";
   WriteText(path, text);
   f.host.files.push_back(path);
+  if (f.state().Dirty)
+    f.host.answers.push_back(true);  // discard the work
   f.host.answers.push_back(invert);
-  return f.editor.ImportCalibration().done();
+  f.host.answers.push_back(false);
+  f.host.questions.clear();
+  const bool done = f.editor.ImportCalibration().done();
+  f.host.answers.clear();
+  return done;
+}
+
+// The import's last summary: a message, or for a file without phase the
+// question it ends with taken off.
+std::string SummaryOf(const testing::FakeHost& host) {
+  const std::string question = std::string("\n") + kMinimumPhaseQuestion;
+  if (!host.questions.empty() && host.questions.back().text.ends_with(question)) {
+    const std::string& text = host.questions.back().text;
+    return text.substr(0, text.size() - question.size());
+  }
+  return host.messages.empty() ? std::string() : host.messages.back();
 }
 
 // What a refused or declined import must leave as it was.
@@ -68,7 +87,7 @@ TEST_P(CalibrationShapes, ImportOntoThe48kGridAlongTheStraightLines) {
   const CalibrationShape& shape = GetParam();
   EditorFixture f(shape.separators);
   TempFolder folder;
-  ASSERT_TRUE(ImportFile(f, folder, shape.text)) << f.host.messages.back();
+  ASSERT_TRUE(ImportFile(f, folder, shape.text)) << SummaryOf(f.host);
 
   const CorrectionGraph& graph = f.graph();
   EXPECT_EQ(f.state().SampleRate, 48000);
@@ -89,14 +108,15 @@ TEST_P(CalibrationShapes, ImportOntoThe48kGridAlongTheStraightLines) {
   EXPECT_FALSE(f.host.connectionEditable);
   // The readouts show the imported curve.
   EXPECT_EQ(f.host[Field::Edit4], FormatGrouped(-1.5, 3, 2, shape.separators));
-  ASSERT_EQ(f.host.questions.size(), 1u);
+  ASSERT_GE(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0].caption, "Import Calibration File");
   EXPECT_EQ(f.host.questions[0].text,
             AboutImported(folder, "Invert (file holds the correction, not the response)?"));
-  ASSERT_EQ(f.host.messages.size(), 1u);
-  EXPECT_EQ(f.host.messages[0].rfind(AboutImported(folder, "Calibration file read: 5 points, "), 0),
+  // The summary is shown once, as a message or ending in the phase question.
+  EXPECT_EQ(f.host.messages.size() + f.host.questions.size(), 2u);
+  EXPECT_EQ(SummaryOf(f.host).rfind(AboutImported(folder, "Calibration file read: 5 points, "), 0),
             0u)
-      << f.host.messages[0];
+      << SummaryOf(f.host);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CalibrationShapes,
@@ -115,18 +135,86 @@ struct CalibrationCommands : ::testing::Test {
 TEST_F(CalibrationCommands, Summary) {
   ASSERT_TRUE(Import(testing::CalibrationShapes()[0].text));
   ASSERT_EQ(f.host.dialogs.size(), 1u);
-  EXPECT_EQ(f.host.messages.back(),
+  EXPECT_EQ(SummaryOf(f.host),
             AboutImported(folder, "Calibration file read: 5 points, 0 lines skipped.\n") +
                 "Frequency range: 20 Hz to 20000 Hz.\n"
                 "Sensitivity: -2.79 dB.");
 
   f.host.messages.clear();
   ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n", /*invert=*/true));
-  EXPECT_EQ(f.host.messages.back(),
+  EXPECT_EQ(SummaryOf(f.host),
             AboutImported(folder, "Calibration file read: 1 point, 1 line skipped.\n") +
                 "Frequency range: 1000.5 Hz to 1000.5 Hz.\n"
                 "Sensitivity: -41.1 dB at 1000 Hz.\n"
                 "Level and phase inverted.");
+}
+
+TEST(CalibrationMinimumPhase, WithoutAPhaseColumnTheSummaryEndsWithTheQuestion) {
+  struct Row {
+    const char* name;
+    const char* text;
+    bool asks;
+  };
+  for (const Row& row :
+       {Row{"TwoColumns", "20 -1.5\n1000 0\n20000 -6\n", true},
+        Row{"GroupDelayColumn",
+            "* Data: db(Response), Group Delay (sec)\n20 -1.5 0.002\n1000 0 0.0003\n20000 -6 "
+            "0.00002\n",
+            true},
+        Row{"PhaseColumnOfZeros", "20 -1.5 0\n1000 0 0\n20000 -6 0\n", false}}) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (yes ? ", Yes" : ", No"));
+      EditorFixture f;
+      TempFolder folder;
+      WriteText(folder / "cal.txt", row.text);
+      f.host.files.push_back(folder / "cal.txt");
+      f.host.answers = {false, yes};  // invert, then the phase question
+      const Outcome outcome = f.editor.ImportCalibration();
+      ASSERT_TRUE(outcome.done());
+      const int end = EndMarker(f.graph(), 48000);
+      std::vector<double> frequencies;
+      std::vector<double> levels;
+      for (int slot = 0; slot < end; ++slot) {
+        frequencies.push_back(f.graph()[slot].Frequency);
+        levels.push_back(LevelOf(f.graph()[slot]));
+      }
+      const std::vector<double> minimum = MinimumPhase(frequencies, levels);
+      const bool applied = row.asks && yes;
+      for (int slot = 0; slot < end; ++slot) {
+        const double expected = applied ? minimum[static_cast<std::size_t>(slot)] : 0.0;
+        ASSERT_NEAR(DegreesOf(f.graph()[slot]), expected, 1e-9) << frequencies[slot];
+      }
+      if (applied) {
+        EXPECT_LT(DegreesOf(f.graph()[150]), -1.0);  // the level falls above 1 kHz: a lag
+      }
+      const ConnectionList& list = f.state().Connections;
+      EXPECT_EQ(list[1], f.graph()[0]);
+      EXPECT_EQ(list[2], f.graph()[end - 1]);
+      if (!row.asks) {
+        EXPECT_EQ(f.host.questions.size(), 1u);
+        ASSERT_EQ(f.host.messages.size(), 1u);
+        EXPECT_EQ(f.host.messages[0], outcome.Message);
+        continue;
+      }
+      ASSERT_EQ(f.host.questions.size(), 2u);
+      EXPECT_TRUE(f.host.messages.empty());
+      const auto& question = f.host.questions[1];
+      EXPECT_EQ(question.caption, "Import Calibration File");
+      const std::string summary = question.text.substr(0, question.text.rfind('\n'));
+      EXPECT_EQ(question.text, summary +
+                                   "\nThe file gives no phase. Use the minimum phase of its "
+                                   "levels?");
+      EXPECT_EQ(summary.rfind(folder / "cal.txt" + ": Calibration file read: 3 points", 0), 0u)
+          << summary;
+      EXPECT_EQ(outcome.Message,
+                applied ? summary + "\nPhase: the minimum phase of the levels." : summary);
+      // The phase goes with the import: one undo step takes both back.
+      f.editor.Undo();
+      EXPECT_EQ(f.graph()[150].Phase, 0.0);
+      EXPECT_EQ(LevelOf(f.graph()[150]), 0.0);
+      EXPECT_FALSE(f.editor.CanUndo());
+    }
+  }
 }
 
 TEST_F(CalibrationCommands, InvertAnswerNegatesLevelAndPhase) {
@@ -272,7 +360,9 @@ TEST_F(CalibrationCommands, LevelsWithin20DbOfZeroAskNothing) {
     EditorFixture g;
     g.host.answers = {false, false};
     ASSERT_TRUE(ImportFile(g, folder, text, false)) << text;
-    EXPECT_EQ(g.host.questions.size(), asks ? 2u : 1u) << text;
+    // The invert question, and the phase question these files without phase
+    // end with.
+    EXPECT_EQ(g.host.questions.size(), asks ? 3u : 2u) << text;
   }
 }
 
@@ -314,13 +404,13 @@ class CalibrationLayouts : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(CalibrationLayouts, ReadOntoTheGridWithTheirSummary) {
   EditorFixture f;
   TempFolder folder;
-  ASSERT_TRUE(ImportFile(f, folder, GetParam().text)) << f.host.messages.back();
+  ASSERT_TRUE(ImportFile(f, folder, GetParam().text)) << SummaryOf(f.host);
   for (int slot = 0; slot < kGridPoints; ++slot) {
     const ExpectedPoint expected = Formula(GetParam().points, f.graph()[slot].Frequency);
     EXPECT_NEAR(LevelOf(f.graph()[slot]), expected.Level, 1e-9) << slot;
     EXPECT_NEAR(DegreesOf(f.graph()[slot]), expected.Phase, 1e-9) << slot;
   }
-  EXPECT_EQ(f.host.messages.back(), AboutImported(folder, GetParam().summary));
+  EXPECT_EQ(SummaryOf(f.host), AboutImported(folder, GetParam().summary));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,11 +432,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Frequency range: 20 Hz to 20000 Hz.\n"
                   "Columns named in the file: level from column 2 (magnitude), phase from column "
                   "4 (phase)."},
-        ShapeCase{"LeadingLineAt0Hz",
-                  "0 -120 0\n23.4375 -1.5 10\n1000 0 0\n20000 2.5 -45\n",
-                  {{23.4375, -1.5, 10}, {1000, 0, 0}, {20000, 2.5, -45}},
-                  "Calibration file read: 3 points, 0 lines skipped, 1 line at 0 Hz skipped.\n"
-                  "Frequency range: 23.4375 Hz to 20000 Hz."},
+        ShapeCase{
+            "LeadingLineAt0Hz",
+            "0 -120 0\n23.4375 -1.5 10\n1000 0 0\n20000 2.5 -45\n",
+            {{23.4375, -1.5, 10}, {1000, 0, 0}, {20000, 2.5, -45}},
+            "Calibration file read: 3 points, 0 lines skipped, 1 line at or below 0 Hz skipped.\n"
+            "Frequency range: 23.4375 Hz to 20000 Hz."},
         ShapeCase{"SensitivityInMillivoltsPerPascal",
                   "; UMM-6 serial 1234\nsensitivity = 11.84 mV/Pa\n20 -1.5\n20000 2.5\n",
                   {{20, -1.5, 0}, {20000, 2.5, 0}},

@@ -11,6 +11,7 @@
 
 #include "chart/legend.h"
 #include "model/curve_tools.h"
+#include "model/minimum_phase.h"
 #include "tests/support/calibration_shapes.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_folder.h"
@@ -310,6 +311,89 @@ TEST(NormaliseCommand, RefusesAFrequencyOutsideTheGrid) {
     f.host.normaliseTexts.push_back(FormatGeneral(at));
     EXPECT_TRUE(f.editor.Normalise().done()) << at;
   }
+}
+
+// The minimum phase of the curve's level below half the rate, in degrees.
+std::vector<double> MinimumPhaseOf(const CorrectionGraph& graph, std::int32_t rate) {
+  std::vector<double> frequencies;
+  std::vector<double> levels;
+  for (int slot = 0; slot < EndMarker(graph, rate); ++slot) {
+    frequencies.push_back(graph[slot].Frequency);
+    levels.push_back(LevelOf(graph[slot]));
+  }
+  return MinimumPhase(frequencies, levels);
+}
+
+TEST(MinimumPhaseCommand, ReplacesThePhaseKeepsTheLevelsAndTheConnectionPointsFollow) {
+  EditorFixture f;
+  AddPeak(f, "1000", "6", "90");
+  const int peak = f.state().Cursor;
+  const CorrectionGraph before = f.graph();
+  f.state().Dirty = false;
+  ASSERT_TRUE(f.editor.MinimumPhase().done());
+  ASSERT_TRUE(f.host.messages.empty());
+  EXPECT_TRUE(f.state().Dirty);
+
+  const std::vector<double> expected = MinimumPhaseOf(before, 48000);
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    EXPECT_EQ(f.graph()[slot].Magnitude, before[slot].Magnitude) << slot;
+    EXPECT_NEAR(DegreesOf(f.graph()[slot]), expected[static_cast<std::size_t>(slot)], 1e-9) << slot;
+  }
+  // A level peak leads below its centre and lags above it.
+  EXPECT_GT(DegreesOf(f.graph()[peak - 20]), 1.0);
+  EXPECT_LT(DegreesOf(f.graph()[peak + 20]), -1.0);
+  const ConnectionList& list = f.state().Connections;
+  ASSERT_EQ(list.Count, 3);
+  EXPECT_EQ(list[1].Phase, f.graph()[0].Phase);
+  EXPECT_EQ(list[2].Phase, f.graph()[peak].Phase);
+  EXPECT_EQ(list[3].Phase, f.graph()[kGridPoints - 1].Phase);
+  EXPECT_EQ(list[2].Magnitude, before[peak].Magnitude);
+
+  f.editor.Undo();
+  EXPECT_EQ(std::memcmp(&before, &f.graph(), sizeof before), 0);
+}
+
+TEST(MinimumPhaseCommand, CommutesWithInvert) {
+  EditorFixture first;
+  EditorFixture second;
+  for (EditorFixture* f : {&first, &second}) {
+    AddPeak(*f, "300", "-4", "0");
+    AddPeak(*f, "6000", "5", "0");
+  }
+  first.editor.MinimumPhase();
+  first.editor.InvertCurve();
+  second.editor.InvertCurve();
+  second.editor.MinimumPhase();
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    EXPECT_EQ(first.graph()[slot].Magnitude, second.graph()[slot].Magnitude) << slot;
+    EXPECT_NEAR(first.graph()[slot].Phase, second.graph()[slot].Phase, 1e-12) << slot;
+  }
+  EXPECT_GT(std::fabs(DegreesOf(first.graph()[200])), 1.0);
+}
+
+TEST(MinimumPhaseCommand, RefusesACurveWithoutALevelAndChangesNothing) {
+  EditorFixture f;
+  f.graph()[40].Magnitude = 0;
+  const CorrectionGraph before = f.graph();
+  EXPECT_FALSE(f.editor.MinimumPhase().done());
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0].rfind("The curve has no level or phase at ", 0), 0u);
+  EXPECT_EQ(std::memcmp(&before, &f.graph(), sizeof before), 0);
+  EXPECT_FALSE(f.editor.CanUndo());
+}
+
+TEST(Derive, MinimumPhaseIsThatOfTheResultsLevel) {
+  DeriveFixture f;
+  DeriveChoice choice = f.Choice(6, "1000");
+  choice.MinimumPhase = true;
+  f.host.deriveChoices.push_back(choice);
+  ASSERT_TRUE(f.editor.Derive().done());
+  const std::vector<double> expected = MinimumPhaseOf(f.graph(), 48000);
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    EXPECT_NEAR(DegreesOf(f.graph()[slot]), expected[static_cast<std::size_t>(slot)], 1e-9) << slot;
+  }
+  EXPECT_NE(f.host.messages.back().find("\nPhase: the minimum phase of the result's level."),
+            std::string::npos);
 }
 
 TEST(Overlays, DrawDashedTracesWithALegendAndTheDifference) {

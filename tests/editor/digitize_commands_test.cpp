@@ -2,11 +2,13 @@
 // connection points, the question, undo and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "model/connections.h"
 #include "model/grid.h"
+#include "model/minimum_phase.h"
 #include "tests/support/fake_host.h"
 
 namespace trimscribe {
@@ -48,6 +50,7 @@ CorrectionGraph Reinterpolated(EditorFixture& f) {
 TEST(ApplyTrace, PutsTheTraceOnTheGridAsFewConnectionPointsWithinATenthOfADb) {
   EditorFixture f;
   const auto trace = Sampled(Smooth, 25, 18000, 1500);
+  f.host.answers = {false};  // keep 0 degrees
   ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
 
   const CorrectionGraph& graph = f.graph();
@@ -70,10 +73,46 @@ TEST(ApplyTrace, PutsTheTraceOnTheGridAsFewConnectionPointsWithinATenthOfADb) {
     EXPECT_NEAR(LevelOf(again[slot]), LevelOf(graph[slot]), 0.1) << slot;
 
   EXPECT_TRUE(f.state().Dirty);
-  ASSERT_FALSE(f.host.messages.empty());
-  EXPECT_EQ(f.host.messages.back(),
+  // The summary ends with the question about the phase the trace lacks.
+  EXPECT_TRUE(f.host.messages.empty());
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0].caption, "Apply Trace");
+  EXPECT_EQ(f.host.questions[0].text,
             "Trace applied: 1500 points traced from 25 Hz to 18000 Hz, placed as " +
-                std::to_string(list.Count) + " connection points.");
+                std::to_string(list.Count) +
+                " connection points.\nThe file gives no phase. Use the minimum phase of its "
+                "levels?");
+}
+
+TEST(ApplyTrace, YesGivesTheMinimumPhaseOfTheLevelsToCurveAndConnectionPoints) {
+  EditorFixture f;
+  f.host.answers = {true};
+  const Outcome outcome = f.editor.ApplyTrace(Sampled(Smooth, 25, 18000, 400));
+  ASSERT_TRUE(outcome.done());
+  const CorrectionGraph& graph = f.graph();
+  std::vector<double> frequencies;
+  std::vector<double> levels;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    frequencies.push_back(graph[slot].Frequency);
+    levels.push_back(LevelOf(graph[slot]));
+  }
+  const std::vector<double> expected = MinimumPhase(frequencies, levels);
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    EXPECT_NEAR(DegreesFromRadians(graph[slot].Phase), expected[static_cast<std::size_t>(slot)],
+                1e-9)
+        << slot;
+  }
+  const ConnectionList& list = f.state().Connections;
+  for (int k = 1; k <= list.Count; ++k) {
+    const int slot = static_cast<int>(
+        std::find_if(graph.Slots.begin(), graph.Slots.end(),
+                     [&](const GraphPoint& p) { return p.Frequency == list[k].Frequency; }) -
+        graph.Slots.begin());
+    ASSERT_LT(slot, kGridPoints);
+    EXPECT_EQ(list[k].Phase, graph[slot].Phase) << k;
+  }
+  EXPECT_EQ(outcome.Message.substr(outcome.Message.rfind('\n') + 1),
+            "Phase: the minimum phase of the levels.");
 }
 
 TEST(ApplyTrace, NeedsNoMorePointsThanTheCurveHasCorners) {

@@ -535,8 +535,6 @@ TEST_F(FileCommands, MissingFileReportsTheSystemText) {
 TEST_F(FileCommands, ExportWritesTheCurveInDbAndChangesNothing) {
   f.graph()[0].Magnitude = 2.0;
   f.graph()[1].Magnitude = 0.5;
-  f.graph()[2].Magnitude = 0.0;
-  f.graph()[3].Magnitude = -1.0;
   f.state().Dirty = true;
   f.state().FileName = "kept.MCM";
   const int repaints = f.host.repaints;

@@ -115,8 +115,9 @@ TEST(NonFiniteCurve, EveryExportRefusesItNamingTheGridPoint) {
     f.graph()[20].Phase = kNaN;
     f.host.files.push_back(folder / "out");
     EXPECT_EQ(ErrorOf([&] { (f.editor.*command)(); }),
-              "The curve has no valid level or phase at grid point 20 (45.41015625 Hz); nothing "
-              "was written.");
+              folder / "out" +
+                  ": The curve has no valid level or phase at grid point 20 (45.41015625 Hz): the "
+                  "phase nan is not a finite number; nothing was written.");
     EXPECT_TRUE(folder.Names().empty());
   }
 }

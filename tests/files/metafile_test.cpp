@@ -362,19 +362,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 0},
                   "Invalid File (record 314, connection point 1: the frequency 0 Hz is not "
                   "above 0 Hz)"},
-        ValueCase{"ConnectionPhaseTooLargeToInterpolate",
+        ValueCase{"ConnectionPhaseBeyondAnyCurve",
                   315,
                   {1000, 1, 1e300},
-                  "Invalid File (record 315, connection point 2: the phase 1e+300 is too large "
-                  "to interpolate)"}),
+                  "Invalid File (record 315, connection point 2: the phase 1E300 radians is "
+                  "outside -1000000 to 1000000 radians)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MetafileParser, MagnitudeThatOverflowsByTheReferenceIsRefused) {
   Bytes bytes = StartupFile();
   SetRecord(bytes, 1, {-10, 1e-300, 0});
   SetRecord(bytes, 20, {GridFrequency(18, 48000), 1e300, 0});
+  // Every level is far out of range once divided; the first graph point says so.
   EXPECT_EQ(RefusalOf(bytes, 48000),
-            "Invalid File (record 20, graph point 18: the magnitude inf is not a finite number)");
+            "Invalid File (record 2, graph point 0: the level 6000 dB is outside -200 to 200 dB)");
+  SetRecord(bytes, 1, {-10, 1, 0});
+  SetRecord(bytes, 20, {GridFrequency(18, 48000), 1e300, 0});
+  EXPECT_EQ(RefusalOf(bytes, 48000),
+            "Invalid File (record 20, graph point 18: the level 6000 dB is outside -200 to 200 "
+            "dB)");
 }
 
 }  // namespace

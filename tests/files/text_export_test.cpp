@@ -87,8 +87,8 @@ TEST(TextExport, APointWithoutALevelIsRefusedBeforeAnythingIsWritten) {
     FAIL() << "no refusal";
   } catch (const CommandError& e) {
     EXPECT_STREQ(e.what(),
-                 "The curve has no valid level or phase at grid point 7 (26.3671875 Hz); nothing "
-                 "was written.");
+                 "The curve has no valid level or phase at grid point 7 (26.3671875 Hz): the "
+                 "magnitude 0 has no level; nothing was written.");
   }
 }
 

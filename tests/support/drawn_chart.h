@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPointF>
+#include <QTransform>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -29,6 +31,22 @@ inline constexpr QRgb kCrossingRgb = qRgb(215, 35, 35);
 inline double ChartCurve(double frequency) {
   const double u = std::log10(frequency);
   return 3 * std::sin(1.9 * u) + 2.5 * std::exp(-std::pow((u - 3.8) / 0.25, 2)) - 1;
+}
+
+// A page turned clockwise by the given degrees about its centre.
+inline QTransform TurnAboutCentre(int width, int height, double degrees) {
+  QTransform turn;
+  turn.translate(width / 2.0, height / 2.0);
+  turn.rotate(degrees);
+  turn.translate(-width / 2.0, -height / 2.0);
+  return turn;
+}
+
+// The image pixel of a point on the page: QPainter's coordinates put pixel
+// centres at half-integers, ours at integers.
+inline PixelPoint PixelOnTurnedPage(const QTransform& turn, QPointF page) {
+  const QPointF point = turn.map(page);
+  return {point.x() - 0.5, point.y() - 0.5};
 }
 
 struct ChartOptions {
@@ -56,18 +74,9 @@ class DrawnChart {
     return {left + (right - left) * std::log10(frequency / 20) / 3,
             top + (bottom - top) * (kTopDb - level) / (kTopDb - kBottomDb)};
   }
-  QTransform Turn() const {
-    QTransform turn;
-    turn.translate(o_.Width / 2.0, o_.Height / 2.0);
-    turn.rotate(o_.Degrees);
-    turn.translate(-o_.Width / 2.0, -o_.Height / 2.0);
-    return turn;
-  }
-  // The pixel of a value in the image: QPainter's coordinates put pixel
-  // centres at half-integers, ours at integers.
+  QTransform Turn() const { return TurnAboutCentre(o_.Width, o_.Height, o_.Degrees); }
   PixelPoint Pixel(double frequency, double level) const {
-    const QPointF point = Turn().map(Page(frequency, level));
-    return {point.x() - 0.5, point.y() - 0.5};
+    return PixelOnTurnedPage(Turn(), Page(frequency, level));
   }
   ReferencePoint Reference(double frequency, double level) const {
     const PixelPoint pixel = Pixel(frequency, level);

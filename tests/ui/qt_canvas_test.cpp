@@ -147,8 +147,9 @@ struct RenderedChart {
     {
       QtCanvas canvas(image);
       DrawChartGrid(canvas, kWidth, kHeight, 5, 1, lowest, 24000, kColors, scales);
+      VertexMemo memo;
       DrawResponseCurve(canvas, *model.state.Graph, kWidth, kHeight, lowest, 24000,
-                        scales.PixelsPerDb, kColors[1], kColors[4]);
+                        scales.PixelsPerDb, kColors[1], kColors[4], memo);
     }
     testing::RecordingCanvas recording;
     DrawChartGrid(recording, kWidth, kHeight, 5, 1, lowest, 24000, kColors, scales);

@@ -70,20 +70,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"WrongType", kWrongType, 0x000000, 0x00FFFF, 0x808080}),
     [](const auto& info) { return std::string(info.param.name); });
 
+QTextBrowser* HelpWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "HelpWindow")
+      return qobject_cast<QTextBrowser*>(widget);
+  }
+  return nullptr;
+}
+
 TEST(Help, OpensTheContentsPage) {
   DialogScript script;
   TMain window(std::make_unique<ScriptedDialogs>(script), kDefaultColors, {});
   window.findChild<QAction*>("Help2")->trigger();
-  auto browsers = QApplication::topLevelWidgets();
-  QTextBrowser* help = nullptr;
-  for (QWidget* widget : browsers) {
-    if (widget->objectName() == "HelpWindow")
-      help = qobject_cast<QTextBrowser*>(widget);
-  }
+  QTextBrowser* help = HelpWindow();
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   EXPECT_TRUE(help->source().toLocalFile().endsWith("index.html"));
   EXPECT_TRUE(help->toPlainText().contains("Trimscribe"));
+  EXPECT_TRUE(script.errors.empty());
+}
+
+// About shows the build's version and leads on to the contents.
+TEST(Help, AboutShowsTheVersionAndLeadsToTheContents) {
+  DialogScript script;
+  TMain window(std::make_unique<ScriptedDialogs>(script), kDefaultColors, {});
+  window.findChild<QAction*>("About1")->trigger();
+  QTextBrowser* help = HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->toPlainText().startsWith("Trimscribe " TRIMSCRIBE_VERSION "\n"))
+      << help->toPlainText().toStdString();
+  EXPECT_TRUE(help->toHtml().contains("index.html"));
+  window.findChild<QAction*>("Help2")->trigger();
+  EXPECT_TRUE(help->source().toLocalFile().endsWith("index.html"));
   EXPECT_TRUE(script.errors.empty());
 }
 

@@ -84,6 +84,7 @@ TEST_F(CurveMenus, ItemsSitInTheirMenus) {
                            Item{"EditMenu1", "Derive1", "Derive by Comparison..."},
                            Item{"EditMenu1", "Smooth1", "Smooth..."},
                            Item{"EditMenu1", "Normalise1", "Normalise at Frequency..."},
+                           Item{"EditMenu1", "MinimumPhase1", "Minimum Phase"},
                            Item{"View1", "AddOverlay1", "Add Overlay..."},
                            Item{"View1", "RemoveOverlays1", "Remove Overlays"},
                            Item{"View1", "ShowDifference1", "Show Difference"}}) {
@@ -134,6 +135,38 @@ TEST_F(CurveMenus, SmoothAndNormaliseAreUndoable) {
   Action("Normalise1")->trigger();
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0], "x is not a frequency above 0 Hz");
+}
+
+TEST_F(CurveMenus, ALevelsOnlyImportAsksForTheMinimumPhaseAndTheMenuItemSetsIt) {
+  testing::WriteText(folder / "levels.txt", "20 0\n1000 0\n5000 -6\n20000 -6\n");
+  // No: the import keeps 0 degrees; its summary ends with the question.
+  script.files = {QString::fromStdString(folder / "levels.txt")};
+  script.answers = {false, false};  // do not invert, keep 0 degrees
+  Action("ImportCalibration1")->trigger();
+  ASSERT_EQ(script.questions.size(), 2u);
+  EXPECT_EQ(script.questions[1].caption, "Import Calibration File");
+  EXPECT_TRUE(script.questions[1].text.startsWith(QString::fromStdString(folder / "levels.txt") +
+                                                  ": Calibration file read: 4 points"));
+  EXPECT_TRUE(script.questions[1].text.endsWith(
+      "\nThe file gives no phase. Use the minimum phase of its levels?"));
+  EXPECT_TRUE(script.messages.empty());
+  const CorrectionGraph& graph = *window.editor().state().Graph;
+  const int at2k = 181;  // 1500 Hz, on the falling stretch
+  EXPECT_EQ(graph[at2k].Phase, 0.0);
+
+  // Edit > Minimum Phase: a falling level lags.
+  Action("MinimumPhase1")->trigger();
+  EXPECT_LT(DegreesFromRadians(graph[at2k].Phase), -10.0);
+  EXPECT_TRUE(Action("Undo1")->isEnabled());
+  Action("Undo1")->trigger();
+  EXPECT_EQ(graph[at2k].Phase, 0.0);
+
+  // Yes: the import sets it at once.
+  script.files = {QString::fromStdString(folder / "levels.txt")};
+  script.answers = {true, false, true};  // discard the work, do not invert, minimum phase
+  Action("ImportCalibration1")->trigger();
+  EXPECT_LT(DegreesFromRadians(graph[at2k].Phase), -10.0);
+  EXPECT_TRUE(script.errors.empty());
 }
 
 // Under Xvfb: the overlay as a dashed trace with its legend, then the

@@ -101,16 +101,23 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
                     digitizer->view()->WidgetPoint(some).toPoint());
   EXPECT_EQ(digitizer->tracePixels().size(), traced - 1);
 
-  // Unsaved work first: Apply asks, and Yes lets it through.
+  // Unsaved work first: Apply asks, and Yes lets it through; the summary
+  // ends with the question about the phase a chart does not show, and No
+  // keeps 0 degrees.
   window.editor().state().Dirty = true;
-  script.answers = {true};
+  script.answers = {true, false};
   digitizer->findChild<QPushButton*>("applyButton")->click();
-  ASSERT_EQ(script.questions.size(), 1u);
+  ASSERT_EQ(script.questions.size(), 2u);
   EXPECT_EQ(script.questions[0].caption, "Current Work not saved");
   EXPECT_TRUE(script.errors.empty());
-  ASSERT_EQ(script.messages.size(), 1u) << script.messages[0].toStdString();
-  EXPECT_TRUE(script.messages[0].startsWith("Trace applied: ")) << script.messages[0].toStdString();
+  EXPECT_TRUE(script.messages.empty());
+  EXPECT_EQ(script.questions[1].caption, "Apply Trace");
+  EXPECT_TRUE(script.questions[1].text.startsWith("Trace applied: "))
+      << script.questions[1].text.toStdString();
+  EXPECT_TRUE(script.questions[1].text.endsWith(
+      "\nThe file gives no phase. Use the minimum phase of its levels?"));
   EXPECT_FALSE(digitizer->isVisible());
+  EXPECT_EQ((*window.editor().state().Graph)[150].Phase, 0.0);
 
   const EditorState& state = window.editor().state();
   const auto trace = digitizer->Trace();
@@ -127,6 +134,65 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
 
   window.findChild<QAction*>("Undo1")->trigger();
   EXPECT_EQ(window.editor().state().Connections.Count, 2);
+}
+
+TEST_F(Digitizer, OffersEveryCurveColourAndTracesTheOnePicked) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  // No colour typed: the search finds the blue curve and the red one.
+  digitizer->findChild<QPushButton*>("traceButton")->click();
+  EXPECT_TRUE(script.messages.empty());
+  const auto choices = digitizer->ColorChoices();
+  ASSERT_EQ(choices.size(), 2u);
+  auto* colour = digitizer->findChild<QLineEdit*>("curveColor");
+  EXPECT_LT(DistanceSquared(*ParseHexColor(colour->text().toStdString()), testing::kCurveInk),
+            40 * 40);
+  EXPECT_TRUE(choices[1]->text().contains("% of the plot")) << choices[1]->text().toStdString();
+
+  // The other swatch traces the red curve.
+  const auto blue = digitizer->tracePixels();
+  choices[1]->click();
+  const Rgb red{qRed(testing::kCrossingRgb), qGreen(testing::kCrossingRgb),
+                qBlue(testing::kCrossingRgb)};
+  EXPECT_LT(DistanceSquared(*ParseHexColor(colour->text().toStdString()), red), 60 * 60);
+  const auto trace = digitizer->Trace();
+  ASSERT_TRUE(trace && trace->size() > 500u);
+  for (const TracePoint& point : *trace)
+    ASSERT_NEAR(point.Level, 6 * std::log10(point.Frequency / 600), 0.5) << point.Frequency;
+}
+
+TEST_F(Digitizer, AsksBeforeApplyingATraceOverPartOfThePlot) {
+  // The curve drawn from 300 to 900 Hz only.
+  DrawnChart(
+      {.Width = 1200, .Height = 720, .Degrees = 1, .LowFrequency = 300, .HighFrequency = 900})
+      .Draw()
+      .save(QString::fromStdString(path));
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  Click(digitizer, 500, ChartCurve(500));
+  ASSERT_FALSE(digitizer->tracePixels().empty());
+
+  // No: nothing applied, the window stays for another try.
+  script.answers = {false};
+  digitizer->findChild<QPushButton*>("applyButton")->click();
+  ASSERT_EQ(script.questions.size(), 1u);
+  const std::string question = script.questions[0].text.toStdString();
+  EXPECT_NE(question.find("The trace covers only 30"), std::string::npos) << question;
+  EXPECT_NE(question.find("Hz of 20\u201320,000 Hz. Apply it anyway?"), std::string::npos)
+      << question;
+  EXPECT_TRUE(script.messages.empty());
+  EXPECT_FALSE(window.editor().state().Dirty);
+  EXPECT_TRUE(digitizer->isVisible());
+
+  // Yes: applied (and No to the minimum phase, asked next).
+  script.answers = {true, false};
+  digitizer->findChild<QPushButton*>("applyButton")->click();
+  ASSERT_EQ(script.questions.size(), 3u);
+  EXPECT_TRUE(script.questions[2].text.startsWith("Trace applied: "))
+      << script.questions[2].text.toStdString();
+  EXPECT_TRUE(window.editor().state().Dirty);
 }
 
 TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {

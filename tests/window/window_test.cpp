@@ -71,7 +71,7 @@ TEST_F(Window, HasItsIcon) {
   EXPECT_FALSE(window.windowIcon().isNull());
 }
 
-TEST_F(Window, ChartIsTheDesignSize) {
+TEST_F(Window, ChartOpensAtItsStartUpSize) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_EQ(Find("Ausgabe")->size(), QSize(746, 215));

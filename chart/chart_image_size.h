@@ -1,0 +1,16 @@
+// What a chart image is exported as: the file format and the size in pixels.
+// Shared by the editor's export command and the painters that make the file.
+#pragma once
+
+namespace trimscribe {
+
+enum class ChartImageFormat { Png, Svg };
+
+struct ImageSize {
+  int Width = 1600;
+  int Height = 900;
+
+  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
+}  // namespace trimscribe

@@ -1,0 +1,277 @@
+// Ink classification, colour parsing and the curve colour search.
+#include "digitize/inks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace trimscribe {
+
+namespace {
+
+// Colours are counted in bins of 32 levels per channel: coarse enough that
+// JPEG noise does not scatter one ink over many bins.
+constexpr int kBinBits = 3;
+constexpr int kBins = 1 << (3 * kBinBits);
+
+int BinOf(Rgb colour) {
+  constexpr int shift = 8 - kBinBits;
+  return (colour.R >> shift) << (2 * kBinBits) | (colour.G >> shift) << kBinBits |
+         (colour.B >> shift);
+}
+
+struct ColourBin {
+  std::size_t Count = 0;
+  std::array<std::uint64_t, 3> Sum{};
+  Rgb Mean() const {
+    if (Count == 0)
+      return {};
+    const auto mean = [&](int channel) {
+      return static_cast<std::uint8_t>((Sum[channel] + Count / 2) / Count);
+    };
+    return {mean(0), mean(1), mean(2)};
+  }
+};
+
+// Every pixel of a small image, a regular subset of about half a million
+// of a larger one: plenty to rank the inks of a chart.
+std::size_t SampleStride(const RgbaImage& image) {
+  return std::max<std::size_t>(1, image.Pixels.size() / 500'000);
+}
+
+std::array<ColourBin, kBins> Histogram(const RgbaImage& image) {
+  std::array<ColourBin, kBins> bins{};
+  const std::size_t stride = SampleStride(image);
+  for (std::size_t i = 0; i < image.Pixels.size(); i += stride) {
+    const Rgb colour = OverPaper(image.Pixels[i]);
+    ColourBin& bin = bins[static_cast<std::size_t>(BinOf(colour))];
+    ++bin.Count;
+    bin.Sum[0] += colour.R;
+    bin.Sum[1] += colour.G;
+    bin.Sum[2] += colour.B;
+  }
+  return bins;
+}
+
+Rgb PaperOf(const std::array<ColourBin, kBins>& bins) {
+  const auto top = std::max_element(bins.begin(), bins.end(),
+                                    [](const auto& a, const auto& b) { return a.Count < b.Count; });
+  return top->Mean();
+}
+
+// Colours closer than this are shades of one ink.
+constexpr double kDistinctInks = 60;
+
+int Squared(double tolerance) {
+  const double clamped = std::clamp(tolerance, 0.0, 442.0);
+  return static_cast<int>(clamped * clamped);
+}
+
+}  // namespace
+
+std::optional<Rgb> ParseHexColor(std::string_view text) {
+  if (!text.empty() && text.front() == '#')
+    text.remove_prefix(1);
+  if (text.size() != 6)
+    return std::nullopt;
+  std::array<int, 6> digits{};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9')
+      digits[i] = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digits[i] = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digits[i] = c - 'A' + 10;
+    else
+      return std::nullopt;
+  }
+  const auto channel = [&](int at) {
+    return static_cast<std::uint8_t>(digits[at] * 16 + digits[at + 1]);
+  };
+  return Rgb{channel(0), channel(2), channel(4)};
+}
+
+std::string HexColor(Rgb colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", colour.R, colour.G, colour.B);
+  return text;
+}
+
+InkClassifier::BlendLine::BlendLine(Rgb ink, Rgb paper)
+    : Ink(ink),
+      Dr(static_cast<float>(ink.R - paper.R)),
+      Dg(static_cast<float>(ink.G - paper.G)),
+      Db(static_cast<float>(ink.B - paper.B)),
+      Length2(std::max(1.0f, Dr * Dr + Dg * Dg + Db * Db)) {}
+
+InkClassifier::InkClassifier(Rgb curve, const ChartInks& inks, double tolerance)
+    : curve_(curve, inks.Paper), paper_(inks.Paper), limit_(Squared(tolerance)) {
+  // An ink close to the curve's colour is the curve itself (or its JPEG
+  // shade), not a rival.
+  for (const Rgb ink : inks.Printed) {
+    if (DistanceSquared(ink, curve) > Squared(kDistinctInks))
+      others_.emplace_back(ink, inks.Paper);
+  }
+}
+
+ChartInks FindInks(const RgbaImage& image) {
+  const std::array<ColourBin, kBins> bins = Histogram(image);
+  ChartInks inks{PaperOf(bins), {}};
+  std::size_t total = 0;
+  std::vector<int> order;
+  for (int bin = 0; bin < kBins; ++bin) {
+    total += bins[static_cast<std::size_t>(bin)].Count;
+    order.push_back(bin);
+  }
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return bins[static_cast<std::size_t>(a)].Count > bins[static_cast<std::size_t>(b)].Count;
+  });
+  // Commonest first, each far enough from the paper and from those before
+  // it to be an ink of its own rather than a blend or a shade.
+  constexpr std::size_t kMostInks = 8;
+  for (const int bin : order) {
+    const ColourBin& b = bins[static_cast<std::size_t>(bin)];
+    if (b.Count < std::max<std::size_t>(20, total / 5000) || inks.Printed.size() == kMostInks)
+      break;
+    const Rgb mean = b.Mean();
+    bool distinct = DistanceSquared(mean, inks.Paper) > Squared(kDistinctInks);
+    for (const Rgb ink : inks.Printed)
+      distinct = distinct && DistanceSquared(mean, ink) > Squared(kDistinctInks);
+    if (distinct)
+      inks.Printed.push_back(mean);
+  }
+  return inks;
+}
+
+Rgb PaperColor(const RgbaImage& image) {
+  return PaperOf(Histogram(image));
+}
+
+Rgb PickColor(const RgbaImage& image, PixelPoint click) {
+  const Rgb paper = PaperColor(image);
+  const int cx = static_cast<int>(std::lround(click.X));
+  const int cy = static_cast<int>(std::lround(click.Y));
+  constexpr int kReach = 3;
+  Rgb best = paper;
+  int bestDistance = -1;
+  for (int y = cy - kReach; y <= cy + kReach; ++y) {
+    for (int x = cx - kReach; x <= cx + kReach; ++x) {
+      if (!image.Contains(x, y))
+        continue;
+      const Rgb colour = OverPaper(image.At(x, y));
+      const int distance = DistanceSquared(colour, paper);
+      if (distance > bestDistance) {
+        bestDistance = distance;
+        best = colour;
+      }
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// Squared distance of a colour from the blends of an ink with the paper.
+double BlendDistance(Rgb colour, Rgb ink, Rgb paper) {
+  const double dr = ink.R - paper.R, dg = ink.G - paper.G, db = ink.B - paper.B;
+  const double r = colour.R - paper.R, g = colour.G - paper.G, b = colour.B - paper.B;
+  const double length = std::max(1.0, dr * dr + dg * dg + db * db);
+  const double t = std::clamp((r * dr + g * dg + b * db) / length, 0.0, 1.0);
+  const double er = r - t * dr, eg = g - t * dg, eb = b - t * db;
+  return er * er + eg * eg + eb * eb;
+}
+
+}  // namespace
+
+std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const ChartInks& inks,
+                                              const StraightLines& lines, const PixelRect& area) {
+  const int left = std::max(area.Left, 0);
+  const int right = std::min(area.Right, image.Width - 1);
+  const int top = std::max(area.Top, 0);
+  const int bottom = std::min(area.Bottom, image.Height - 1);
+  if (right < left || bottom < top)
+    return {};
+  const int limit = Squared(kDistinctInks);
+  const int longRun = std::max(8, (bottom - top + 1) / 10);
+  const int step = std::max(1, (right - left + 1) / 400);
+  struct Ranked {
+    CurveColorChoice Choice;
+    std::size_t Order = 0;
+  };
+  std::vector<Ranked> ranked;
+  for (std::size_t order = 0; order < inks.Printed.size(); ++order) {
+    const Rgb ink = inks.Printed[order];
+    int sampled = 0;
+    int inked = 0;
+    int curveLike = 0;
+    for (int x = left; x <= right; x += step) {
+      ++sampled;
+      int runs = 0;
+      int longest = 0;
+      int length = 0;
+      for (int y = top; y <= bottom + 1; ++y) {
+        bool on = false;
+        if (y <= bottom) {
+          const Rgb colour = OverPaper(image.At(x, y));
+          const int distance = DistanceSquared(colour, ink);
+          on = distance <= limit && distance < DistanceSquared(colour, inks.Paper) &&
+               !lines.OnLine(x, y);
+        }
+        if (on) {
+          runs += length == 0 ? 1 : 0;
+          ++length;
+        } else {
+          longest = std::max(longest, length);
+          length = 0;
+        }
+      }
+      if (runs == 0)
+        continue;
+      ++inked;
+      curveLike += runs <= 2 && longest < longRun ? 1 : 0;
+    }
+    const double share = sampled == 0 ? 0 : static_cast<double>(curveLike) / sampled;
+    if (share >= 0.15 && curveLike * 2 > inked)
+      ranked.push_back({{ink, share}, order});
+  }
+  // The longest curves first; of those nearly as long as the longest, the
+  // commoner ink (a thicker line, the chart's main curve).
+  double longest = 0;
+  for (const Ranked& r : ranked)
+    longest = std::max(longest, r.Choice.Share);
+  const auto leading = [longest](const Ranked& r) { return r.Choice.Share >= 0.85 * longest; };
+  std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
+    if (leading(a) != leading(b))
+      return leading(a);
+    if (leading(a))
+      return a.Order < b.Order;
+    return a.Choice.Share > b.Choice.Share ||
+           (a.Choice.Share == b.Choice.Share && a.Order < b.Order);
+  });
+  std::vector<CurveColorChoice> choices;
+  constexpr double kShade = 40.0 * 40.0;
+  for (const Ranked& r : ranked) {
+    const bool shade = std::any_of(choices.begin(), choices.end(), [&](const CurveColorChoice& c) {
+      return BlendDistance(r.Choice.Color, c.Color, inks.Paper) < kShade;
+    });
+    if (!shade)
+      choices.push_back(r.Choice);
+  }
+  return choices;
+}
+
+std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
+  const ChartInks inks = FindInks(image);
+  const StraightLines lines(image, inks.Paper);
+  const PixelRect area =
+      FindPlotArea(lines).value_or(PixelRect{0, 0, image.Width - 1, image.Height - 1});
+  const auto choices = RankCurveColors(image, inks, lines, area);
+  if (choices.empty())
+    return std::nullopt;
+  return choices.front().Color;
+}
+
+}  // namespace trimscribe
