@@ -251,6 +251,9 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
 }
 
 void TMain::DigitizeChartImage() {
+  // An open digitizer with a trace not applied asks before it goes.
+  if (digitizer_ && digitizer_->isVisible() && !digitizer_->close())
+    return;
   const auto path = ChooseFile(
       {.Dialog = FileDialog::Load,
        .Title = "Digitize Chart Image",
@@ -755,6 +758,10 @@ void TMain::AusgabeMouseDown(int x) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+  if (digitizer_ && digitizer_->isVisible() && !digitizer_->close()) {
+    event->ignore();
+    return;
+  }
   // A failure inside the question (a save that failed) keeps the window and
   // its work. The question may run Save as: the file it saves is a recent
   // one.
