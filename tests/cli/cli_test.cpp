@@ -386,7 +386,9 @@ TEST_F(Cli, MisusedOptionsAreUsageErrorsThatSayWhy) {
         {"new --bogus=1 -o x", "unknown option --bogus"},
         {"new --rate=48000 --rate=48000 -o x", "--rate given twice"},
         {"new --=1 -o x", "unknown option --"},
-        {"new --rate= -o x", "--rate must be"}}) {
+        {"new --rate= -o x", "--rate must be"},
+        {"render a.MCM --range 3 -o x.png", "--range must be 2, 5, 10, 20 or 40"},
+        {"render a.MCM --style fancy -o x.png", "--style must be screen or print"}}) {
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit, 2) << arguments;
     EXPECT_NE(result.err.find(message), std::string::npos) << arguments << ": " << result.err;
@@ -541,12 +543,36 @@ TEST_F(Cli, RenderWritesPngAndSvgAtTheSize) {
   };
   EXPECT_EQ(word(16), 640u);
   EXPECT_EQ(word(20), 360u);
-  ASSERT_EQ(Run("render '" + Path("a.MCM") + "' -o '" + Path("a.svg") + "'").exit, 0);
-  EXPECT_NE(Slurp(Path("a.svg")).find("viewBox=\"0 0 1600 900\""), std::string::npos);
+
+  // The SVG's texts show the style, the level range and the title asked for.
+  struct Row {
+    std::string options;
+    std::vector<std::string> present, absent;
+  } rows[] = {
+      {"", {"viewBox=\"0 0 1600 900\"", "> 0 </text>", "> -4 </text>"}, {"Frequency (Hz)"}},
+      {"--range 2 --size 800x450", {"viewBox=\"0 0 800 450\"", "> -1 </text>"}, {"> -2 </text>"}},
+      {"--style print --title 'Mic & <test>'",
+       {"fill=\"#ffffff\"", ">Frequency (Hz)</text>", ">Level (dB)</text>",
+        ">Phase (\u00b0)</text>", ">Mic &amp; &lt;test&gt;</text>", ">-5</text>"},
+       {"> 0 </text>"}},
+      {"--style print --range 40", {">-40</text>", ">40</text>", ">Level (dB)</text>"}, {"Mic"}},
+      {"--style screen --range 40", {"> -32 </text>"}, {"Frequency (Hz)"}},
+  };
+  for (const Row& row : rows) {
+    const Result svg =
+        Run("render '" + Path("a.MCM") + "' " + row.options + " -o '" + Path("a.svg") + "'");
+    ASSERT_EQ(svg.exit, 0) << row.options << ": " << svg.err;
+    const std::string text = Slurp(Path("a.svg"));
+    for (const std::string& part : row.present)
+      EXPECT_NE(text.find(part), std::string::npos) << row.options << ": " << part;
+    for (const std::string& part : row.absent)
+      EXPECT_EQ(text.find(part), std::string::npos) << row.options << ": " << part;
+  }
 }
 
 TEST_F(Cli, CurveToolRefusalsExitOneAndLeaveNoOutput) {
   ASSERT_EQ(Run("new -o '" + Path("a.MCM") + "'").exit, 0);
+  ASSERT_EQ(Run("new --rate 44100 -o '" + Path("b.MCM") + "'").exit, 0);
   WriteText("words.txt", "no numbers\n");
   struct Row {
     std::string arguments, message;
@@ -558,6 +584,8 @@ TEST_F(Cli, CurveToolRefusalsExitOneAndLeaveNoOutput) {
       {"smooth '" + Path("a.MCM") + "' --octave 5 -o '" + Path("out") + "'", "Smoothing must be"},
       {"normalize '" + Path("a.MCM") + "' --at 0 -o '" + Path("out") + "'",
        "0 is not a frequency above 0 Hz"},
+      {"normalize '" + Path("b.MCM") + "' --at 100000 -o '" + Path("out") + "'",
+       "100000 Hz is outside the curve's range at this sample rate, 14.8 Hz to 21,705.0 Hz"},
       {"render '" + Path("a.MCM") + "' --size 100x100 -o '" + Path("out.png") + "'",
        "The image size must be"},
       {"render '" + Path("a.MCM") + "' --overlay '" + Path("words.txt") + "' -o '" +
