@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -293,6 +295,60 @@ TEST(DeriveDialog, AsksForAFileLeftEmptyAndStaysOpen) {
   EXPECT_EQ(choice->ReferenceCalibration, "ReferenceCalibration.txt");
   EXPECT_EQ(choice->SmoothOctaveFraction, 3);
   EXPECT_EQ(choice->NormaliseAt, "500");
+}
+
+// The real save dialog: a name typed without an extension gets that of the
+// filter picked, and replaces a file of that name only when the user says so.
+class QuestionRecordingDialogs : public QtDialogs {
+ public:
+  bool Question(QWidget*, const QString& caption, const QString& text) override {
+    questions.push_back(caption + ": " + text);
+    return true;
+  }
+  std::vector<QString> questions;
+};
+
+TEST(SaveDialog, ANameWithoutAnExtensionGetsThatOfTheChosenFilter) {
+  testing::TempFolder folder;
+  testing::WriteText(folder / "old.SVG", "<svg/>");
+  struct Row {
+    int filter;  // picked in the dialog, from 0
+    const char* typed;
+    const char* chosen;
+    const char* question;
+  } rows[] = {
+      {0, "chart", "chart.PNG", nullptr},
+      {1, "chart", "chart.SVG", nullptr},
+      {1, "chart.png", "chart.png", nullptr},
+      {0, "report.v2", "report.v2", nullptr},
+      {1, "old", "old.SVG",
+       "Export Chart Image: old.SVG already exists.\nDo you want to replace it?"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      types->setCurrentIndex(0);
+      for (int step = 0; step < row.filter; ++step)
+        QTest::keyClick(types, Qt::Key_Down);  // as a user picks it
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(row.typed);
+      static_cast<QDialog*>(dialog)->accept();  // what OK does
+    });
+    QuestionRecordingDialogs dialogs;
+    const auto chosen = dialogs.ChooseFile(nullptr,
+                                           {.Dialog = FileDialog::Save,
+                                            .Title = "Export Chart Image",
+                                            .Filter = "PNG Image|*.PNG|SVG Image|*.SVG",
+                                            .DefaultExtension = "PNG"},
+                                           QString::fromStdString(folder / "start"));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->toStdString(), folder / row.chosen);
+    EXPECT_EQ(dialogs.questions,
+              row.question ? std::vector<QString>{row.question} : std::vector<QString>{});
+  }
 }
 
 TEST_F(CurveMenus, DifferenceReadoutAndTheOverlayQuestion) {
