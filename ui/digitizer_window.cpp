@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -145,7 +146,8 @@ DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparator
           &QWidget::close);
 
   view_->SetTrace(&trace_);
-  resize(1100, 720);
+  // As large as the picture needs, within the screen at any scale.
+  resize(QSize(1100, 720).boundedTo(screen()->availableGeometry().size() * 9 / 10));
   UpdateGuide();
 }
 
@@ -209,6 +211,11 @@ void DigitizerWindow::UpdateGuide() {
   UpdateReferenceCheck();
 
   QString text;
+  // Points that cannot fix the axes are the next thing to mend.
+  if (referenceCheck_->property("fault").toBool()) {
+    guide_->setText("Step 2 of 4: " + referenceCheck_->text());
+    return;
+  }
   switch (CurrentStep()) {
     case Step::References: {
       const int rows = references_->rowCount();
