@@ -20,6 +20,7 @@ class AreaCanvas : public Canvas {
   // Fonts are set this many times larger and pens this many times wider
   // (at least 1 pixel), for a picture larger than the window's chart.
   void SetFontScale(double scale) { fontScale_ = scale; }
+  double FontScale() const { return fontScale_; }
   void SetPenScale(double scale) { penScale_ = scale; }
 
   void SetPenColor(std::uint32_t color) override { target_.SetPenColor(color); }

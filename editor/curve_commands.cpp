@@ -486,7 +486,7 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
   }
   if (look.Area)
     look.Area->SetTextShown(true);
-  DrawLegend(canvas, width, legend, colors);
+  DrawLegend(canvas, width, legend, colors, look.Area ? look.Area->FontScale() : 1.0);
 }
 
 void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
