@@ -4,6 +4,10 @@
 // image is drawn and converted to pixels once, before timing.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "digitize/connection_fit.h"
 #include "digitize/pipeline.h"
 #include "digitize/tracer.h"
@@ -83,6 +87,51 @@ void BM_TraceToConnections(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TraceToConnections)->Unit(benchmark::kMillisecond);
+
+// The largest chart the loader takes (12500 x 8000, 100 megapixels) as the
+// batch tool reads it: the PNG decoded and converted to the digitizer's
+// pixels, then the whole pipeline with the colour searched for.
+struct Poster {
+  Poster() {
+    const testing::DrawnChart chart{{.Width = 12500, .Height = 8000}};
+    references = chart.References();
+    chart.Draw().save(QString::fromStdString(path), "png", 100);
+  }
+  ~Poster() { std::remove(path.c_str()); }
+  Poster(const Poster&) = delete;
+  Poster& operator=(const Poster&) = delete;
+
+  std::string path = "/tmp/trimscribe-bench-12500x8000.png";
+  std::vector<ReferencePoint> references;
+};
+
+const Poster& BigPoster() {
+  static const Poster poster;
+  return poster;
+}
+
+void BM_LoadChartImage12500x8000(benchmark::State& state) {
+  const Poster& poster = BigPoster();
+  for (auto _ : state) {
+    const RgbaImage image = LoadChartPixels(poster.path);
+    benchmark::DoNotOptimize(image.Pixels.data());
+  }
+}
+BENCHMARK(BM_LoadChartImage12500x8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DigitizeChart12500x8000(benchmark::State& state) {
+  const Poster& poster = BigPoster();
+  const RgbaImage image = LoadChartPixels(poster.path);
+  std::size_t points = 0;
+  for (auto _ : state) {
+    const DigitizeResult result =
+        DigitizeChart(image, {poster.references, std::nullopt, kDefaultTolerance, std::nullopt});
+    points = result.Trace.size();
+    benchmark::DoNotOptimize(result.Trace.data());
+  }
+  state.SetLabel(std::to_string(points) + " points");
+}
+BENCHMARK(BM_DigitizeChart12500x8000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace trimscribe::bench

@@ -22,6 +22,7 @@
 #include "digitize/axes_finder.h"
 #include "digitize/axis_calibration.h"
 #include "digitize/digitize_error.h"
+#include "digitize/messages.h"
 #include "digitize/pipeline.h"
 #include "digitize/tesseract_reader.h"
 #include "digitize/tracer.h"
@@ -136,10 +137,8 @@ struct Session {
   // What the window would have shown in message boxes goes to standard error.
   int Refused() const {
     for (const std::string& message : host.messages()) {
-      // Commands whose messages name their file already are printed as they
-      // are.
-      const bool named = message.starts_with(AboutFile(reading, ""));
-      std::cerr << (reading.empty() || named ? message : AboutFile(reading, message)) << '\n';
+      const bool named = reading.empty() || message.starts_with(AboutFile(reading, ""));
+      std::cerr << (named ? message : AboutFile(reading, message)) << '\n';
     }
     return kRefused;
   }
@@ -353,7 +352,7 @@ int Digitize(Session& s) {
   const std::string& input = s.InputFile();
   std::vector<TracePoint> trace;
   try {
-    const RgbaImage image = ToRgbaImage(LoadChartImage(input));
+    const RgbaImage image = LoadChartPixels(input);
     if (autoAxes) {
       const bool given = !references.empty();
       try {
@@ -380,7 +379,7 @@ int Digitize(Session& s) {
     // A trace over a small part of the plot is most likely the wrong line (a
     // frame, a label) or a curve lost half-way: never written unasked.
     if (result.Partial() && arguments.options.count("--partial") == 0) {
-      throw DigitizeError("The trace covers only " + CoverageText(result) +
+      throw DigitizeError(PartialTraceText(result) +
                           ": give the curve's colour with --color or a point on it with --start");
     }
     std::string others;
@@ -392,15 +391,9 @@ int Digitize(Session& s) {
     std::cout << "Traced " << CoverageText(result) << '\n';
     trace = std::move(result.Trace);
   } catch (const DigitizeError& refusal) {
-    const std::string message = refusal.what();
-    // The loader's messages name the file already.
-    if (message.find(input) != std::string::npos)
-      throw;
-    throw DigitizeError(AboutFile(input, message));
+    throw DigitizeError(AboutImage(input, refusal.what()));
   } catch (const std::bad_alloc&) {
-    throw DigitizeError(AboutFile(input,
-                                  "not enough memory to read and trace the image; nothing "
-                                  "was written."));
+    throw DigitizeError(AboutImage(input, kOutOfMemory));
   }
   s.reading = input;
   s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));

@@ -139,6 +139,10 @@ Outcome Editor::ImportText() {
   const ConnectionText text = ParseConnectionText(AsText(bytes), separators_);
   if (!text.Rate)
     return Refuse(text.Stop->Message);
+  // A value no curve can hold refuses the whole file: placing the lines before
+  // it would leave a curve the file never described.
+  if (text.OutOfRange)
+    return Refuse(AboutFile(*path, text.Stop->Message + "; nothing was imported."));
   SampleRateCommand(*text.Rate);
   for (std::size_t i = 0; i < text.RulerTexts.size(); ++i)
     host_.SetText(kRulerFieldOrder[i], text.RulerTexts[i]);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/text.h"
+#include "model/value_range.h"
 
 namespace trimscribe {
 
@@ -18,17 +19,9 @@ bool StartsAsRulerValue(std::string_view line, bool mayBeNegative) {
   return StartsWithin(line, '0', '9') || (mayBeNegative && !line.empty() && line.front() == '-');
 }
 
-// A level is stored as a linear magnitude: one that overflows to infinity or
-// underflows to 0 (beyond about +6165 and -6466 dB) cannot be kept, and the
-// interpolation around it would fill the curve with NaN.
-bool StorableLevel(double level) {
-  const double magnitude = MagnitudeFromDb(level);
-  return std::isfinite(magnitude) && magnitude > 0;
+std::string Bound(double limit, const NumberSeparators& separators) {
+  return FormatGeneral(-limit, separators) + " to " + FormatGeneral(limit, separators);
 }
-
-// Phases are divided by log-frequency spans as small as ln(24001/24000) when
-// the curve is interpolated; above this size the slope would overflow.
-constexpr double kLargestPhase = 1e300;
 
 }  // namespace
 
@@ -97,13 +90,29 @@ ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators
             ? std::string_view()
             : line.substr(firstBlank + 1, secondBlank - firstBlank - 1);
     const auto level = ParseStrictFloat(levelText, separators);
-    if (!level || !StorableLevel(*level))
+    if (!level)
       return stop(number,
                   LinePrefix(number) + std::string(levelText) + " is not a valid Amplitude");
     const std::string_view phaseText = line.substr(secondBlank + 1);
     const auto phase = ParseStrictFloat(phaseText, separators);
-    if (!phase || std::fabs(*phase) > kLargestPhase)
+    if (!phase)
       return stop(number, LinePrefix(number) + std::string(phaseText) + " is not a valid Phase");
+    // Numbers that read but that no correction curve can hold: placed, they
+    // would fill the curve around them with values no file may keep.
+    const auto outOfRange = [&](std::string what) {
+      result.OutOfRange = true;
+      return stop(number, LinePrefix(number) + std::move(what));
+    };
+    if (!std::isfinite(frequency) || !(frequency > 0))
+      return outOfRange("the frequency " + std::string(frequencyText) + " Hz is not above 0 Hz");
+    if (!LevelInRange(*level)) {
+      return outOfRange("the level " + FormatGeneral(*level, separators) + " dB is outside " +
+                        Bound(kLevelLimitDb, separators) + " dB");
+    }
+    if (!PhaseInRangeDegrees(*phase)) {
+      return outOfRange("the phase " + FormatGeneral(*phase, separators) + " degrees is outside " +
+                        Bound(kPhaseLimitDegrees, separators) + " degrees");
+    }
     result.Points.push_back({number, frequency, *level, *phase});
   }
   return result;

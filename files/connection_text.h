@@ -36,6 +36,9 @@ struct ConnectionText {
   std::vector<ConnectionLine> Points;
   // What ends the import after everything above, with the line it names.
   std::optional<Refusal> Stop;
+  // True when Stop is a value that reads but lies beyond what a correction
+  // curve can hold (model/value_range.h), rather than one the format refuses.
+  bool OutOfRange = false;
 };
 
 ConnectionText ParseConnectionText(std::string_view text, const NumberSeparators& separators);

@@ -17,6 +17,7 @@
 #include "model/grid.h"
 #include "model/text.h"
 #include "model/units.h"
+#include "model/value_range.h"
 
 namespace trimscribe::fuzz {
 namespace {
@@ -65,6 +66,8 @@ void CheckAgainstLines(const ConnectionText& parsed, const std::vector<std::stri
     FUZZ_CHECK(StartsWithin(line, '1', '9'));
     FUZZ_CHECK(std::isfinite(point.Frequency) && point.Frequency >= 0);
     FUZZ_CHECK(std::isfinite(point.Level) && std::isfinite(point.Phase));
+    FUZZ_CHECK(point.Frequency > 0 && LevelInRange(point.Level));
+    FUZZ_CHECK(PhaseInRangeDegrees(point.Phase));
     const std::string_view frequencyText = line.substr(0, line.find(' '));
     FUZZ_CHECK(ParseLenientFloat(frequencyText, separators) == point.Frequency);
   }
@@ -117,6 +120,17 @@ void CheckImport(std::string_view text, const ConnectionText& parsed,
 
   const EditorState& state = f.state();
   const ConnectionList& list = state.Connections;
+  if (parsed.OutOfRange) {
+    // A value beyond a curve's bounds refuses the whole file, naming it.
+    FUZZ_CHECK(parsed.Stop.has_value());
+    FUZZ_CHECK(f.host.messages.size() == 1);
+    FUZZ_CHECK(f.host.messages[0].starts_with(file.Path() + ": " + parsed.Stop->Message));
+    FUZZ_CHECK(state.SampleRate == 48000);
+    FUZZ_CHECK(state.Connections.Count == 2);
+    for (const Field field : kRulerFields)
+      FUZZ_CHECK(f.host[field] == "0");
+    return;
+  }
   FUZZ_CHECK(state.SampleRate == parsed.Rate.value_or(48000));
   if (parsed.Stop)
     FUZZ_CHECK(std::find(f.host.messages.begin(), f.host.messages.end(), parsed.Stop->Message) !=

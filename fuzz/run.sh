@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(metafile connection_text registry numbers calibration_file)
+[ ${#targets[@]} -eq 0 ] && targets=(metafile connection_text registry numbers calibration_file curve_file image)
 build=${TRIMSCRIBE_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -25,7 +25,10 @@ for target in "${targets[@]}"; do
   findings=$build/findings/$target
   log=$build/logs/$target.log
   mkdir -p "$scratch" "$findings" "$(dirname "$log")"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384
+  # Image seeds (a decompression bomb per format) are larger than text ones.
+  max_len=16384
+  [ "$target" = image ] && max_len=262144
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len"
            -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
   echo "fuzz: $target for ${seconds} s"

@@ -29,4 +29,9 @@ QImage LoadChartImage(const std::string& path);
 // The pixels of any image, as straight (not premultiplied) RGBA.
 RgbaImage ToRgbaImage(const QImage& image);
 
+// ToRgbaImage(LoadChartImage(path)), with the same refusals, in about half
+// the memory and time for a large picture: the decoder writes into the
+// digitizer's own buffer where it can.
+RgbaImage LoadChartPixels(const std::string& path);
+
 }  // namespace trimscribe

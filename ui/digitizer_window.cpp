@@ -17,9 +17,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <string>
 
 #include "digitize/axes_finder.h"
 #include "digitize/digitize_error.h"
+#include "digitize/messages.h"
 #include "digitize/tesseract_reader.h"
 #include "render/image_loader.h"
 #include "ui/chart_image_view.h"
@@ -36,12 +39,13 @@ QString Number(double value) {
 
 }  // namespace
 
-DigitizerWindow::DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparators separators,
-                                 ApplyTrace apply, QWidget* parent)
+DigitizerWindow::DigitizerWindow(QImage image, std::string path, Dialogs& dialogs,
+                                 NumberSeparators separators, ApplyTrace apply, QWidget* parent)
     : QMainWindow(parent),
       pixels_(ToRgbaImage(image)),
       image_(reinterpret_cast<const uchar*>(pixels_.Pixels.data()), pixels_.Width, pixels_.Height,
              static_cast<qsizetype>(pixels_.Width) * 4, QImage::Format_RGBA8888),
+      path_(std::move(path)),
       dialogs_(dialogs),
       separators_(std::move(separators)),
       apply_(std::move(apply)) {
@@ -280,9 +284,8 @@ bool DigitizerWindow::Calibrate(bool quiet) {
   const auto points = ReadReferences(&problem);
   if (!points) {
     if (!quiet) {
-      Show(problem.isEmpty() ? "Click three reference points on the chart and type their values "
-                               "first."
-                             : "Reference points: " + problem);
+      Show(problem.isEmpty() ? std::string(kReferencesFirst)
+                             : "Reference points: " + problem.toStdString());
     }
     return false;
   }
@@ -290,7 +293,7 @@ bool DigitizerWindow::Calibrate(bool quiet) {
     calibration_.emplace(*points);
   } catch (const DigitizeError& error) {
     if (!quiet)
-      Show(QString::fromUtf8(error.what()));
+      Show(error.what());
     return false;
   }
   return true;
@@ -354,7 +357,7 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   if (!start && !typed.isEmpty()) {
     request.Color = ParseHexColor(typed.toStdString());
     if (!request.Color) {
-      Show("Curve colour: type six hexadecimal digits RRGGBB, for example 1E46C8.");
+      Show(kColorFormat);
       return;
     }
   }
@@ -368,7 +371,10 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
     for (const TracePoint& point : result.Trace)
       trace_.push_back({point.X, point.Y});
   } catch (const DigitizeError& error) {
-    Show(QString::fromUtf8(error.what()));
+    Show(error.what());
+    return;
+  } catch (const std::bad_alloc&) {
+    Show(kOutOfMemory);
     return;
   }
   view_->SetTrace(&trace_);
@@ -445,7 +451,7 @@ void DigitizerWindow::ApplyClicked() {
   if (!Calibrate(false))
     return;
   if (trace_.empty()) {
-    Show("There is no trace to apply: click the curve first.");
+    Show(kNoTrace);
     return;
   }
   const std::vector<TracePoint> trace = *Trace();
@@ -458,8 +464,7 @@ void DigitizerWindow::ApplyClicked() {
     now.CoveredHigh = trace.back().Frequency;
     if (now.Partial() &&
         !dialogs_.Question(this, "Digitize Chart Image",
-                           QString::fromStdString("The trace covers only " + CoverageText(now) +
-                                                  ". Apply it anyway?"))) {
+                           QString::fromStdString(PartialTraceText(now) + ". Apply it anyway?"))) {
       return;
     }
   }
@@ -476,7 +481,10 @@ void DigitizerWindow::FindAxesClicked() {
       reader_ = std::make_unique<TesseractReader>();
     found = FindAxes(pixels_, *reader_);
   } catch (const DigitizeError& error) {
-    Show(QString::fromUtf8(error.what()));
+    Show(error.what());
+    return;
+  } catch (const std::bad_alloc&) {
+    Show(kOutOfMemory);
     return;
   }
   std::vector<ChartImageView::ReadLabel> labels;
@@ -523,8 +531,8 @@ void DigitizerWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void DigitizerWindow::Show(const QString& text) {
-  dialogs_.Message(this, text);
+void DigitizerWindow::Show(const std::string& text) {
+  dialogs_.Message(this, QString::fromStdString(AboutImage(path_, text)));
 }
 
 }  // namespace trimscribe

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "digitize/axis_calibration.h"
@@ -37,8 +38,9 @@ class DigitizerWindow : public QMainWindow {
   // curve was replaced.
   using ApplyTrace = std::function<bool(const std::vector<TracePoint>&)>;
 
-  DigitizerWindow(QImage image, Dialogs& dialogs, NumberSeparators separators, ApplyTrace apply,
-                  QWidget* parent = nullptr);
+  // `path` is the image's file, which every refusal names.
+  DigitizerWindow(QImage image, std::string path, Dialogs& dialogs, NumberSeparators separators,
+                  ApplyTrace apply, QWidget* parent = nullptr);
   ~DigitizerWindow() override;
 
   // The step-by-step guide in the status line.
@@ -84,12 +86,14 @@ class DigitizerWindow : public QMainWindow {
   void UpdateGuide();
   void UpdateReferenceCheck();
   Step CurrentStep() const;
-  void Show(const QString& text);
+  // Shows a refusal, naming the image.
+  void Show(const std::string& text);
   void OfferColors(const DigitizeResult& result);
 
   // The picture's one copy: the view draws from a QImage laid over it.
   RgbaImage pixels_;
   QImage image_;
+  std::string path_;
   Dialogs& dialogs_;
   NumberSeparators separators_;
   ApplyTrace apply_;

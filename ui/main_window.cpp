@@ -24,10 +24,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "digitize/digitize_error.h"
+#include "digitize/messages.h"
 #include "files/command_error.h"
 #include "render/chart_image.h"
 #include "render/image_loader.h"
@@ -261,20 +263,21 @@ void TMain::DigitizeChartImage() {
        .DefaultExtension = ""});
   if (!path)
     return;
-  QImage image;
   try {
-    image = LoadChartImage(*path);
+    digitizer_ = std::make_unique<DigitizerWindow>(
+        LoadChartImage(*path), *path, *dialogs_, editor_.separators(),
+        [this](const std::vector<TracePoint>& trace) {
+          bool applied = false;
+          RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
+          return applied;
+        });
   } catch (const DigitizeError& error) {
-    ShowMessage(error.what());
+    ShowMessage(AboutImage(*path, error.what()));
+    return;
+  } catch (const std::bad_alloc&) {
+    ShowMessage(AboutImage(*path, kOutOfMemory));
     return;
   }
-  digitizer_ = std::make_unique<DigitizerWindow>(
-      std::move(image), *dialogs_, editor_.separators(),
-      [this](const std::vector<TracePoint>& trace) {
-        bool applied = false;
-        RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
-        return applied;
-      });
   digitizer_->setWindowIcon(windowIcon());
   digitizer_->show();
 }

@@ -221,6 +221,7 @@ TEST_F(Cli, RefusedCalibrationFilesExitOneAndLeaveNoOutput) {
 TEST_F(Cli, RefusalsExitOneAndLeaveNoOutput) {
   ASSERT_EQ(Run("new -o '" + Path("m.MCM") + "'").exit, 0);
   WriteText("bad.KCD", "96000\r\n");
+  WriteText("loud.KCD", "48000\r\n20\r\n20000\r\n100\r\n10\r\n-10\r\n50\r\n1000 250 0\r\n");
   struct Case {
     std::string arguments, message;
   };
@@ -241,6 +242,13 @@ TEST_F(Cli, RefusalsExitOneAndLeaveNoOutput) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << c.arguments << ": " << result.err;
     EXPECT_FALSE(fs::exists(Path("out.MCM"))) << c.arguments;
   }
+  // The import's range refusal names the file once.
+  const Result loud = Run("import-text '" + Path("loud.KCD") + "' -o '" + Path("out.MCM") + "'");
+  EXPECT_EQ(loud.exit, 1);
+  EXPECT_EQ(loud.err, Path("loud.KCD") +
+                          ": Line 8: the level 250 dB is outside -200 to 200 dB; nothing was "
+                          "imported.\n");
+  EXPECT_FALSE(fs::exists(Path("out.MCM")));
 }
 
 // Inputs no reader may wait on or take in whole: each refused at once, before

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 
 #include "digitize/digitize_error.h"
@@ -128,6 +131,102 @@ TEST(ChartImage, AppliesTheOrientationTagAndReadsEveryPixelFormat) {
     EXPECT_EQ(pixels.At(25, 15), (Rgba{255, 255, 255, 255}));
     EXPECT_LT(pixels.At(5, 5).G, 160);
   }
+}
+
+// The pixels handed to the digitizer are the toolkit's own conversion to
+// RGBA, whichever way they are taken from the decoded image.
+TEST(ChartImage, PixelsAreTheToolkitsRgbaInEveryFormat) {
+  QImage image(37, 23, QImage::Format_ARGB32);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      image.setPixel(x, y, seed);
+    }
+  }
+  for (const QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+        QImage::Format_RGBA8888, QImage::Format_RGB888, QImage::Format_Grayscale8,
+        QImage::Format_Indexed8, QImage::Format_RGBX8888}) {
+    SCOPED_TRACE(format);
+    const QImage source = image.convertToFormat(format);
+    const QImage expected = source.convertToFormat(QImage::Format_RGBA8888);
+    const RgbaImage pixels = ToRgbaImage(source);
+    ASSERT_EQ(pixels.Width, expected.width());
+    ASSERT_EQ(pixels.Height, expected.height());
+    for (int y = 0; y < expected.height(); ++y) {
+      ASSERT_EQ(std::memcmp(&pixels.At(0, y), expected.constScanLine(y),
+                            static_cast<std::size_t>(expected.width()) * sizeof(Rgba)),
+                0)
+          << "row " << y;
+    }
+  }
+}
+
+// The batch tool's way in, straight into the digitizer's buffer, gives the
+// same pixels and the same refusals as the window's.
+TEST(ChartImage, PixelsLoadedDirectlyAreThoseOfTheImage) {
+  const TempFolder folder;
+  QImage chart = DrawnChart({.Width = 300, .Height = 180}).Draw();
+  QImage seeThrough = chart.convertToFormat(QImage::Format_ARGB32);
+  for (int x = 0; x < 100; ++x)
+    seeThrough.setPixel(x, 7, qRgba(10, 200, 30, 90));
+  struct Case {
+    const char* name;
+    QImage image;
+    const char* format;
+    int quality;
+  };
+  for (const Case& c : {
+           Case{"rgb.png", chart, "png", -1},
+           Case{"alpha.png", seeThrough, "png", -1},
+           Case{"grey.png", chart.convertToFormat(QImage::Format_Grayscale8), "png", -1},
+           Case{"palette.png", chart.convertToFormat(QImage::Format_Indexed8), "png", -1},
+           Case{"wide.png", chart.convertToFormat(QImage::Format_RGBA64), "png", -1},
+           Case{"colour.jpg", chart, "jpeg", 90},
+           Case{"grey.jpg", chart.convertToFormat(QImage::Format_Grayscale8), "jpeg", 90},
+           Case{"chart.bmp", chart, "bmp", -1},
+           Case{"chart.tif", seeThrough, "tiff", -1},
+       }) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / c.name;
+    ASSERT_TRUE(c.image.save(QString::fromStdString(path), c.format, c.quality));
+    const RgbaImage direct = LoadChartPixels(path);
+    const RgbaImage through = ToRgbaImage(LoadChartImage(path));
+    EXPECT_EQ(direct.Width, through.Width);
+    EXPECT_EQ(direct.Height, through.Height);
+    EXPECT_TRUE(direct.Pixels == through.Pixels);
+  }
+  // A turned JPEG, and files drawn by another program.
+  for (const std::string& path : {std::string(TRIMSCRIBE_TEST_DATA "/images/chart.gif"),
+                                  std::string(TRIMSCRIBE_TEST_DATA "/images/chart.svg")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(LoadChartPixels(path).Pixels == ToRgbaImage(LoadChartImage(path)).Pixels);
+  }
+  const std::string turned = folder / "turned.jpg";
+  QImageWriter writer(QString::fromStdString(turned), "jpeg");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(chart));
+  const RgbaImage direct = LoadChartPixels(turned);
+  EXPECT_EQ(direct.Width, 180);
+  EXPECT_TRUE(direct.Pixels == ToRgbaImage(LoadChartImage(turned)).Pixels);
+  // Cut short: the same refusal.
+  QFile whole(QString::fromStdString(folder / "rgb.png"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const std::string cut = folder / "cut.png";
+  {
+    QFile out(QString::fromStdString(cut));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+  }
+  std::string refused;
+  try {
+    LoadChartPixels(cut);
+  } catch (const DigitizeError& error) {
+    refused = error.what();
+  }
+  EXPECT_EQ(refused, "Cannot read " + cut + ": the image is damaged or truncated.");
 }
 
 TEST(ChartImage, RefusesFilesThatAreNoWholeImage) {

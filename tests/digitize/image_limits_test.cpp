@@ -124,6 +124,91 @@ TEST(ImageLimits, DataThatEndsEarlyIsDamagedInEveryFormat) {
   }
 }
 
+// A run-length coded BMP (as Windows programs write them; Qt writes none),
+// 8 or 4 bits a pixel: rows of runs, each row ended by 00 00.
+QByteArray RunLengthBmp(int width, int height, bool fourBits, const QByteArray& data) {
+  const int colours = fourBits ? 16 : 256;
+  QByteArray palette;
+  for (int i = 0; i < colours; ++i)
+    palette += i == 1 ? QByteArray("\xC8\x46\x19\x00", 4) : QByteArray("\xFF\xFF\xFF\x00", 4);
+  const int headerSize = 14 + 40 + static_cast<int>(palette.size());
+  QByteArray bytes(headerSize, '\0');
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutLittle32(bytes, 2, headerSize + static_cast<int>(data.size()));
+  PutLittle32(bytes, 10, headerSize);
+  PutLittle32(bytes, 14, 40);
+  PutLittle32(bytes, 18, width);
+  PutLittle32(bytes, 22, height);
+  PutLittle32(bytes, 26, 1 | ((fourBits ? 4 : 8) << 16));  // planes, bits
+  PutLittle32(bytes, 30, fourBits ? 2 : 1);
+  PutLittle32(bytes, 34, static_cast<int>(data.size()));
+  PutLittle32(bytes, 46, colours);
+  bytes.replace(54, palette.size(), palette);
+  return bytes + data;
+}
+
+TEST(ImageLimits, RunLengthBmpThatStopsEarlyIsDamaged) {
+  const TempFolder folder;
+  const std::string path = folder / "runs.bmp";
+  // 200 rows of 200 pixels: two runs, an absolute stretch of three, a run.
+  QByteArray row = QByteArray("\x50\x00\x50\x01\x00\x03\x01\x00\x01\x00\x25\x00", 12);
+  row += QByteArray("\x00\x00", 2);
+  QByteArray rows = row.repeated(200);
+  QByteArray fourBitRow = QByteArray("\x64\x00\x61\x11\x03\x00", 6) + QByteArray("\x00\x00", 2);
+  struct Case {
+    const char* name;
+    QByteArray file;
+    bool loads;
+  };
+  const QByteArray end("\x00\x01", 2);
+  for (const Case& c : {
+           Case{"WithItsEndMark", RunLengthBmp(200, 200, false, rows + end), true},
+           Case{"AllRowsNoEndMark", RunLengthBmp(200, 200, false, rows), true},
+           Case{"FourBits", RunLengthBmp(200, 200, true, fourBitRow.repeated(200) + end), true},
+           Case{"HalfTheRows", RunLengthBmp(200, 200, false, rows.left(rows.size() / 2)), false},
+           Case{"CutInsideARow", RunLengthBmp(200, 200, false, rows.left(rows.size() - 7)), false},
+           Case{"FourBitsHalf", RunLengthBmp(200, 200, true, fourBitRow.repeated(100)), false},
+           // The end mark ends the picture; the rows after it are blank.
+           Case{"EndMarkBeforeTheLastRow", RunLengthBmp(200, 4000, false, rows + end), true},
+       }) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.file);
+    const std::string refusal = Refusal(path);
+    if (c.loads)
+      EXPECT_EQ(refusal, "(loaded)");
+    else
+      EXPECT_NE(refusal, "(loaded)");
+  }
+}
+
+// Pixels the runs skip (a row ended early, a jump) are colour 0, the same on
+// every load, not whatever the memory held.
+TEST(ImageLimits, PixelsRunLengthDataSkipsAreColourZero) {
+  const TempFolder folder;
+  const std::string path = folder / "skips.bmp";
+  // Each row: 20 pixels of colour 1, then the row ends; a jump of 5 rows.
+  QByteArray row = QByteArray("\x14\x01\x00\x00", 4);
+  QByteArray data = row.repeated(50) + QByteArray("\x00\x02\x00\x05", 4) + row.repeated(145);
+  WriteBytes(path, RunLengthBmp(300, 200, false, data + QByteArray("\x00\x01", 2)));
+  const RgbaImage first = ToRgbaImage(LoadChartImage(path));
+  for (int again = 0; again < 3; ++again)
+    EXPECT_TRUE(ToRgbaImage(LoadChartImage(path)).Pixels == first.Pixels);
+  EXPECT_TRUE(LoadChartPixels(path).Pixels == first.Pixels);
+  const Rgba paper{255, 255, 255, 255};
+  const Rgba ink{0x19, 0x46, 0xC8, 255};
+  EXPECT_EQ(first.At(5, 199), ink);      // bottom row, drawn
+  EXPECT_EQ(first.At(250, 199), paper);  // past the row's end
+  EXPECT_EQ(first.At(5, 149), paper);    // a row jumped over
+
+  // Top down (a negative height), which the format does not allow for runs
+  // but the decoder reads: the same.
+  WriteBytes(path, RunLengthBmp(300, -200, false, data + QByteArray("\x00\x01", 2)));
+  const RgbaImage down = ToRgbaImage(LoadChartImage(path));
+  EXPECT_TRUE(ToRgbaImage(LoadChartImage(path)).Pixels == down.Pixels);
+  EXPECT_EQ(down.At(250, 0), paper);
+}
+
 TEST(ImageLimits, HeadersThatClaimMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
   const TempFolder folder;
   const QByteArray bmp = Encoded(DrawnChart({.Width = 400, .Height = 200}).Draw(), "bmp");
@@ -196,6 +281,81 @@ TEST(ImageLimits, SvgTextIsBoundedBeforeItIsDrawn) {
   WriteBytes(folder / "cut.svgz", Gzip(chart).left(Gzip(chart).size() / 2));
   EXPECT_EQ(Refusal(folder / "cut.svgz"),
             "Cannot read " + (folder / "cut.svgz") + ": the image is damaged or truncated.");
+}
+
+// A <use> draws its element again: nested, a few hundred bytes ask for
+// billions of elements. Measured as if each <use> were written out, before
+// anything is drawn; a chart's own <use>s (its markers and glyphs) pass.
+TEST(ImageLimits, SvgUseIsBoundedBeforeItIsDrawn) {
+  const TempFolder folder;
+  const QByteArray head =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "width=\"100\" height=\"100\"><defs><rect id=\"a0\" width=\"1\" height=\"1\"/>";
+  // Ten <use>s of the level below, nine levels deep: a billion rectangles.
+  const auto laughs = [&](const char* attribute) {
+    QByteArray text = head;
+    for (int level = 1; level <= 9; ++level) {
+      text += "<g id=\"a" + QByteArray::number(level) + "\">";
+      for (int i = 0; i < 10; ++i)
+        text += "<use " + QByteArray(attribute) + "=\"#a" + QByteArray::number(level - 1) + "\"/>";
+      text += "</g>";
+    }
+    return text + "</defs><use xlink:href=\"#a9\"/></svg>";
+  };
+  QByteArray deep = head + "</defs>";
+  for (int i = 0; i < 300; ++i)
+    deep += "<g>";
+  deep += "<rect width=\"1\" height=\"1\"/>";
+  for (int i = 0; i < 300; ++i)
+    deep += "</g>";
+  deep += "</svg>";
+  // Shallow in the text, deep once the <use>s are followed.
+  QByteArray chain =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"9\" height=\"9\">"
+      "<defs><rect id=\"c0\" width=\"1\" height=\"1\"/>";
+  for (int i = 1; i <= 300; ++i) {
+    chain += "<g id=\"c" + QByteArray::number(i) + "\"><use xlink:href=\"#c" +
+             QByteArray::number(i - 1) + "\"/></g>";
+  }
+  chain += "</defs><use xlink:href=\"#c300\"/></svg>";
+  const QByteArray self = head + "</defs><g id=\"loop\"><use xlink:href=\"#loop\"/></g></svg>";
+
+  const std::string tooMuch =
+      " than any chart needs, once each <use> is replaced by what it draws: refused before "
+      "drawing it.";
+  struct Row {
+    const char* name;
+    QByteArray text;
+    std::string refusal;  // after the file's name
+  };
+  for (const Row& row : {
+           Row{"laughs.svg", laughs("xlink:href"), " draws more than 8 MiB of SVG text, more"},
+           Row{"plain-href.svg", laughs("href"), " draws more than 8 MiB of SVG text, more"},
+           Row{"deep.svg", deep, " nests its elements more than 256 deep, more"},
+           Row{"chain.svg", chain, " nests its elements more than 256 deep, more"},
+           Row{"self.svg", self, " holds a <use> that draws itself, or more"},
+       }) {
+    for (const bool packed : {false, true}) {
+      const std::string path = folder / (std::string(row.name) + (packed ? "z" : ""));
+      WriteBytes(path, packed ? Gzip(row.text) : row.text);
+      EXPECT_EQ(Refusal(path), path + row.refusal + tooMuch);
+    }
+  }
+  // Within the bounds: a hundred uses of a small group, 200 levels of nesting.
+  QByteArray fine = head + "<g id=\"g\">";
+  for (int i = 0; i < 10; ++i)
+    fine += "<use xlink:href=\"#a0\"/>";
+  fine += "</g></defs>";
+  for (int i = 0; i < 10; ++i)
+    fine += "<use xlink:href=\"#g\"/>";
+  for (int i = 0; i < 200; ++i)
+    fine += "<g>";
+  for (int i = 0; i < 200; ++i)
+    fine += "</g>";
+  fine += "</svg>";
+  WriteBytes(folder / "fine.svg", fine);
+  EXPECT_EQ(Refusal(folder / "fine.svg"), "(loaded)");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/analyzer_export.h"
@@ -703,6 +705,39 @@ INSTANTIATE_TEST_SUITE_P(
                        kHeaderRuler,
                        2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value no curve can hold refuses the whole file, naming it and the line:
+// unlike the format's own stops, nothing before it is placed, not even the
+// rate switch or the ruler values.
+class ImportOutOfRange : public FileCommands,
+                         public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+};
+
+TEST_P(ImportOutOfRange, ChangesNothing) {
+  const auto& [line, reason] = GetParam();
+  f.state().Dirty = false;
+  const std::vector<GraphPoint> before(f.graph().Slots.begin(), f.graph().Slots.end());
+  const std::string path = Import(Header("44100") + "1000 6 90\r\n" + line + "\r\n");
+  const std::string message = path + ": Line 16: " + reason + "; nothing was imported.";
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{message});
+  EXPECT_EQ(imported, Outcome::Refused(message));
+  EXPECT_EQ(f.state().SampleRate, 48000);
+  EXPECT_EQ(RulerTexts(f), kUntouched);
+  EXPECT_EQ(f.state().Connections.Count, 2);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), f.graph().Slots.begin(),
+                         [](const GraphPoint& a, const GraphPoint& b) {
+                           return a.Frequency == b.Frequency && a.Magnitude == b.Magnitude &&
+                                  a.Phase == b.Phase;
+                         }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportOutOfRange,
+    ::testing::Values(std::pair{"2000 6000 0", "the level 6000 dB is outside -200 to 200 dB"},
+                      std::pair{"2000 -250 0", "the level -250 dB is outside -200 to 200 dB"},
+                      std::pair{"2000 0 1e300",
+                                "the phase 1E300 degrees is outside "
+                                "-57295779.5130823 to 57295779.5130823 degrees"}));
 
 TEST_F(FileCommands, ImportIntoAFullListStillUpdatesAndCountsWhatWasNotPlaced) {
   ConnectionList& list = f.state().Connections;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,54 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"BadPhase", Header() + "1000 6 90 deg\r\n", true, 0, 15,
                  "Line 15: 90 deg is not a valid Phase"},
         StopCase{"EmptyPhase", Header() + "1000 6 \r\n", true, 0, 15,
-                 "Line 15:  is not a valid Phase"}),
+                 "Line 15:  is not a valid Phase"},
+        StopCase{"UnparsableLevelBeforeTheRange", Header() + "1000 6000x 1e9\r\n", true, 0, 15,
+                 "Line 15: 6000x is not a valid Amplitude"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values that read but that no correction curve can hold stop the import as
+// out of range; the bounds themselves are still taken.
+struct RangeCase {
+  const char* name;
+  std::string line;
+  std::size_t points;  // read before the stop, or all when none
+  std::optional<std::string> message;
+  bool outOfRange = true;  // rather than unreadable
+};
+
+class ConnectionTextRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ConnectionTextRange, LevelsAndPhasesBeyondTheBoundsStop) {
+  const RangeCase& c = GetParam();
+  const ConnectionText text = ParseConnectionText(Header() + "100 1 1\r\n" + c.line + "\r\n", {});
+  EXPECT_EQ(text.Points.size(), c.points);
+  EXPECT_EQ(text.OutOfRange, c.message.has_value() && c.outOfRange);
+  if (!c.message) {
+    EXPECT_FALSE(text.Stop);
+    return;
+  }
+  ASSERT_TRUE(text.Stop);
+  EXPECT_EQ(text.Stop->Message, *c.message);
+  EXPECT_EQ(text.Stop->Line, 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionTextRange,
+    ::testing::Values(RangeCase{"LevelAtTheUpperBound", "1000 200 0", 2, std::nullopt},
+                      RangeCase{"LevelAtTheLowerBound", "1000 -200 0", 2, std::nullopt},
+                      RangeCase{"LevelJustAbove", "1000 200.5 0", 1,
+                                "Line 16: the level 200.5 dB is outside -200 to 200 dB"},
+                      RangeCase{"LevelOfSixThousandDb", "1000 -6000 0", 1,
+                                "Line 16: the level -6000 dB is outside -200 to 200 dB"},
+                      RangeCase{"LevelWithoutAMagnitude", "1000 1e300 0", 1,
+                                "Line 16: the level 1E300 dB is outside -200 to 200 dB"},
+                      RangeCase{"PhaseOfManyTurns", "1000 0 1e7", 2, std::nullopt},
+                      RangeCase{"PhaseBeyondTheBound", "1000 0 1e300", 1,
+                                "Line 16: the phase 1E300 degrees is outside -57295779.5130823 to "
+                                "57295779.5130823 degrees"},
+                      RangeCase{"FrequencyThatUnderflowsIsUnreadable", "1e-400 0 0", 1,
+                                "Line 16: 1e-400 is not a valid Frequency", false},
+                      RangeCase{"TinyFrequencyAboveZero", "1e-300 0 0", 2, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConnectionText, TwoBlanksBeforeThePhaseAreAccepted) {

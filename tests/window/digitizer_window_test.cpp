@@ -11,12 +11,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/grid.h"
 #include "tests/digitize/labelled_chart.h"
@@ -204,8 +208,8 @@ TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {
   ASSERT_NE(digitizer, nullptr);
   digitizer->findChild<QPushButton*>("applyButton")->click();
   ASSERT_EQ(script.messages.size(), 1u);
-  EXPECT_EQ(script.messages[0],
-            "Click three reference points on the chart and type their values first.");
+  EXPECT_EQ(script.messages[0].toStdString(),
+            path + ": Click three reference points on the chart and type their values first.");
 
   // The same level typed for all three points cannot fix the level axis.
   auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
@@ -216,7 +220,9 @@ TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {
   }
   Click(digitizer, 1000, ChartCurve(1000));
   ASSERT_EQ(script.messages.size(), 2u);
-  EXPECT_TRUE(script.messages[1].startsWith("The reference points' values lie on one line"));
+  EXPECT_TRUE(script.messages[1].startsWith(
+      QString::fromStdString(path + ": The reference points' values lie on one line")))
+      << script.messages[1].toStdString();
   EXPECT_TRUE(digitizer->tracePixels().empty());
   EXPECT_FALSE(window.editor().state().Dirty);
   EXPECT_FALSE(window.editor().CanUndo());
@@ -337,6 +343,81 @@ TEST_F(Digitizer, AsksBeforeClosingWithATraceNotApplied) {
   }
 }
 
+// Every refusal the window shows names the image, as the batch tool's do.
+struct WindowRefusal {
+  const char* name;
+  // Puts the window where it refuses; then `press` is clicked.
+  std::function<void(DigitizerWindow*, QTableWidget*)> setUp;
+  const char* press;
+  std::string message;  // after "<path>: "
+};
+
+void PrintTo(const WindowRefusal& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class WindowRefusals : public Digitizer, public ::testing::WithParamInterface<WindowRefusal> {};
+
+TEST_P(WindowRefusals, NameTheImage) {
+  const WindowRefusal& row = GetParam();
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  row.setUp(digitizer, digitizer->findChild<QTableWidget*>("referenceTable"));
+  digitizer->findChild<QPushButton*>(row.press)->click();
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].toStdString(), path + ": " + row.message);
+  EXPECT_TRUE(digitizer->tracePixels().empty());
+  EXPECT_FALSE(window.editor().CanUndo());
+}
+
+// Three reference points by their pixels, with the values given.
+void Points(QTableWidget* table, const std::vector<std::array<const char*, 4>>& rows) {
+  // Quiet while a row is half filled: the window reads every cell on a change.
+  const QSignalBlocker block(table);
+  for (const auto& row : rows) {
+    const int at = table->rowCount();
+    table->insertRow(at);
+    for (int column = 0; column < 4; ++column)
+      table->setItem(at, column, new QTableWidgetItem(row[static_cast<std::size_t>(column)]));
+  }
+}
+
+const std::vector<std::array<const char*, 4>> kGoodPoints = {
+    {"100", "100", "20", "15"}, {"1100", "100", "20000", "15"}, {"600", "600", "1000", "-15"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WindowRefusals,
+    ::testing::Values(
+        WindowRefusal{"TraceWithoutReferencePoints", [](DigitizerWindow*, QTableWidget*) {},
+                      "traceButton",
+                      "Click three reference points on the chart and type their values first."},
+        WindowRefusal{"UnreadableReferenceValue",
+                      [](DigitizerWindow*, QTableWidget* table) {
+                        Points(table, {{"100", "100", "20", "loud"},
+                                       {"1100", "100", "20000", "15"},
+                                       {"600", "600", "1000", "-15"}});
+                      },
+                      "traceButton",
+                      "Reference points: the level (dB) of reference point 1 is not a number."},
+        WindowRefusal{"CurveColourNotHex",
+                      [](DigitizerWindow* digitizer, QTableWidget* table) {
+                        Points(table, kGoodPoints);
+                        digitizer->findChild<QLineEdit*>("curveColor")->setText("blue");
+                      },
+                      "traceButton",
+                      "Curve colour: type six hexadecimal digits RRGGBB, for example 1E46C8."},
+        WindowRefusal{"ColourNowhereInTheImage",
+                      [](DigitizerWindow* digitizer, QTableWidget* table) {
+                        Points(table, kGoodPoints);
+                        digitizer->findChild<QLineEdit*>("curveColor")->setText("00FF00");
+                      },
+                      "traceButton",
+                      "No pixel of the curve's colour #00FF00 (tolerance 100) is in the image."},
+        WindowRefusal{"NothingToApply",
+                      [](DigitizerWindow*, QTableWidget* table) { Points(table, kGoodPoints); },
+                      "applyButton", "There is no trace to apply: click the curve first."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Digitizer, FindAxesFillsTheTableFromTheChartsLabels) {
   // Large enough for its labels to be read.
   const DrawnChart big;
@@ -393,7 +474,8 @@ TEST_F(Digitizer, FindAxesSaysWhyItFailedAndLeavesTheTable) {
   const QString x = table->item(0, 0)->text();
   digitizer->findChild<QPushButton*>("findAxesButton")->click();
   ASSERT_EQ(script.messages.size(), 1u);
-  EXPECT_EQ(script.messages[0], "Cannot find the axes: no readable labels on either axis.");
+  EXPECT_EQ(script.messages[0].toStdString(),
+            bare + ": Cannot find the axes: no readable labels on either axis.");
   ASSERT_EQ(table->rowCount(), 1);
   EXPECT_EQ(table->item(0, 0)->text(), x);
   EXPECT_EQ(table->item(0, 2)->text(), "20");
