@@ -31,7 +31,10 @@ class NoDialogs : public Dialogs {
   std::optional<QString> ChooseNormaliseFrequency(QWidget*, const QString&) override {
     return std::nullopt;
   }
-  std::optional<ImageSize> ChooseImageSize(QWidget*, ImageSize) override { return std::nullopt; }
+  std::optional<ChartImageOptions> ChooseChartImage(QWidget*, const ChartImageOptions&,
+                                                    ChartImageFormat) override {
+    return std::nullopt;
+  }
 };
 
 // Notes the first paint of the chart widget.

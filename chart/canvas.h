@@ -17,6 +17,13 @@ struct CanvasPoint {
   friend bool operator==(const CanvasPoint&, const CanvasPoint&) = default;
 };
 
+// A vertex at a real position in pixels, for canvases that keep it (a vector
+// drawing); column c's centre is at c, as for CanvasPoint.
+struct CanvasPointF {
+  double X = 0;
+  double Y = 0;
+};
+
 // Colours are words in the form 0x00BBGGRR. The pen draws in copy mode,
 // solid unless set dashed. Everything drawn is clipped to the canvas.
 class Canvas {
@@ -45,6 +52,9 @@ class Canvas {
   // Joins the vertices in order; the final vertex's pixel is left out. Fewer
   // than two vertices draw nothing.
   virtual void Polyline(std::span<const CanvasPoint> points) = 0;
+  // The same at real positions. A raster canvas rounds each to the nearest
+  // pixel (halves to even) and draws that; a vector canvas keeps them.
+  virtual void PolylineF(std::span<const CanvasPointF> points);
   // Writes text (UTF-8) in the font colour with its top-left corner at
   // (left, top), on a box of the brush colour that hides what lies beneath.
   virtual void TextOut(int left, int top, std::string_view text) = 0;

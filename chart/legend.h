@@ -35,8 +35,9 @@ inline constexpr int kLegendRightMargin = 40;
 // Draws the box with its right edge kLegendRightMargin left of the chart's
 // right edge, background and frame in the grid's colours (slots 0 and 2),
 // names in the label colour (slot 3). Nothing for no entries. Leaves the
-// pen solid, 1 pixel.
+// pen solid, 1 pixel. `scale` is how many times larger than the window's the
+// canvas sets its fonts: the box's spacing and line samples grow with them.
 void DrawLegend(Canvas& canvas, int width, std::span<const LegendEntry> entries,
-                const DisplayColors& colors);
+                const DisplayColors& colors, double scale = 1);
 
 }  // namespace trimscribe

@@ -27,7 +27,7 @@ class BatchHost : public EditorHost {
   void SetDerive(DeriveChoice choice) { derive_ = std::move(choice); }
   void SetSmoothing(int n) { smoothing_ = n; }
   void SetNormaliseFrequency(std::string text) { normalise_ = std::move(text); }
-  void SetImageSize(ImageSize size) { imageSize_ = size; }
+  void SetChartImage(ChartImageOptions options) { image_ = std::move(options); }
 
   std::string Text(Field field) const override;
   void SetText(Field field, const std::string& text) override;
@@ -46,7 +46,10 @@ class BatchHost : public EditorHost {
   std::optional<std::string> ChooseNormaliseFrequency(const std::string&) override {
     return normalise_;
   }
-  std::optional<ImageSize> ChooseImageSize(ImageSize) override { return imageSize_; }
+  std::optional<ChartImageOptions> ChooseChartImage(const ChartImageOptions&,
+                                                    ChartImageFormat) override {
+    return image_;
+  }
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
                                              const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override {}
@@ -60,7 +63,7 @@ class BatchHost : public EditorHost {
   std::optional<DeriveChoice> derive_;
   std::optional<int> smoothing_;
   std::optional<std::string> normalise_;
-  std::optional<ImageSize> imageSize_;
+  std::optional<ChartImageOptions> image_;
 };
 
 }  // namespace trimscribe

@@ -214,7 +214,7 @@ int ImportCalibration(Session& s) {
                                  .AskToNormalise = false};
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
-  s.host.SetAnswer(kInvertQuestion, s.arguments.options.count("--invert") != 0);
+  s.host.SetAnswer(InvertQuestion(s.InputFile()), s.arguments.Has("--invert"));
   s.host.SetAnswer(kMinimumPhaseQuestion, s.arguments.Has("--minimum-phase"));
   const Outcome imported =
       s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
@@ -454,11 +454,38 @@ int MinimumPhase(Session& s) {
   return s.WriteTo(&Editor::SaveAs);
 }
 
+// --style screen|print, the window's look unless told.
+ChartStyle StyleOption(const Arguments& arguments) {
+  const auto it = arguments.options.find("--style");
+  if (it == arguments.options.end() || it->second == "screen")
+    return ChartStyle::Screen;
+  if (it->second == "print")
+    return ChartStyle::Print;
+  throw UsageError{"--style must be screen or print"};
+}
+
+// --range 2|5|10|20|40: the window's vertical scaling, in dB.
+std::optional<std::int32_t> RangeOption(const Arguments& arguments) {
+  const auto it = arguments.options.find("--range");
+  if (it == arguments.options.end())
+    return std::nullopt;
+  for (const std::int32_t range : {2, 5, 10, 20, 40}) {
+    if (it->second == std::to_string(range))
+      return range;
+  }
+  throw UsageError{"--range must be 2, 5, 10, 20 or 40"};
+}
+
 int Render(Session& s) {
-  s.host.SetImageSize(SizeOption(s.arguments));
+  const auto title = s.arguments.options.find("--title");
+  s.host.SetChartImage({SizeOption(s.arguments), StyleOption(s.arguments),
+                        title == s.arguments.options.end() ? std::string() : title->second});
+  const auto range = RangeOption(s.arguments);
   const auto toolkit = StartImageToolkit();
   if (auto failed = s.CreateAndLoad())
     return *failed;
+  if (range)
+    s.editor.VerticalScalingCommand(*range);
   for (const std::string& overlay : s.arguments.All("--overlay")) {
     s.host.QueueFile(overlay);
     if (auto failed = s.Failed(s.editor.AddOverlay()))
@@ -552,9 +579,12 @@ const std::vector<CommandLine> kSubcommands = {
      .run = &MinimumPhase},
     {.name = "render",
      .files = {"IN.MCM"},
-     .options = {Repeated("--overlay", "FILE"), Optional("--size", "WxH")},
+     .options = {Repeated("--overlay", "FILE"), Optional("--size", "WxH"),
+                 OnNewLine(Optional("--range", "2|5|10|20|40")),
+                 Optional("--style", "screen|print"), OnNewLine(Optional("--title", "TEXT"))},
      .output = "OUT.png|OUT.svg",
-     .about = {"the chart as a picture (1600x900)"},
+     .about = {"the chart as a picture (1600x900);", "--range: the level range in dB;",
+               "--style print: light, with axis titles"},
      .run = &Render},
     {.name = "dump",
      .files = {"FILE"},

@@ -75,7 +75,30 @@ std::string PointList(const std::vector<ReferencePoint>& points) {
   return text;
 }
 
+void CheckPixelSpread(const Spread& pixels) {
+  if (pixels.Across() < kMinimumPixelSpread) {
+    throw DigitizeError(
+        "The reference points lie on one line in the image: choose three that are not in a row.");
+  }
+}
+
+std::string PointName(std::size_t index) {
+  return "Reference point " + std::to_string(index + 1);
+}
+
 }  // namespace
+
+void CheckReferencePositions(const std::vector<PixelPoint>& pixels) {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if (!std::isfinite(pixels[i].X) || !std::isfinite(pixels[i].Y))
+      throw DigitizeError(PointName(i) + ": the position is not a number.");
+    xs.push_back(pixels[i].X);
+    ys.push_back(pixels[i].Y);
+  }
+  CheckPixelSpread(SpreadOf(xs, ys));
+}
 
 AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
   if (points.size() < 3) {
@@ -88,7 +111,7 @@ AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
   std::vector<double> vs;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const ReferencePoint& point = points[i];
-    const std::string name = "Reference point " + std::to_string(i + 1);
+    const std::string name = PointName(i);
     if (!std::isfinite(point.X) || !std::isfinite(point.Y))
       throw DigitizeError(name + ": the position is not a number.");
     if (!(point.Frequency > 0) || !std::isfinite(point.Frequency))
@@ -102,10 +125,7 @@ AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
   }
 
   const Spread pixels = SpreadOf(xs, ys);
-  if (pixels.Across() < kMinimumPixelSpread) {
-    throw DigitizeError(
-        "The reference points lie on one line in the image: choose three that are not in a row.");
-  }
+  CheckPixelSpread(pixels);
   // Values are in two different units, so compare their correlation rather
   // than a distance: a line of values makes it 1 (or -1), or one of the two
   // series does not vary at all.

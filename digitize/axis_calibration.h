@@ -29,6 +29,11 @@ struct PixelPoint {
   double Y = 0;
 };
 
+// Throws DigitizeError, naming the fault as AxisCalibration does, when the
+// points' positions alone cannot fix the map: a position that is not a number,
+// or all of them on one line in the image. Their values need not be known yet.
+void CheckReferencePositions(const std::vector<PixelPoint>& pixels);
+
 // (log10 f, level)
 struct ChartValue {
   double U = 0;

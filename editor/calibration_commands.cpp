@@ -38,6 +38,10 @@ std::string LocalDateTime() {
 
 }  // namespace
 
+std::string InvertQuestion(const std::string& path) {
+  return AboutFile(path, kInvertQuestion);
+}
+
 std::string NormaliseQuestion(const std::string& level) {
   return "The levels look absolute (" + level + " dB at " + NormaliseFrequencyInKhz() +
          "). Normalise them to 0 dB at " + NormaliseFrequencyInKhz() + "?";
@@ -75,7 +79,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
-    return Refuse(refusal->Message);
+    return Refuse(AboutFile(*path, refusal->Message));
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   std::vector<LevelPoint> points = file.Curve();
   const auto number = [this](double value) { return FormatGeneral(value, separators_); };
@@ -89,7 +93,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   if (!normaliseAt && absolute && options.AskToNormalise &&
       host_.Ask(kCalibrationCaption, NormaliseQuestion(shownLevel)))
     normaliseAt = kNormaliseFrequency;
-  const bool invert = host_.Ask(kCalibrationCaption, kInvertQuestion);
+  const bool invert = host_.Ask(kCalibrationCaption, InvertQuestion(*path));
   const double removed = normaliseAt ? NormalisePoints(points, *normaliseAt) : 0;
 
   // Phase wrapped into +-180 degrees is unwrapped before it is interpolated,
@@ -108,7 +112,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   state_.Sensitivity = file.Sensitivity;
 
   std::string summary =
-      "Calibration file read: " + Counted(file.Points.size(), "point", "points") + ", " +
+      *path + ": Calibration file read: " + Counted(file.Points.size(), "point", "points") + ", " +
       Counted(static_cast<std::size_t>(file.SkippedLines), "line", "lines") + " skipped";
   if (file.ZeroFrequencyLines > 0) {
     summary += ", " + Counted(static_cast<std::size_t>(file.ZeroFrequencyLines), "line", "lines") +

@@ -2,13 +2,18 @@
 // drawn over the chart for comparison, and the chart image export. Every
 // tool reads and checks all it needs before it changes anything.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <variant>
 
+#include "chart/area_canvas.h"
 #include "chart/chart_grid.h"
 #include "chart/legend.h"
+#include "chart/print_chart.h"
 #include "chart/response_curve.h"
+#include "chart/vector_curve.h"
 #include "editor/editor.h"
 #include "files/curve_file.h"
 #include "files/file_io.h"
@@ -43,7 +48,21 @@ std::string SmoothingText(int n) {
   return n == 0 ? "none" : "1/" + std::to_string(n) + " octave";
 }
 
+// The legend says by how much an overlay is shown shifted.
+std::string OverlayLegendName(const std::string& name, double shift,
+                              const NumberSeparators& separators) {
+  if (shift == 0)
+    return name;
+  return name + " (shifted " + (shift < 0 ? "+" : "") + FormatGrouped(-shift, 15, 1, separators) +
+         " dB)";
+}
+
 }  // namespace
+
+std::string OverlayNormaliseQuestion(const std::string& level) {
+  return "The levels look absolute (" + level +
+         " dB at 1 kHz). Show them normalised to 0 dB at 1 kHz?";
+}
 
 std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std::string& path) {
   // Text files are the largest kind; a binary one that size is refused by
@@ -60,6 +79,21 @@ std::variant<double, Refusal> Editor::ReadFrequencyText(const std::string& text)
   if (!frequency || !std::isfinite(*frequency) || !(*frequency > 0))
     return Refusal(text + " is not a frequency above 0 Hz");
   return *frequency;
+}
+
+std::variant<double, Refusal> Editor::ReadNormaliseFrequency(const std::string& text) const {
+  auto frequency = ReadFrequencyText(text);
+  if (std::holds_alternative<Refusal>(frequency))
+    return frequency;
+  const double f = std::get<double>(frequency);
+  const CorrectionGraph& graph = *state_.Graph;
+  const double lowest = graph[0].Frequency;
+  const double highest = graph[std::max(0, EndMarker(graph, state_.SampleRate) - 1)].Frequency;
+  if (f < lowest || f > highest) {
+    return Refusal(text + " Hz is outside the curve's range at this sample rate, " +
+                   FrequencyText(lowest) + " Hz to " + FrequencyText(highest) + " Hz");
+  }
+  return f;
 }
 
 std::optional<Refusal> Editor::MissingLevel() const {
@@ -138,6 +172,22 @@ void Editor::CurveChanged() {
   Edit3Change();
 }
 
+std::optional<DeriveFieldProblem> CheckDeriveFields(const DeriveChoice& choice) {
+  const std::pair<const std::string*, const char*> fields[] = {
+      {&choice.ReferenceMeasurement, "Choose the measurement made with the reference microphone."},
+      {&choice.TestMeasurement,
+       "Choose the measurement made with the microphone being calibrated."},
+      {&choice.ReferenceCalibration, "Choose the calibration file of the reference microphone."},
+  };
+  for (int index = 0; index < 3; ++index) {
+    const std::string& path = *fields[index].first;
+    if (std::all_of(path.begin(), path.end(),
+                    [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }))
+      return DeriveFieldProblem{fields[index].second, index};
+  }
+  return std::nullopt;
+}
+
 const GraphPoint& Editor::PointOnCurve(std::span<const GraphPoint> curve, double f) const {
   const double snapped = SnapToGrid(state_, f);
   const auto slot = std::find_if(curve.begin(), curve.end(),
@@ -166,17 +216,20 @@ bool Editor::ShowSummary(const char* caption, const std::string& summary, bool w
 }
 
 Outcome Editor::Derive() {
-  if (!ready() || !ConfirmDiscard())
+  if (!ready())
     return Outcome::Cancelled();
   const auto choice = host_.ChooseDerive(lastDerive_);
   if (!choice)
     return Outcome::Cancelled();
   lastDerive_ = *choice;
+  // The dialog checks its fields itself; a host without one is checked here.
+  if (const auto problem = CheckDeriveFields(*choice))
+    return Refuse(problem->Message);
   if (choice->SmoothOctaveFraction != 0 && !IsSmoothingFraction(choice->SmoothOctaveFraction))
     return Refuse("Smoothing must be none or " + SmoothingFractionList("1/") + " octave");
   std::optional<double> normaliseAt;
   if (choice->NormaliseAt) {
-    const auto frequency = ReadFrequencyText(*choice->NormaliseAt);
+    const auto frequency = ReadNormaliseFrequency(*choice->NormaliseAt);
     if (const auto* refusal = std::get_if<Refusal>(&frequency))
       return Refuse(refusal->Message);
     normaliseAt = std::get<double>(frequency);
@@ -190,6 +243,10 @@ Outcome Editor::Derive() {
       return Refuse(refusal->Message);
     inputs.push_back(std::move(std::get<std::vector<LevelPoint>>(points)));
   }
+  // Asked once the choice is made and its files are read, so that a
+  // cancelled dialog or a refused file asks nothing.
+  if (!ConfirmDiscard())
+    return Outcome::Cancelled();
 
   GridValues result = DeriveByComparison(inputs[0], inputs[1], inputs[2], state_.SampleRate);
   if (choice->SmoothOctaveFraction != 0)
@@ -276,7 +333,7 @@ Outcome Editor::Normalise() {
   if (!text)
     return Outcome::Cancelled();
   lastNormaliseText_ = *text;
-  const auto frequency = ReadFrequencyText(*text);
+  const auto frequency = ReadNormaliseFrequency(*text);
   if (const auto* refusal = std::get_if<Refusal>(&frequency))
     return Refuse(refusal->Message);
   // Normalised on copies first: a curve pushed out of range is refused whole.
@@ -341,8 +398,15 @@ Outcome Editor::AddOverlay() {
   auto points = ReadCurveInput(*path);
   if (const auto* refusal = std::get_if<Refusal>(&points))
     return Refuse(refusal->Message);
-  overlays_.push_back(
-      {BaseName(*path), std::move(std::get<std::vector<LevelPoint>>(points)), 0, {}});
+  std::vector<LevelPoint>& curve = std::get<std::vector<LevelPoint>>(points);
+  // The calibration import's rule for levels in dB SPL: an overlay drawn as
+  // read would lie far off a chart of deviations.
+  double shift = 0;
+  const double atKilohertz = LevelAt(curve, kNormaliseFrequency);
+  if (std::fabs(atKilohertz) > kAbsoluteLevelDb &&
+      host_.Ask(kOverlayCaption, OverlayNormaliseQuestion(Format(atKilohertz, 15, 1))))
+    shift = NormalisePoints(curve, kNormaliseFrequency);
+  overlays_.push_back({BaseName(*path), std::move(curve), shift, 0, {}});
   host_.RepaintChart();
   return Outcome::Done();
 }
@@ -359,8 +423,22 @@ void Editor::ShowDifference(bool on) {
     host_.RepaintChart();
 }
 
+GraphPoint Editor::DifferenceAt(int slot) {
+  const GraphPoint& point = (*state_.Graph)[slot];
+  const GraphPoint& other = OverlayGrid(overlays_.front())[slot];
+  return {point.Frequency,
+          static_cast<double>(static_cast<long double>(point.Magnitude) / other.Magnitude),
+          WrapPhase(point.Phase - other.Phase, kHalfTurnRadians)};
+}
+
 void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scales) {
-  const DisplayColors& colors = state_.Colors;
+  DrawPlot(canvas, width, height, scales, PlotLook{});
+}
+
+void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales,
+                      const PlotLook& look) {
+  const DisplayColors& colors = look.Colors ? *look.Colors : state_.Colors;
+  const auto& overlayColors = look.OverlayColors ? *look.OverlayColors : kOverlayColors;
   const CorrectionGraph& graph = *state_.Graph;
   const double lowest = graph[0].Frequency;
   const double highest = ChartHighest();
@@ -368,24 +446,64 @@ void Editor::DrawChart(Canvas& canvas, int width, int height, ChartScales& scale
                 colors, scales);
   if (!state_.GraphReady)
     return;
+  const auto curve = [&](const CorrectionGraph& shown) {
+    if (look.RealPositions) {
+      DrawResponseCurveF(canvas, shown, width, height, lowest, highest, scales.PixelsPerDb,
+                         colors[kMagnitudeColor], colors[kPhaseColor]);
+    } else {
+      DrawResponseCurve(canvas, shown, width, height, lowest, highest, scales.PixelsPerDb,
+                        colors[kMagnitudeColor], colors[kPhaseColor], vertexMemo_);
+    }
+  };
   std::vector<LegendEntry> legend;
   if (showingDifference()) {
     Overlay& first = overlays_.front();
-    const CorrectionGraph difference =
-        CurveDifference(graph, OverlayGrid(first), state_.SampleRate);
-    DrawResponseCurve(canvas, difference, width, height, lowest, highest, scales.PixelsPerDb,
-                      colors[kMagnitudeColor], colors[kPhaseColor], vertexMemo_);
+    curve(CurveDifference(graph, OverlayGrid(first), state_.SampleRate));
     legend.push_back({"Curve - " + first.Name, colors[kMagnitudeColor], false});
   } else {
-    DrawResponseCurve(canvas, graph, width, height, lowest, highest, scales.PixelsPerDb,
-                      colors[kMagnitudeColor], colors[kPhaseColor], vertexMemo_);
+    curve(graph);
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
-      DrawLevelTrace(canvas, OverlayGrid(overlays_[i]), width, height, lowest, highest,
-                     scales.PixelsPerDb, kOverlayColors[i], vertexMemo_);
-      legend.push_back({overlays_[i].Name, kOverlayColors[i], true});
+      const CorrectionGraph& trace = OverlayGrid(overlays_[i]);
+      if (look.RealPositions) {
+        DrawLevelTraceF(canvas, trace, width, height, lowest, highest, scales.PixelsPerDb,
+                        overlayColors[i]);
+      } else {
+        DrawLevelTrace(canvas, trace, width, height, lowest, highest, scales.PixelsPerDb,
+                       overlayColors[i], vertexMemo_);
+      }
+      legend.push_back({OverlayLegendName(overlays_[i].Name, overlays_[i].Shift, separators_),
+                        overlayColors[i], true});
     }
   }
-  DrawLegend(canvas, width, legend, colors);
+  if (look.Area)
+    look.Area->SetTextShown(true);
+  DrawLegend(canvas, width, legend, colors, look.Area ? look.Area->FontScale() : 1.0);
+}
+
+void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
+                              const ChartImageOptions& options) {
+  // The picture has its own scales: the window's stay those of its chart.
+  ChartScales scales = state_.Scales;
+  if (options.Style == ChartStyle::Screen) {
+    DrawPlot(canvas, width, height, scales, PlotLook{.RealPositions = true});
+    return;
+  }
+  const PrintLayout layout =
+      LayoutPrintChart(canvas, width, height, state_.VerticalRangeDb, !options.Title.empty());
+  FillPrintBackground(canvas, width, height, kPrintColors);
+  AreaCanvas plot(canvas, layout.Left, layout.Top, layout.Width, layout.Height);
+  // The grid's own labels give way to the frame's; the legend is the plot's.
+  plot.SetTextShown(false);
+  plot.SetFontScale(layout.FontScale);
+  plot.SetPenScale(layout.PenScale);
+  DrawPlot(plot, layout.Width, layout.Height, scales,
+           PlotLook{.Colors = &kPrintColors,
+                    .OverlayColors = &kPrintOverlayColors,
+                    .RealPositions = true,
+                    .Area = &plot});
+  const double lowest = (*state_.Graph)[0].Frequency;
+  DrawPrintFrame(canvas, layout, width, state_.VerticalRangeDb, state_.GridStepDb, lowest, scales,
+                 options.Title, kPrintColors);
 }
 
 Outcome Editor::ExportChartImage() {
@@ -403,22 +521,24 @@ Outcome Editor::ExportChartImage() {
     format = ChartImageFormat::Svg;
   else if (extension != "PNG")
     return Refuse(*path + ": a chart image is written as .png or .svg");
-  const auto size = host_.ChooseImageSize(lastImageSize_);
-  if (!size)
+  const auto options = host_.ChooseChartImage(lastImage_, format);
+  if (!options)
     return Outcome::Cancelled();
-  if (size->Width < kSmallestImage.Width || size->Width > kLargestImage.Width ||
-      size->Height < kSmallestImage.Height || size->Height > kLargestImage.Height)
+  const ImageSize size = options->Size;
+  if (size.Width < kSmallestImage.Width || size.Width > kLargestImage.Width ||
+      size.Height < kSmallestImage.Height || size.Height > kLargestImage.Height)
     return Refuse("The image size must be from " + SizeText(kSmallestImage) + " to " +
                   SizeText(kLargestImage) + " pixels");
-  lastImageSize_ = *size;
+  lastImage_ = *options;
   if (const auto missing = MissingLevel())
     return Refuse(*path + ": " + missing->Message + "; nothing was written.");
-  // The export has its own scales: the window's stay those of its chart.
-  ChartScales scales = state_.Scales;
-  const auto bytes = host_.RenderChartImage(
-      format, *size, [&](Canvas& canvas) { DrawChart(canvas, size->Width, size->Height, scales); });
+  const auto bytes = host_.RenderChartImage(format, size, [&](Canvas& canvas) {
+    DrawChartPicture(canvas, size.Width, size.Height, *options);
+  });
   SaveWholeFile(*path, bytes);
-  return Outcome::Done();
+  const std::string note = "Chart image written: " + *path;
+  host_.ShowStatusNote(note);
+  return Outcome::Done(note);
 }
 
 }  // namespace trimscribe

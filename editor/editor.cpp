@@ -135,7 +135,16 @@ void Editor::WriteReadouts() {
   host_.SetText(Field::Fq, frequency);
   host_.SetText(Field::Edit1, cursorLevel);
   host_.SetText(Field::Edit2, cursorPhase);
-  host_.SetReadoutLine(frequency + "  " + cursorLevel + "dB  " + cursorPhase + "\u00B0");
+  if (showingDifference() && state_.Cursor < EndMarker(*state_.Graph, state_.SampleRate)) {
+    // The chart shows the difference, so the line under it does too; the
+    // Edit Values fields keep the curve's own values for editing.
+    const GraphPoint difference = DifferenceAt(state_.Cursor);
+    host_.SetReadoutLine(frequency + "  \u0394 " + PointLevelText(difference) + "dB  \u0394 " +
+                         PointPhaseText(difference) + "\u00B0  (curve - " + overlays_.front().Name +
+                         ")");
+  } else {
+    host_.SetReadoutLine(frequency + "  " + cursorLevel + "dB  " + cursorPhase + "\u00B0");
+  }
 
   const ConnectionList& list = state_.Connections;
   if (list.Current <= 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "chart/area_canvas.h"
 #include "chart/canvas.h"
 #include "chart/response_curve.h"
 #include "digitize/tracer.h"
@@ -35,6 +36,8 @@ inline constexpr std::array<Field, 6> kRulerFieldOrder = {
 inline constexpr const char* kCalibrationCaption = "Import Calibration File";
 inline constexpr const char* kInvertQuestion =
     "Invert (file holds the correction, not the response)?";
+// The question as asked about one file: "PATH: Invert (...)?".
+std::string InvertQuestion(const std::string& path);
 
 // Asked at the end of the summary of an import or a trace that gives levels
 // only; Yes replaces the phase by the minimum phase of the levels.
@@ -57,6 +60,18 @@ struct CalibrationImport {
 // The question the import asks for absolute levels, given the level at 1 kHz
 // as shown.
 std::string NormaliseQuestion(const std::string& level);
+// The question Add Overlay asks for an overlay whose levels look absolute.
+inline constexpr const char* kOverlayCaption = "Add Overlay";
+std::string OverlayNormaliseQuestion(const std::string& level);
+
+// What is missing from a Derive choice: the first of its three files left
+// empty, as the message that asks for it and the field it is about (0
+// reference measurement, 1 test measurement, 2 reference calibration).
+struct DeriveFieldProblem {
+  std::string Message;
+  int Index = 0;
+};
+std::optional<DeriveFieldProblem> CheckDeriveFields(const DeriveChoice& choice);
 
 // Ruler distances of one point, in mm.
 struct RulerDistances {
@@ -110,6 +125,10 @@ class Editor {
   // difference view), overlays and legend. Stores the scales it drew with in
   // `scales`.
   void DrawChart(Canvas& canvas, int width, int height, ChartScales& scales);
+  // The chart as an exported picture of that size: in the screen style the
+  // window's chart (the same pixels at the chart's size), in the print style
+  // a light chart with labelled axes; curves at their real positions.
+  void DrawChartPicture(Canvas& canvas, int width, int height, const ChartImageOptions& options);
   void WriteReadouts();
   void ChartPressed(int x);
   void StepCursorCommand(CursorStep step);
@@ -224,15 +243,32 @@ class Editor {
   struct Overlay {
     std::string Name;
     std::vector<LevelPoint> Points;
+    // What was taken off the file's levels to show them at 0 dB at 1 kHz;
+    // 0 for levels shown as read.
+    double Shift = 0;
     // The points laid on the grid of GridRate; laid again after a rate
     // change.
     std::int32_t GridRate = 0;
     CorrectionGraph Grid{};
   };
 
+  // What DrawPlot draws with besides the state: the window's colours and
+  // pixel vertices unless told otherwise.
+  struct PlotLook {
+    const DisplayColors* Colors = nullptr;
+    const std::array<std::uint32_t, 6>* OverlayColors = nullptr;
+    bool RealPositions = false;
+    // The area the plot is drawn on, whose texts come back for the legend.
+    AreaCanvas* Area = nullptr;
+  };
+  void DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales, const PlotLook& look);
+
   // Reads a curve file for the curve tools; a refusal names the file.
   std::variant<std::vector<LevelPoint>, Refusal> ReadCurveInput(const std::string& path);
   const CorrectionGraph& OverlayGrid(Overlay& overlay);
+  // The difference view's point at a slot: level as the ratio of the curve's
+  // magnitude to the first overlay's, phase as the wrapped difference.
+  GraphPoint DifferenceAt(int slot);
   // Why the curve tools cannot run on the curve: a slot below half the rate
   // without a level or phase.
   std::optional<Refusal> MissingLevel() const;
@@ -243,6 +279,10 @@ class Editor {
   // The same for points on the grid (any order), levels from magnitudes.
   std::optional<std::string> OutOfRange(std::span<const GraphPoint> points) const;
   std::variant<double, Refusal> ReadFrequencyText(const std::string& text) const;
+  // A frequency to normalise at, read from text: above 0 Hz and within the
+  // grid's points below half the rate in force, so the level there is the
+  // curve's own rather than its end value held beyond it.
+  std::variant<double, Refusal> ReadNormaliseFrequency(const std::string& text) const;
   // Puts a curve on the grid in place of the current one: fresh grid, the
   // given connection points (ascending, at most the list's size), the first
   // current; or the two end points with the curve's values.
@@ -277,7 +317,7 @@ class Editor {
   DeriveChoice lastDerive_;
   int lastSmoothing_ = 3;
   std::string lastNormaliseText_ = NormaliseFrequencyText();
-  ImageSize lastImageSize_;
+  ChartImageOptions lastImage_;
   // What the chart's curves last drew, kept from one repaint to the next.
   VertexMemo vertexMemo_;
 };

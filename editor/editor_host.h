@@ -10,6 +10,7 @@
 
 #include "chart/canvas.h"
 #include "chart/chart_image_size.h"
+#include "chart/print_chart.h"
 #include "model/curve_tools.h"
 
 namespace trimscribe {
@@ -66,6 +67,17 @@ struct FileDialogSettings {
   std::optional<std::string> InitialName = std::nullopt;
 };
 
+// How a chart picture is made. The size counts for a PNG; an SVG is a
+// drawing of that size, which any viewer scales without loss.
+struct ChartImageOptions {
+  ImageSize Size;
+  ChartStyle Style = ChartStyle::Print;
+  // Drawn above the chart in the print style; empty for none.
+  std::string Title;
+
+  friend bool operator==(const ChartImageOptions&, const ChartImageOptions&) = default;
+};
+
 // What Edit > "Derive by Comparison..." works from: three curve files and
 // what to do with the result.
 struct DeriveChoice {
@@ -110,7 +122,9 @@ class EditorHost {
   virtual std::optional<int> ChooseSmoothing(int suggested) = 0;
   // A frequency in Hz, as typed (the editor reads it).
   virtual std::optional<std::string> ChooseNormaliseFrequency(const std::string& suggested) = 0;
-  virtual std::optional<ImageSize> ChooseImageSize(ImageSize suggested) = 0;
+  // The picture's size, style and title for an image in the format given.
+  virtual std::optional<ChartImageOptions> ChooseChartImage(const ChartImageOptions& suggested,
+                                                            ChartImageFormat format) = 0;
   // Runs paint on a canvas of the size and returns the encoded image file.
   // Throws CommandError when the image cannot be made.
   virtual std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
@@ -120,6 +134,9 @@ class EditorHost {
   virtual void ResizeChart() = 0;
   // Draws the chart and writes the readouts (through Editor::WriteReadouts).
   virtual void RepaintChart() = 0;
+  // A passing note in the status bar (a file written); hosts without one
+  // ignore it.
+  virtual void ShowStatusNote(const std::string& /*text*/) {}
   // Enables or disables Undo and Redo; hosts without those commands ignore it.
   virtual void SetUndoState(bool /*canUndo*/, bool /*canRedo*/) {}
 };

@@ -1,5 +1,7 @@
 #include "render/svg_canvas.h"
 
+#include <cmath>
+
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
@@ -113,6 +115,19 @@ void SvgCanvas::Polyline(std::span<const CanvasPoint> points) {
   for (const CanvasPoint& p : points)
     polygon << Centre(p.X, p.Y);
   painter_.drawPolyline(polygon);
+}
+
+void SvgCanvas::PolylineF(std::span<const CanvasPointF> points) {
+  if (!active_)
+    return;
+  QPolygonF polygon;
+  polygon.reserve(static_cast<qsizetype>(points.size()));
+  for (const CanvasPointF& p : points) {
+    if (std::isfinite(p.X) && std::isfinite(p.Y))
+      polygon << QPointF(p.X + 0.5, p.Y + 0.5);
+  }
+  if (polygon.size() >= 2)
+    painter_.drawPolyline(polygon);
 }
 
 void SvgCanvas::TextOut(int left, int top, std::string_view text) {

@@ -38,6 +38,8 @@ class SvgCanvas : public Canvas {
   void FillRect(int left, int top, int right, int bottom) override;
   void Line(int x0, int y0, int x1, int y1) override;
   void Polyline(std::span<const CanvasPoint> points) override;
+  // Keeps the real positions: a vector drawing has no pixels to round to.
+  void PolylineF(std::span<const CanvasPointF> points) override;
   void TextOut(int left, int top, std::string_view text) override;
 
  private:

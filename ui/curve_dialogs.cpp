@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "editor/editor.h"
 #include "model/curve_tools.h"
 #include "ui/dialogs.h"
 
@@ -95,22 +96,39 @@ std::optional<DeriveChoice> QtDialogs::ChooseDerive(QWidget* parent,
   normaliseRow->addWidget(new QLabel("Hz", &dialog));
   form->addRow("Normalisation", normaliseRow);
 
+  const auto chosen = [&] {
+    DeriveChoice choice;
+    choice.ReferenceMeasurement = reference->text().toStdString();
+    choice.TestMeasurement = test->text().toStdString();
+    choice.ReferenceCalibration = calibration->text().toStdString();
+    choice.SmoothOctaveFraction = smoothing->currentData().toInt();
+    if (normalise->isChecked())
+      choice.NormaliseAt = frequency->text().toStdString();
+    else
+      choice.NormaliseAt.reset();
+    return choice;
+  };
+
   auto* column = new QVBoxLayout(&dialog);
   column->addWidget(new QLabel("Result = test - reference + calibration (level and phase)"));
   column->addLayout(form);
-  column->addWidget(OkCancel(dialog));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  // A file left empty is asked for before the dialog closes, so what was
+  // entered stays for the user to complete.
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    if (const auto problem = CheckDeriveFields(chosen())) {
+      Message(&dialog, Q(problem->Message));
+      QLineEdit* fields[] = {reference, test, calibration};
+      fields[problem->Index]->setFocus();
+      return;
+    }
+    dialog.accept();
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  column->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
-  DeriveChoice choice;
-  choice.ReferenceMeasurement = reference->text().toStdString();
-  choice.TestMeasurement = test->text().toStdString();
-  choice.ReferenceCalibration = calibration->text().toStdString();
-  choice.SmoothOctaveFraction = smoothing->currentData().toInt();
-  if (normalise->isChecked())
-    choice.NormaliseAt = frequency->text().toStdString();
-  else
-    choice.NormaliseAt.reset();
-  return choice;
+  return chosen();
 }
 
 std::optional<int> QtDialogs::ChooseSmoothing(QWidget* parent, int suggested) {
@@ -139,26 +157,53 @@ std::optional<QString> QtDialogs::ChooseNormaliseFrequency(QWidget* parent,
   return text;
 }
 
-std::optional<ImageSize> QtDialogs::ChooseImageSize(QWidget* parent, ImageSize suggested) {
+std::optional<ChartImageOptions> QtDialogs::ChooseChartImage(QWidget* parent,
+                                                             const ChartImageOptions& suggested,
+                                                             ChartImageFormat format) {
   QDialog dialog(parent);
-  dialog.setObjectName("ImageSizeDialog");
-  dialog.setWindowTitle("Chart Image Size");
-  const auto spin = [&dialog](int low, int high, int value) {
+  dialog.setObjectName("ChartImageDialog");
+  dialog.setWindowTitle("Export Chart Image");
+  const auto spin = [&dialog](const char* name, int low, int high, int value) {
     auto* box = new QSpinBox(&dialog);
+    box->setObjectName(name);
     box->setRange(low, high);
     box->setValue(value);
     box->setSuffix(" px");
     return box;
   };
-  QSpinBox* width = spin(kSmallestImage.Width, kLargestImage.Width, suggested.Width);
-  QSpinBox* height = spin(kSmallestImage.Height, kLargestImage.Height, suggested.Height);
+  QSpinBox* width =
+      spin("ImageWidth", kSmallestImage.Width, kLargestImage.Width, suggested.Size.Width);
+  QSpinBox* height =
+      spin("ImageHeight", kSmallestImage.Height, kLargestImage.Height, suggested.Size.Height);
+  // A drawing has no pixels: it keeps the size's shape, and any viewer
+  // scales it.
+  const bool png = format == ChartImageFormat::Png;
+  width->setEnabled(png);
+  height->setEnabled(png);
+  auto* style = new QComboBox(&dialog);
+  style->setObjectName("ImageStyle");
+  style->addItem("Print (light, labelled axes)", static_cast<int>(ChartStyle::Print));
+  style->addItem("Screen (as the window shows it)", static_cast<int>(ChartStyle::Screen));
+  style->setCurrentIndex(std::max(0, style->findData(static_cast<int>(suggested.Style))));
+  auto* title = new QLineEdit(Q(suggested.Title), &dialog);
+  title->setObjectName("ImageTitle");
+  title->setPlaceholderText("none");
+  const auto titleUsed = [style, title] {
+    title->setEnabled(style->currentData().toInt() == static_cast<int>(ChartStyle::Print));
+  };
+  titleUsed();
+  QObject::connect(style, &QComboBox::currentIndexChanged, &dialog, titleUsed);
   auto* form = new QFormLayout(&dialog);
   form->addRow("Width", width);
   form->addRow("Height", height);
+  form->addRow("Style", style);
+  form->addRow("Title", title);
   form->addRow(OkCancel(dialog));
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
-  return ImageSize{width->value(), height->value()};
+  return ChartImageOptions{{width->value(), height->value()},
+                           static_cast<ChartStyle>(style->currentData().toInt()),
+                           title->isEnabled() ? title->text().toStdString() : std::string()};
 }
 
 }  // namespace trimscribe

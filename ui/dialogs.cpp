@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace trimscribe {
@@ -17,6 +18,23 @@ QStringList NameFilters(const std::string& filter) {
   }
   return filters;
 }
+
+namespace {
+
+// The extension a name typed without one gets under the filter at `index`
+// (from 0) of "desc|pattern|desc|pattern": that of its first pattern, or
+// `fallback` for a pattern without one ("*").
+QString ExtensionOf(const std::string& filter, qsizetype index, const std::string& fallback) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  if (index >= 0 && 2 * index + 1 < parts.size()) {
+    const QString first = parts[2 * index + 1].split(' ', Qt::SkipEmptyParts).value(0);
+    if (first.startsWith("*.") && first.size() > 2 && first.indexOf('*', 1) < 0)
+      return first.mid(2);
+  }
+  return QString::fromStdString(fallback);
+}
+
+}  // namespace
 
 void QtDialogs::Message(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, "Trimscribe", text, QMessageBox::Ok, parent);
@@ -45,12 +63,28 @@ std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const FileDialogSe
   if (settings.FilterIndex >= 1 && settings.FilterIndex <= filters.size()) {
     dialog.selectNameFilter(filters[settings.FilterIndex - 1]);
   }
-  dialog.setDefaultSuffix(QString::fromStdString(settings.DefaultExtension));
+  // A name saved without an extension gets that of the filter in view, added
+  // below rather than by the dialog, which would add the same one whatever
+  // the filter.
+  dialog.setDefaultSuffix(save ? QString() : QString::fromStdString(settings.DefaultExtension));
   if (!initialName.isEmpty())
     dialog.selectFile(initialName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return std::nullopt;
-  return dialog.selectedFiles().first();
+  while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    QString chosen = dialog.selectedFiles().first();
+    if (!save || QFileInfo(chosen).fileName().contains('.'))
+      return chosen;
+    const QString extension = ExtensionOf(
+        settings.Filter, filters.indexOf(dialog.selectedNameFilter()), settings.DefaultExtension);
+    if (extension.isEmpty())
+      return chosen;
+    chosen += '.' + extension;
+    // The dialog asked about the name as typed; the file written is this one.
+    if (!QFileInfo::exists(chosen) ||
+        Question(parent, dialog.windowTitle(),
+                 QFileInfo(chosen).fileName() + " already exists.\nDo you want to replace it?"))
+      return chosen;
+  }
+  return std::nullopt;
 }
 
 }  // namespace trimscribe

@@ -31,7 +31,10 @@ class Dialogs {
   virtual std::optional<int> ChooseSmoothing(QWidget* parent, int suggested) = 0;
   virtual std::optional<QString> ChooseNormaliseFrequency(QWidget* parent,
                                                           const QString& suggested) = 0;
-  virtual std::optional<ImageSize> ChooseImageSize(QWidget* parent, ImageSize suggested) = 0;
+  // The chart picture's size (a PNG's only), style and title.
+  virtual std::optional<ChartImageOptions> ChooseChartImage(QWidget* parent,
+                                                            const ChartImageOptions& suggested,
+                                                            ChartImageFormat format) = 0;
 };
 
 // The real boxes and dialogs.
@@ -46,7 +49,9 @@ class QtDialogs : public Dialogs {
   std::optional<int> ChooseSmoothing(QWidget* parent, int suggested) override;
   std::optional<QString> ChooseNormaliseFrequency(QWidget* parent,
                                                   const QString& suggested) override;
-  std::optional<ImageSize> ChooseImageSize(QWidget* parent, ImageSize suggested) override;
+  std::optional<ChartImageOptions> ChooseChartImage(QWidget* parent,
+                                                    const ChartImageOptions& suggested,
+                                                    ChartImageFormat format) override;
 };
 
 // "desc|pattern|desc|pattern" as Qt name filters ("desc (*.MCM *.mcm)"), so

@@ -1,6 +1,7 @@
 // The digitizer window's controls and the steps from image to trace.
 #include "ui/digitizer_window.h"
 
+#include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -70,6 +73,11 @@ DigitizerWindow::DigitizerWindow(QImage image, std::string path, Dialogs& dialog
   references_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   references_->setMinimumWidth(260);
   side->addWidget(references_);
+  referenceCheck_ = new QLabel(central);
+  referenceCheck_->setObjectName("referenceCheck");
+  referenceCheck_->setWordWrap(true);
+  referenceCheck_->setVisible(false);
+  side->addWidget(referenceCheck_);
   auto* removeReference = new QPushButton("Remove reference", central);
   removeReference->setObjectName("removeReferenceButton");
   side->addWidget(removeReference);
@@ -86,7 +94,7 @@ DigitizerWindow::DigitizerWindow(QImage image, std::string path, Dialogs& dialog
   form->addRow("Curve colour", color_);
   tolerance_ = new QDoubleSpinBox(central);
   tolerance_->setObjectName("tolerance");
-  tolerance_->setRange(1, kMaxTolerance);
+  tolerance_->setRange(0, kMaxTolerance);
   tolerance_->setDecimals(0);
   tolerance_->setValue(kDefaultTolerance);
   tolerance_->setToolTip(
@@ -108,8 +116,13 @@ DigitizerWindow::DigitizerWindow(QImage image, std::string path, Dialogs& dialog
   applyButton_->setObjectName("applyButton");
   side->addWidget(traceButton_);
   side->addWidget(fitButton);
+  auto* closeButton = new QPushButton("Close", central);
+  closeButton->setObjectName("closeButton");
   side->addStretch();
-  side->addWidget(applyButton_);
+  auto* endButtons = new QHBoxLayout;
+  endButtons->addWidget(applyButton_);
+  endButtons->addWidget(closeButton);
+  side->addLayout(endButtons);
   setCentralWidget(central);
 
   guide_ = new QLabel(this);
@@ -131,9 +144,14 @@ DigitizerWindow::DigitizerWindow(QImage image, std::string path, Dialogs& dialog
   connect(traceButton_, &QPushButton::clicked, this, [this] { TraceCurve(); });
   connect(fitButton, &QPushButton::clicked, view_, &ChartImageView::FitToWindow);
   connect(applyButton_, &QPushButton::clicked, this, [this] { ApplyClicked(); });
+  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+  // A cell being edited takes Esc for itself first.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
 
   view_->SetTrace(&trace_);
-  resize(1100, 720);
+  // As large as the picture needs, within the screen at any scale.
+  resize(QSize(1100, 720).boundedTo(screen()->availableGeometry().size() * 9 / 10));
   UpdateGuide();
 }
 
@@ -149,6 +167,44 @@ QString DigitizerWindow::Guide() const {
   return guide_->text();
 }
 
+QString DigitizerWindow::ReferenceCheck() const {
+  return referenceCheck_->text();
+}
+
+void DigitizerWindow::UpdateReferenceCheck() {
+  QString text;
+  bool fault = false;
+  if (references_->rowCount() >= 3) {
+    std::vector<PixelPoint> positions;
+    for (int row = 0; row < references_->rowCount(); ++row) {
+      positions.push_back({references_->item(row, kX)->text().toDouble(),
+                           references_->item(row, kY)->text().toDouble()});
+    }
+    try {
+      // Points in a row are wrong whatever values they are given.
+      CheckReferencePositions(positions);
+      QString problem;
+      const auto points = ReadReferences(&problem);
+      if (points) {
+        if (!calibration_)
+          calibration_.emplace(*points);
+      } else {
+        if (!problem.isEmpty())
+          problem[0] = problem[0].toUpper();
+        text = "Incomplete: " + problem;
+      }
+    } catch (const DigitizeError& error) {
+      calibration_.reset();
+      text = QString::fromUtf8(error.what());
+      fault = true;
+    }
+  }
+  referenceCheck_->setText(text);
+  referenceCheck_->setProperty("fault", fault);
+  referenceCheck_->setStyleSheet(fault ? "color: #b00000;" : "");
+  referenceCheck_->setVisible(!text.isEmpty());
+}
+
 void DigitizerWindow::UpdateGuide() {
   std::vector<PixelPoint> marks;
   for (int row = 0; row < references_->rowCount(); ++row) {
@@ -156,8 +212,14 @@ void DigitizerWindow::UpdateGuide() {
                      references_->item(row, kY)->text().toDouble()});
   }
   view_->SetReferences(std::move(marks));
+  UpdateReferenceCheck();
 
   QString text;
+  // Points that cannot fix the axes are the next thing to mend.
+  if (referenceCheck_->property("fault").toBool()) {
+    guide_->setText("Step 2 of 4: " + referenceCheck_->text());
+    return;
+  }
   switch (CurrentStep()) {
     case Step::References: {
       const int rows = references_->rowCount();
@@ -406,8 +468,10 @@ void DigitizerWindow::ApplyClicked() {
       return;
     }
   }
-  if (apply_(trace))
+  if (apply_(trace)) {
+    applied_ = true;
     close();
+  }
 }
 
 void DigitizerWindow::FindAxesClicked() {
@@ -454,6 +518,17 @@ void DigitizerWindow::FindAxesClicked() {
   }
   calibration_.reset();
   UpdateGuide();
+}
+
+void DigitizerWindow::closeEvent(QCloseEvent* event) {
+  if (!applied_ && !trace_.empty() &&
+      !dialogs_.Question(this, "Digitize Chart Image",
+                         "The trace has not been applied to the curve. Close the window and "
+                         "discard it?")) {
+    event->ignore();
+    return;
+  }
+  event->accept();
 }
 
 void DigitizerWindow::Show(const std::string& text) {

@@ -20,6 +20,7 @@
 #include "ui/dialogs.h"
 
 class QDoubleSpinBox;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,6 +45,9 @@ class DigitizerWindow : public QMainWindow {
 
   // The step-by-step guide in the status line.
   QString Guide() const;
+  // What is wrong with the reference points, shown under their table as soon
+  // as three are clicked: empty while fewer or when they fix the axes.
+  QString ReferenceCheck() const;
   ChartImageView* view() const { return view_; }
   const std::vector<PixelPoint>& tracePixels() const { return trace_; }
   // The trace in values, ascending in frequency; nothing without a
@@ -65,6 +69,10 @@ class DigitizerWindow : public QMainWindow {
   // failure says why and leaves the table as it was.
   void FindAxesClicked();
 
+ protected:
+  // A trace not applied is lost on closing: the user is asked first.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   enum class Step { References, Curve, Check };
 
@@ -76,6 +84,7 @@ class DigitizerWindow : public QMainWindow {
   bool Calibrate(bool quiet);
   void RunTrace(std::optional<PixelPoint> start);
   void UpdateGuide();
+  void UpdateReferenceCheck();
   Step CurrentStep() const;
   // Shows a refusal, naming the image.
   void Show(const std::string& text);
@@ -93,6 +102,8 @@ class DigitizerWindow : public QMainWindow {
   // The last trace's result, for the coverage question before Apply.
   std::optional<DigitizeResult> traced_;
   std::unique_ptr<LabelReader> reader_;  // started on first use
+  // Set when Apply has handed the trace to the editor.
+  bool applied_ = false;
 
   ChartImageView* view_ = nullptr;
   QTableWidget* references_ = nullptr;
@@ -102,6 +113,7 @@ class DigitizerWindow : public QMainWindow {
   QPushButton* traceButton_ = nullptr;
   QPushButton* applyButton_ = nullptr;
   QLabel* guide_ = nullptr;
+  QLabel* referenceCheck_ = nullptr;
   QWidget* choices_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,6 +60,16 @@ constexpr int kStatusHeight = 19;
 // resize gives it after that.
 constexpr int kStartupChartWidth = 746;
 constexpr int kStartupChartHeight = 215;
+// The panel's groups end at 737 pixels; below 120 pixels the chart's labels
+// crowd each other.
+constexpr int kPanelMinimumWidth = 737;
+constexpr int kChartMinimumHeight = 120;
+// The widest text the cursor frequency field shows, and the margin a line
+// edit keeps inside its frame on each side.
+constexpr const char* kWidestCursorFrequency = "88,888.8Hz";
+constexpr int kLineEditTextMargin = 2;
+// How long a note such as "Chart image written" stays in the status bar.
+constexpr int kStatusNoteMilliseconds = 10000;
 
 const char* const kFieldNames[kFieldCount] = {"Fq",     "Edit1",  "Edit2",  "Edit3",  "Edit4",
                                               "Edit5",  "Edit6",  "Edit7",  "Edit8",  "Edit9",
@@ -243,6 +255,9 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
 }
 
 void TMain::DigitizeChartImage() {
+  // An open digitizer with a trace not applied asks before it goes.
+  if (digitizer_ && digitizer_->isVisible() && !digitizer_->close())
+    return;
   const auto path = ChooseFile(
       {.Dialog = FileDialog::Load,
        .Title = "Digitize Chart Image",
@@ -476,6 +491,12 @@ void TMain::CreatePanels() {
   column->setSpacing(0);
   Panel2->setFixedHeight(kReadoutHeight);
   Panel1->setFixedHeight(kPanelHeight);
+  // The window can be made no smaller than the panel's groups and a chart
+  // that still shows its labels; a long readout is cut, not the window
+  // widened for it.
+  Panel1->setMinimumWidth(kPanelMinimumWidth);
+  Ausgabe->setMinimumHeight(kChartMinimumHeight);
+  Panel2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   column->addWidget(Panel2);
   column->addWidget(Ausgabe, 1);
   column->addWidget(Panel1);
@@ -540,6 +561,7 @@ void TMain::CreatePanels() {
       widget->setToolTip(control.hint);
   }
   Button3 = Panel1->findChild<QPushButton*>("Button3");
+  FitCursorFrequencyField();
 
   StatusBar1 = new QStatusBar(Panel1);
   StatusBar1->setObjectName("StatusBar1");
@@ -558,6 +580,27 @@ void TMain::CreatePanels() {
   bottom->setContentsMargins(0, 0, 0, 0);
   bottom->addStretch(1);
   bottom->addWidget(StatusBar1);
+}
+
+void TMain::FitCursorFrequencyField() {
+  // The cursor frequency reaches five digits ("23,625.0Hz"): the field grows
+  // to show them whole, and the spin button and the button beside it move
+  // right by as much, within their group.
+  QLineEdit* fq = field(Field::Fq);
+  auto* spin = Panel1->findChild<QWidget*>("SpinButton1");
+  auto* asPoint = Panel1->findChild<QWidget*>("Button6");
+  const int frame = fq->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, fq);
+  const QMargins margins = fq->textMargins();
+  const int needed = fq->fontMetrics().horizontalAdvance(kWidestCursorFrequency) +
+                     2 * (frame + kLineEditTextMargin) + margins.left() + margins.right();
+  // The spin button lies over the field's right end.
+  const int shown = spin->x() - fq->x();
+  const int grow = std::max(0, needed - shown);
+  if (grow == 0)
+    return;
+  fq->resize(fq->width() + grow, fq->height());
+  spin->move(spin->x() + grow, spin->y());
+  asPoint->move(std::max(asPoint->x(), spin->geometry().right() + 1), asPoint->y());
 }
 
 // An edit field claims Ctrl+A, Ctrl+X, Ctrl+E, Ctrl+Z and Ctrl+Y for its own
@@ -640,13 +683,22 @@ void TMain::OpenRecentFile(const QString& path) {
 void TMain::UpdateRecentFilesMenu() {
   RecentFiles1->clear();
   const QStringList& paths = recentFiles_.paths();
+  // File names keep the menu narrow; the full path is the item's tip, and a
+  // name that occurs twice says which folder each is in.
+  RecentFiles1->setToolTipsVisible(true);
+  QStringList names;
+  for (const QString& path : paths)
+    names << QFileInfo(path).fileName();
   for (qsizetype i = 0; i < paths.size(); ++i) {
     const QString path = paths[i];
-    QString caption = path;
+    QString caption = names[i];
+    if (names.count(caption) > 1)
+      caption += " (" + QFileInfo(path).dir().dirName() + ")";
     caption.replace('&', "&&");
     QAction* action = RecentFiles1->addAction(QString("&%1 %2").arg(i + 1).arg(caption));
     action->setObjectName(QString("RecentFile%1").arg(i + 1));
     action->setData(path);
+    action->setToolTip(path);
     connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
   }
   RecentFiles1->setEnabled(!paths.isEmpty());
@@ -711,6 +763,10 @@ void TMain::AusgabeMouseDown(int x) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+  if (digitizer_ && digitizer_->isVisible() && !digitizer_->close()) {
+    event->ignore();
+    return;
+  }
   // A failure inside the question (a save that failed) keeps the window and
   // its work. The question may run Save as: the file it saves is a recent
   // one.
@@ -852,8 +908,13 @@ std::optional<std::string> TMain::ChooseNormaliseFrequency(const std::string& su
   return text->toStdString();
 }
 
-std::optional<ImageSize> TMain::ChooseImageSize(ImageSize suggested) {
-  return dialogs_->ChooseImageSize(this, suggested);
+std::optional<ChartImageOptions> TMain::ChooseChartImage(const ChartImageOptions& suggested,
+                                                         ChartImageFormat format) {
+  return dialogs_->ChooseChartImage(this, suggested, format);
+}
+
+void TMain::ShowStatusNote(const std::string& text) {
+  StatusBar1->showMessage(Q(text), kStatusNoteMilliseconds);
 }
 
 std::vector<std::uint8_t> TMain::RenderChartImage(ChartImageFormat format, ImageSize size,

@@ -92,7 +92,9 @@ class TMain : public QMainWindow, private EditorHost {
   std::optional<DeriveChoice> ChooseDerive(const DeriveChoice& suggested) override;
   std::optional<int> ChooseSmoothing(int suggested) override;
   std::optional<std::string> ChooseNormaliseFrequency(const std::string& suggested) override;
-  std::optional<ImageSize> ChooseImageSize(ImageSize suggested) override;
+  std::optional<ChartImageOptions> ChooseChartImage(const ChartImageOptions& suggested,
+                                                    ChartImageFormat format) override;
+  void ShowStatusNote(const std::string& text) override;
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
                                              const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override;
@@ -104,6 +106,7 @@ class TMain : public QMainWindow, private EditorHost {
   void UpdateViewMenu();
   void CreatePanels();
   void KeepShortcutsForTheMenu();
+  void FitCursorFrequencyField();
   // Runs a command that opens or saves the work under the guard; `command`
   // says whether it went through. The file it took then goes to Recent Files.
   void RunDocumentCommand(const std::function<bool()>& command);

@@ -106,8 +106,8 @@ TEST_F(Cli, ImportCalMatchesTheEditorAtEachRateWithAndWithoutInvert) {
                                 (invert ? " --invert" : "") + " -o '" + Path("out.MCM") + "'");
       ASSERT_EQ(result.exit, 0) << where << ": " << result.err;
       EXPECT_EQ(result.out,
-                std::string("Calibration file read: 3 points, 0 lines skipped.\n"
-                            "Frequency range: 20 Hz to 20000 Hz.\nSensitivity: -0.79 dB.\n") +
+                Path("cal.txt") + ": Calibration file read: 3 points, 0 lines skipped.\n" +
+                    std::string("Frequency range: 20 Hz to 20000 Hz.\nSensitivity: -0.79 dB.\n") +
                     (invert ? "Level and phase inverted.\n" : ""))
           << where;
       EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
@@ -169,7 +169,8 @@ TEST_F(Cli, ImportCalNormalisesAbsoluteLevelsOnlyWhenTold) {
             "* Freq(Hz) SPL(dB) Phase(degrees)\n0 60 0\n100 88 5\n1000 94 0\n"
             "10000 104 -5\n");
   const std::string head =
-      "Calibration file read: 3 points, 1 line skipped, 1 line at or below 0 Hz skipped.\n"
+      Path("spl.frd") +
+      ": Calibration file read: 3 points, 1 line skipped, 1 line at or below 0 Hz skipped.\n"
       "Frequency range: 100 Hz to 10000 Hz.\n"
       "Columns named in the file: level from column 2 (SPL(dB)), phase from column 3 "
       "(Phase(degrees)).\n";
@@ -393,7 +394,9 @@ TEST_F(Cli, MisusedOptionsAreUsageErrorsThatSayWhy) {
         {"new --bogus=1 -o x", "unknown option --bogus"},
         {"new --rate=48000 --rate=48000 -o x", "--rate given twice"},
         {"new --=1 -o x", "unknown option --"},
-        {"new --rate= -o x", "--rate must be"}}) {
+        {"new --rate= -o x", "--rate must be"},
+        {"render a.MCM --range 3 -o x.png", "--range must be 2, 5, 10, 20 or 40"},
+        {"render a.MCM --style fancy -o x.png", "--style must be screen or print"}}) {
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit, 2) << arguments;
     EXPECT_NE(result.err.find(message), std::string::npos) << arguments << ": " << result.err;
@@ -476,7 +479,8 @@ TEST_F(Cli, CurveToolsMatchTheEditor) {
 TEST_F(Cli, MinimumPhaseOptionsAndSubcommandMatchTheEditor) {
   WriteText("levels.txt", "20 0\n1000 0\n5000 -6\n20000 -6\n");
   const std::string read =
-      "Calibration file read: 4 points, 0 lines skipped.\nFrequency range: 20 Hz to 20000 Hz.\n";
+      Path("levels.txt") +
+      ": Calibration file read: 4 points, 0 lines skipped.\nFrequency range: 20 Hz to 20000 Hz.\n";
   for (const bool minimum : {false, true}) {
     const std::string out = minimum ? "minimum.MCM" : "plain.MCM";
     const Result result = Run("import-cal '" + Path("levels.txt") + "'" +
@@ -547,12 +551,36 @@ TEST_F(Cli, RenderWritesPngAndSvgAtTheSize) {
   };
   EXPECT_EQ(word(16), 640u);
   EXPECT_EQ(word(20), 360u);
-  ASSERT_EQ(Run("render '" + Path("a.MCM") + "' -o '" + Path("a.svg") + "'").exit, 0);
-  EXPECT_NE(Slurp(Path("a.svg")).find("viewBox=\"0 0 1600 900\""), std::string::npos);
+
+  // The SVG's texts show the style, the level range and the title asked for.
+  struct Row {
+    std::string options;
+    std::vector<std::string> present, absent;
+  } rows[] = {
+      {"", {"viewBox=\"0 0 1600 900\"", "> 0 </text>", "> -4 </text>"}, {"Frequency (Hz)"}},
+      {"--range 2 --size 800x450", {"viewBox=\"0 0 800 450\"", "> -1 </text>"}, {"> -2 </text>"}},
+      {"--style print --title 'Mic & <test>'",
+       {"fill=\"#ffffff\"", ">Frequency (Hz)</text>", ">Level (dB)</text>",
+        ">Phase (\u00b0)</text>", ">Mic &amp; &lt;test&gt;</text>", ">-5</text>"},
+       {"> 0 </text>"}},
+      {"--style print --range 40", {">-40</text>", ">40</text>", ">Level (dB)</text>"}, {"Mic"}},
+      {"--style screen --range 40", {"> -32 </text>"}, {"Frequency (Hz)"}},
+  };
+  for (const Row& row : rows) {
+    const Result svg =
+        Run("render '" + Path("a.MCM") + "' " + row.options + " -o '" + Path("a.svg") + "'");
+    ASSERT_EQ(svg.exit, 0) << row.options << ": " << svg.err;
+    const std::string text = Slurp(Path("a.svg"));
+    for (const std::string& part : row.present)
+      EXPECT_NE(text.find(part), std::string::npos) << row.options << ": " << part;
+    for (const std::string& part : row.absent)
+      EXPECT_EQ(text.find(part), std::string::npos) << row.options << ": " << part;
+  }
 }
 
 TEST_F(Cli, CurveToolRefusalsExitOneAndLeaveNoOutput) {
   ASSERT_EQ(Run("new -o '" + Path("a.MCM") + "'").exit, 0);
+  ASSERT_EQ(Run("new --rate 44100 -o '" + Path("b.MCM") + "'").exit, 0);
   WriteText("words.txt", "no numbers\n");
   struct Row {
     std::string arguments, message;
@@ -564,6 +592,8 @@ TEST_F(Cli, CurveToolRefusalsExitOneAndLeaveNoOutput) {
       {"smooth '" + Path("a.MCM") + "' --octave 5 -o '" + Path("out") + "'", "Smoothing must be"},
       {"normalize '" + Path("a.MCM") + "' --at 0 -o '" + Path("out") + "'",
        "0 is not a frequency above 0 Hz"},
+      {"normalize '" + Path("b.MCM") + "' --at 100000 -o '" + Path("out") + "'",
+       "100000 Hz is outside the curve's range at this sample rate, 14.8 Hz to 21,705.0 Hz"},
       {"render '" + Path("a.MCM") + "' --size 100x100 -o '" + Path("out.png") + "'",
        "The image size must be"},
       {"render '" + Path("a.MCM") + "' --overlay '" + Path("words.txt") + "' -o '" +

@@ -26,6 +26,11 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteText;
 
+// A message as the import gives it: about the file ImportFile writes.
+std::string AboutImported(const TempFolder& folder, const std::string& text) {
+  return folder / "calibration.txt" + ": " + text;
+}
+
 // Writes `text` as a file and imports it, discarding unsaved work, answering
 // the invert question and, for a file without phase, keeping 0 degrees.
 bool ImportFile(EditorFixture& f, const TempFolder& folder, const std::string& text,
@@ -105,10 +110,12 @@ TEST_P(CalibrationShapes, ImportOntoThe48kGridAlongTheStraightLines) {
   EXPECT_EQ(f.host[Field::Edit4], FormatGrouped(-1.5, 3, 2, shape.separators));
   ASSERT_GE(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0].caption, "Import Calibration File");
-  EXPECT_EQ(f.host.questions[0].text, "Invert (file holds the correction, not the response)?");
+  EXPECT_EQ(f.host.questions[0].text,
+            AboutImported(folder, "Invert (file holds the correction, not the response)?"));
   // The summary is shown once, as a message or ending in the phase question.
   EXPECT_EQ(f.host.messages.size() + f.host.questions.size(), 2u);
-  EXPECT_EQ(SummaryOf(f.host).rfind("Calibration file read: 5 points, ", 0), 0u)
+  EXPECT_EQ(SummaryOf(f.host).rfind(AboutImported(folder, "Calibration file read: 5 points, "), 0),
+            0u)
       << SummaryOf(f.host);
 }
 
@@ -129,17 +136,17 @@ TEST_F(CalibrationCommands, Summary) {
   ASSERT_TRUE(Import(testing::CalibrationShapes()[0].text));
   ASSERT_EQ(f.host.dialogs.size(), 1u);
   EXPECT_EQ(SummaryOf(f.host),
-            "Calibration file read: 5 points, 0 lines skipped.\n"
-            "Frequency range: 20 Hz to 20000 Hz.\n"
-            "Sensitivity: -2.79 dB.");
+            AboutImported(folder, "Calibration file read: 5 points, 0 lines skipped.\n") +
+                "Frequency range: 20 Hz to 20000 Hz.\n"
+                "Sensitivity: -2.79 dB.");
 
   f.host.messages.clear();
   ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n", /*invert=*/true));
   EXPECT_EQ(SummaryOf(f.host),
-            "Calibration file read: 1 point, 1 line skipped.\n"
-            "Frequency range: 1000.5 Hz to 1000.5 Hz.\n"
-            "Sensitivity: -41.1 dB at 1000 Hz.\n"
-            "Level and phase inverted.");
+            AboutImported(folder, "Calibration file read: 1 point, 1 line skipped.\n") +
+                "Frequency range: 1000.5 Hz to 1000.5 Hz.\n"
+                "Sensitivity: -41.1 dB at 1000 Hz.\n"
+                "Level and phase inverted.");
 }
 
 TEST(CalibrationMinimumPhase, WithoutAPhaseColumnTheSummaryEndsWithTheQuestion) {
@@ -197,7 +204,8 @@ TEST(CalibrationMinimumPhase, WithoutAPhaseColumnTheSummaryEndsWithTheQuestion) 
       EXPECT_EQ(question.text, summary +
                                    "\nThe file gives no phase. Use the minimum phase of its "
                                    "levels?");
-      EXPECT_EQ(summary.rfind("Calibration file read: 3 points", 0), 0u) << summary;
+      EXPECT_EQ(summary.rfind(folder / "cal.txt" + ": Calibration file read: 3 points", 0), 0u)
+          << summary;
       EXPECT_EQ(outcome.Message,
                 applied ? summary + "\nPhase: the minimum phase of the levels." : summary);
       // The phase goes with the import: one undo step takes both back.
@@ -265,7 +273,7 @@ TEST_P(RefusedCalibration, ShowsWhyAndChangesNothing) {
   f.host.answers = {true};
   EXPECT_FALSE(ImportFile(f, folder, GetParam().text));
   ASSERT_EQ(f.host.messages.size(), 1u);
-  EXPECT_EQ(f.host.messages[0], GetParam().message);
+  EXPECT_EQ(f.host.messages[0], AboutImported(folder, GetParam().message));
   // Only the unsaved-work question: no invert question for a refused file.
   EXPECT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.repaints, repaints);
@@ -323,7 +331,7 @@ TEST_F(CalibrationCommands, AbsoluteLevelsAskToNormaliseAt1Kilohertz) {
     EXPECT_EQ(g.host.questions[0].caption, "Import Calibration File");
     EXPECT_EQ(g.host.questions[0].text,
               "The levels look absolute (94.0 dB at 1 kHz). Normalise them to 0 dB at 1 kHz?");
-    EXPECT_EQ(g.host.questions[1].text, kInvertQuestion);
+    EXPECT_EQ(g.host.questions[1].text, AboutImported(folder, kInvertQuestion));
     const double shift = yes ? 94 : 0;
     for (int slot = 0; slot < kGridPoints; ++slot) {
       const double f = g.graph()[slot].Frequency;
@@ -402,7 +410,7 @@ TEST_P(CalibrationLayouts, ReadOntoTheGridWithTheirSummary) {
     EXPECT_NEAR(LevelOf(f.graph()[slot]), expected.Level, 1e-9) << slot;
     EXPECT_NEAR(DegreesOf(f.graph()[slot]), expected.Phase, 1e-9) << slot;
   }
-  EXPECT_EQ(SummaryOf(f.host), GetParam().summary);
+  EXPECT_EQ(SummaryOf(f.host), AboutImported(folder, GetParam().summary));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -512,8 +520,9 @@ TEST(CalibrationRoundTrip, ExportThenImportGivesTheSameCurveAtEveryRate) {
       EXPECT_NEAR(DegreesOf(g.graph()[slot]), DegreesOf(exported[slot]), 0.01)
           << rate << " " << slot;
     }
-    EXPECT_EQ(
-        g.host.messages.back().rfind("Calibration file read: 309 points, 4 lines skipped.", 0), 0u);
+    EXPECT_EQ(g.host.messages.back().rfind(
+                  path + ": Calibration file read: 309 points, 4 lines skipped.", 0),
+              0u);
   }
 }
 

@@ -166,14 +166,57 @@ TEST(Derive, RefusalsChangeNothing) {
   }
 }
 
-TEST(Derive, AsksAboutUnsavedWorkFirst) {
+TEST(Derive, AsksForAFileLeftEmptyBeforeReadingAny) {
+  struct Row {
+    std::string DeriveChoice::*field;
+    const char* message;
+  } rows[] = {
+      {&DeriveChoice::ReferenceMeasurement,
+       "Choose the measurement made with the reference microphone."},
+      {&DeriveChoice::TestMeasurement,
+       "Choose the measurement made with the microphone being calibrated."},
+      {&DeriveChoice::ReferenceCalibration,
+       "Choose the calibration file of the reference microphone."},
+  };
+  for (const Row& row : rows) {
+    DeriveFixture f;
+    f.state().Dirty = true;
+    DeriveChoice choice = f.Choice();
+    choice.*row.field = " ";
+    // A later field that is no file: the empty one is reported, not this.
+    choice.ReferenceCalibration =
+        row.field == &DeriveChoice::ReferenceCalibration ? "" : f.folder / "missing.txt";
+    f.host.deriveChoices.push_back(choice);
+    const Outcome derived = f.editor.Derive();
+    EXPECT_TRUE(derived.refused());
+    EXPECT_EQ(derived.Message, row.message);
+    EXPECT_EQ(f.host.messages, std::vector<std::string>{row.message});
+    EXPECT_TRUE(f.host.questions.empty()) << "nothing asked for a choice that cannot go on";
+    EXPECT_FALSE(f.editor.CanUndo());
+  }
+}
+
+TEST(Derive, AsksAboutUnsavedWorkOnceTheChoiceIsMade) {
   DeriveFixture f;
   f.state().Dirty = true;
+  // A cancelled dialog asks nothing.
+  EXPECT_TRUE(f.editor.Derive().cancelled());
+  EXPECT_TRUE(f.host.questions.empty());
+  // Neither does a refused file.
+  DeriveChoice missing = f.Choice();
+  missing.TestMeasurement = f.folder / "missing.txt";
+  f.host.deriveChoices.push_back(missing);
+  EXPECT_THROW(f.editor.Derive(), std::exception);
+  EXPECT_TRUE(f.host.questions.empty());
+  // A choice that can go through asks; No keeps the work.
   f.host.answers.push_back(false);
   f.host.deriveChoices.push_back(f.Choice());
-  EXPECT_FALSE(f.editor.Derive().done());
+  EXPECT_TRUE(f.editor.Derive().cancelled());
   EXPECT_EQ(f.host.questions.size(), 1u);
-  EXPECT_EQ(f.host.deriveChoices.size(), 1u) << "the dialog came before the question";
+  EXPECT_EQ(LevelOf(f.graph()[100]), 0.0);
+  f.host.deriveChoices.push_back(f.Choice());
+  EXPECT_TRUE(f.editor.Derive().done());
+  EXPECT_EQ(f.host.questions.size(), 2u);
 }
 
 // A triangle: 6 dB at one connection point, 0 dB at both ends.
@@ -231,6 +274,43 @@ TEST(NormaliseCommand, ShiftsCurveAndConnectionPoints) {
   EXPECT_EQ(f.host.messages[0], "abc is not a frequency above 0 Hz");
   f.editor.Undo();
   EXPECT_NEAR(LevelOf(f.graph()[f.state().Cursor]), 6.0, 1e-12);
+}
+
+// Normalising where the curve is only its end value held: refused with the
+// range, in Normalise and in Derive alike.
+TEST(NormaliseCommand, RefusesAFrequencyOutsideTheGrid) {
+  struct Row {
+    std::int32_t rate;
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {44100, "100000",
+       "100000 Hz is outside the curve's range at this sample rate, 14.8 Hz to 21,705.0 Hz"},
+      {48000, "5", "5 Hz is outside the curve's range at this sample rate, 16.1 Hz to 23,625.0 Hz"},
+      {24000, "12000",
+       "12000 Hz is outside the curve's range at this sample rate, 8.1 Hz to 11,813.0 Hz"},
+  };
+  for (const Row& row : rows) {
+    DeriveFixture f;
+    f.editor.SampleRateCommand(row.rate);
+    f.host.messages.clear();
+    f.host.normaliseTexts.push_back(row.text);
+    const Outcome normalised = f.editor.Normalise();
+    EXPECT_TRUE(normalised.refused());
+    EXPECT_EQ(normalised.Message, row.message);
+    f.host.deriveChoices.push_back(f.Choice(0, row.text));
+    const Outcome derived = f.editor.Derive();
+    EXPECT_TRUE(derived.refused());
+    EXPECT_EQ(derived.Message, row.message);
+    EXPECT_EQ(LevelOf(f.graph()[100]), 0.0);
+  }
+  // The ends themselves are the curve's own.
+  EditorFixture f;
+  const int end = EndMarker(f.graph(), 48000);
+  for (double at : {f.graph()[0].Frequency, f.graph()[end - 1].Frequency}) {
+    f.host.normaliseTexts.push_back(FormatGeneral(at));
+    EXPECT_TRUE(f.editor.Normalise().done()) << at;
+  }
 }
 
 // The minimum phase of the curve's level below half the rate, in degrees.
@@ -361,6 +441,67 @@ TEST(Overlays, DrawDashedTracesWithALegendAndTheDifference) {
   EXPECT_EQ(plain.events, none.events) << "without overlays the chart is drawn as before";
 }
 
+// The readout line follows the chart: the difference at the cursor while the
+// difference is shown, the curve's own values in the Edit Values fields.
+TEST(Overlays, ReadoutLineShowsTheDifferenceAtTheCursor) {
+  DeriveFixture f;
+  f.host.files.push_back(f.folder / "cal.txt");
+  f.editor.AddOverlay();
+  AddPeak(f, "1000", "6", "90");
+  const int cursor = f.state().Cursor;
+  const std::string own = f.host.readoutLine;
+  const double overlayLevel = Formula(kCalibration, f.graph()[cursor].Frequency).Level;
+  const double overlayPhase = Formula(kCalibration, f.graph()[cursor].Frequency).Phase;
+  f.editor.ShowDifference(true);
+  const std::string frequency = f.host[Field::Fq];
+  EXPECT_EQ(f.host.readoutLine,
+            frequency + "  \u0394 " + FormatGrouped(6 - overlayLevel, 3, 2, {}) + "dB  \u0394 " +
+                FormatGrouped(90 - overlayPhase, 3, 0, {}) + "\u00B0  (curve - cal.txt)");
+  EXPECT_EQ(f.host[Field::Edit1], FormatGrouped(6, 3, 2, {}));
+  EXPECT_EQ(f.host[Field::Edit2], FormatGrouped(90, 3, 0, {}));
+  f.editor.ShowDifference(false);
+  EXPECT_EQ(f.host.readoutLine, own);
+}
+
+// An overlay in dB SPL is offered the import's normalisation; the legend says
+// by how much it is shown shifted.
+TEST(Overlays, AbsoluteLevelsAreOfferedNormalisation) {
+  struct Row {
+    const char* text;
+    std::optional<bool> answer;  // none: not asked
+    const char* shown;           // the level at 1 kHz the question names
+    const char* legend;
+  } rows[] = {
+      {"100 88\n1000 84.7\n10000 80\n", true, "84.7", "spl.txt (shifted -84.7 dB)"},
+      {"100 88\n1000 84.7\n10000 80\n", false, "84.7", "spl.txt"},
+      {"100 -25\n1000 -30\n10000 -35\n", true, "-30.0", "spl.txt (shifted +30.0 dB)"},
+      {"100 1\n1000 20\n10000 3\n", std::nullopt, "", "spl.txt"},
+  };
+  for (const Row& row : rows) {
+    DeriveFixture f;
+    WriteText(f.folder / "spl.txt", row.text);
+    f.host.files.push_back(f.folder / "spl.txt");
+    if (row.answer)
+      f.host.answers.push_back(*row.answer);
+    ASSERT_TRUE(f.editor.AddOverlay().done()) << row.text;
+    if (row.answer) {
+      ASSERT_EQ(f.host.questions.size(), 1u) << row.text;
+      EXPECT_EQ(f.host.questions[0].caption, "Add Overlay");
+      EXPECT_EQ(f.host.questions[0].text, std::string("The levels look absolute (") + row.shown +
+                                              " dB at 1 kHz). Show them normalised to 0 dB at "
+                                              "1 kHz?");
+    } else {
+      EXPECT_TRUE(f.host.questions.empty()) << row.text;
+    }
+    RecordingCanvas canvas;
+    f.editor.PaintChart(canvas, 746, 215);
+    const auto legend = std::find_if(canvas.texts.begin(), canvas.texts.end(),
+                                     [](const auto& t) { return t.Text.starts_with("spl.txt"); });
+    ASSERT_NE(legend, canvas.texts.end());
+    EXPECT_EQ(legend->Text, row.legend);
+  }
+}
+
 TEST(Overlays, AreNeverSavedOrUndone) {
   DeriveFixture f;
   f.host.files.push_back(f.folder / "cal.txt");
@@ -375,7 +516,7 @@ TEST(ExportChartImage, WritesTheFormatByExtensionAtTheChosenSize) {
     EditorFixture f;
     const ChartScales windowScales = f.state().Scales;
     f.host.files.push_back(folder / name);
-    f.host.imageSizes.push_back({800, 450});
+    f.host.chartImages.push_back({{800, 450}, ChartStyle::Screen, ""});
     f.editor.ExportChartImage();
     ASSERT_TRUE(f.host.messages.empty()) << f.host.messages[0];
     const bool svg = std::string(name).ends_with(".svg");
@@ -403,7 +544,7 @@ TEST(ExportChartImage, RefusesOtherNamesAndSizes) {
   for (const Row& row : rows) {
     EditorFixture f;
     f.host.files.push_back(folder / row.name);
-    f.host.imageSizes.push_back(row.size);
+    f.host.chartImages.push_back({row.size, ChartStyle::Print, ""});
     f.editor.ExportChartImage();
     ASSERT_EQ(f.host.messages.size(), 1u) << row.name;
     EXPECT_NE(f.host.messages[0].find(row.message), std::string::npos) << f.host.messages[0];

@@ -65,7 +65,10 @@ TEST_P(NonFinite, IsRefusedOrNeverProduced) {
   EditorFixture f;
   c.run(f, folder);
   ASSERT_EQ(f.host.messages.size(), 1u);
-  EXPECT_EQ(f.host.messages[0], c.message);
+  // A message about a file may start with its path.
+  EXPECT_TRUE(f.host.messages[0] == c.message ||
+              f.host.messages[0].ends_with(std::string("/") + c.message))
+      << f.host.messages[0];
   EXPECT_TRUE(CurveIsFinite(f.state()));
 }
 
@@ -102,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                         f.host.files.push_back(folder / "cal.txt");
                         f.editor.ImportCalibration();
                       },
-                      "Line 2: the phase 1E308 degrees is out of range"}),
+                      "cal.txt: Line 2: the phase 1E308 degrees is out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NonFiniteCurve, EveryExportRefusesItNamingTheGridPoint) {

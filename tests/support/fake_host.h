@@ -44,7 +44,8 @@ class FakeHost : public EditorHost {
   std::deque<DeriveChoice> deriveChoices;
   std::deque<int> smoothings;
   std::deque<std::string> normaliseTexts;
-  std::deque<ImageSize> imageSizes;
+  std::deque<ChartImageOptions> chartImages;
+  std::vector<std::string> statusNotes;
   // What the last chart image recorded, and its format and size.
   RecordingCanvas lastImage;
   std::optional<ChartImageFormat> lastImageFormat;
@@ -94,7 +95,11 @@ class FakeHost : public EditorHost {
   std::optional<std::string> ChooseNormaliseFrequency(const std::string&) override {
     return Take(normaliseTexts);
   }
-  std::optional<ImageSize> ChooseImageSize(ImageSize) override { return Take(imageSizes); }
+  std::optional<ChartImageOptions> ChooseChartImage(const ChartImageOptions&,
+                                                    ChartImageFormat) override {
+    return Take(chartImages);
+  }
+  void ShowStatusNote(const std::string& text) override { statusNotes.push_back(text); }
   // The image's bytes are its format and size as text.
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
                                              const std::function<void(Canvas&)>& paint) override {

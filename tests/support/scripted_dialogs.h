@@ -28,7 +28,9 @@ struct DialogScript {
   std::deque<DeriveChoice> deriveChoices;
   std::deque<int> smoothings;
   std::deque<QString> normaliseTexts;
-  std::deque<ImageSize> imageSizes;
+  std::deque<ChartImageOptions> chartImages;
+  // The format each chart image dialog was asked for.
+  std::vector<ChartImageFormat> chartImageFormats;
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -61,8 +63,10 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QString> ChooseNormaliseFrequency(QWidget*, const QString&) override {
     return Take(script_.normaliseTexts);
   }
-  std::optional<ImageSize> ChooseImageSize(QWidget*, ImageSize) override {
-    return Take(script_.imageSizes);
+  std::optional<ChartImageOptions> ChooseChartImage(QWidget*, const ChartImageOptions&,
+                                                    ChartImageFormat format) override {
+    script_.chartImageFormats.push_back(format);
+    return Take(script_.chartImages);
   }
 
  private:

@@ -4,20 +4,42 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "chart/legend.h"
+#include "chart/print_chart.h"
+#include "model/axis.h"
 #include "render/qt_canvas.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "ui/dialogs.h"
+#include "ui/help.h"
 #include "ui/main_window.h"
 
 namespace trimscribe {
@@ -96,7 +118,7 @@ TEST_F(CurveMenus, OverlayEnablesRemoveAndDifferenceAndShowsOnTheChart) {
 
 TEST_F(CurveMenus, ExportChartImageWritesThePngAtTheChosenSize) {
   script.files.push_back(QString::fromStdString(folder / "chart.png"));
-  script.imageSizes.push_back({640, 360});
+  script.chartImages.push_back({{640, 360}, ChartStyle::Print, "A title"});
   Action("ExportChartImage1")->trigger();
   ASSERT_TRUE(script.errors.empty()) << script.errors.front().toStdString();
   const QImage image(QString::fromStdString(folder / "chart.png"));
@@ -125,7 +147,8 @@ TEST_F(CurveMenus, ALevelsOnlyImportAsksForTheMinimumPhaseAndTheMenuItemSetsIt) 
   Action("ImportCalibration1")->trigger();
   ASSERT_EQ(script.questions.size(), 2u);
   EXPECT_EQ(script.questions[1].caption, "Import Calibration File");
-  EXPECT_TRUE(script.questions[1].text.startsWith("Calibration file read: 4 points"));
+  EXPECT_TRUE(script.questions[1].text.startsWith(QString::fromStdString(folder / "levels.txt") +
+                                                  ": Calibration file read: 4 points"));
   EXPECT_TRUE(script.questions[1].text.endsWith(
       "\nThe file gives no phase. Use the minimum phase of its levels?"));
   EXPECT_TRUE(script.messages.empty());
@@ -176,6 +199,342 @@ TEST_F(CurveMenus, ScreenshotOverlayAndDifference) {
   const QImage difference = shoot("difference.png");
   EXPECT_EQ(CountInChart(difference, kOverlayColors[0]) > 100, false)
       << "the overlay's trace gives way to the difference";
+}
+
+// The messages a careful user meets, each through the window: the text the
+// command shows, word for word or as its start.
+TEST_F(CurveMenus, MessagesSayWhatAndWhere) {
+  testing::WriteText(folder / "words.txt", "no numbers here\n");
+  const QString words = QString::fromStdString(folder / "words.txt");
+  struct Row {
+    const char* name;
+    std::function<void()> run;
+    QString message;
+  } rows[] = {
+      {"derive without a reference measurement",
+       [&] {
+         script.deriveChoices.push_back({"", folder / "cal.txt", folder / "cal.txt", 0, "1000"});
+         Action("Derive1")->trigger();
+       },
+       "Choose the measurement made with the reference microphone."},
+      {"derive without a test measurement",
+       [&] {
+         script.deriveChoices.push_back({folder / "cal.txt", "", folder / "cal.txt", 0, "1000"});
+         Action("Derive1")->trigger();
+       },
+       "Choose the measurement made with the microphone being calibrated."},
+      {"derive without a calibration",
+       [&] {
+         script.deriveChoices.push_back({folder / "cal.txt", folder / "cal.txt", "", 0, "1000"});
+         Action("Derive1")->trigger();
+       },
+       "Choose the calibration file of the reference microphone."},
+      {"calibration import of a file without points",
+       [&] {
+         script.files.push_back(words);
+         Action("ImportCalibration1")->trigger();
+       },
+       words + ": The file holds no calibration points: no line reads as a frequency and a "
+               "level."},
+      {"normalise beyond the 44.1k grid",
+       [&] {
+         script.normaliseTexts.push_back("100000");
+         Action("Normalise1")->trigger();
+       },
+       "100000 Hz is outside the curve's range at this sample rate, 14.8 Hz to 21,705.0 Hz"},
+  };
+  // The 44.1k grid's range is in the normalise row's message.
+  Action("N441kSamples1")->trigger();
+  for (const Row& row : rows) {
+    script.messages.clear();
+    const bool undoBefore = Action("Undo1")->isEnabled();
+    const QString undoText = Action("Undo1")->text();
+    row.run();
+    ASSERT_TRUE(script.errors.empty()) << row.name << ": " << script.errors.front().toStdString();
+    ASSERT_EQ(script.messages.size(), 1u) << row.name;
+    EXPECT_EQ(script.messages[0], row.message) << row.name;
+    // A refusal leaves nothing new to undo.
+    EXPECT_EQ(Action("Undo1")->isEnabled(), undoBefore) << row.name;
+    EXPECT_EQ(Action("Undo1")->text(), undoText) << row.name;
+  }
+}
+
+// The Derive dialog itself: OK with a file left empty says which one and
+// stays open with everything as entered.
+class MessageRecordingDialogs : public QtDialogs {
+ public:
+  void Message(QWidget*, const QString& text) override { messages.push_back(text); }
+  std::vector<QString> messages;
+};
+
+TEST(DeriveDialog, AsksForAFileLeftEmptyAndStaysOpen) {
+  MessageRecordingDialogs dialogs;
+  std::vector<std::string> seen;
+  bool stayedOpen = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    const char* fields[] = {"ReferenceMeasurement", "TestMeasurement", "ReferenceCalibration"};
+    for (const char* field : fields) {
+      ok->click();
+      stayedOpen = stayedOpen && dialog->isVisible();
+      seen.push_back(dialogs.messages.empty() ? "" : dialogs.messages.back().toStdString());
+      dialog->findChild<QLineEdit*>(field)->setText(QString(field) + ".txt");
+    }
+    ok->click();
+  });
+  const auto choice = dialogs.ChooseDerive(nullptr, DeriveChoice{"", "", "", 3, "500"});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Choose the measurement made with the reference microphone.",
+                      "Choose the measurement made with the microphone being calibrated.",
+                      "Choose the calibration file of the reference microphone."}));
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->ReferenceMeasurement, "ReferenceMeasurement.txt");
+  EXPECT_EQ(choice->ReferenceCalibration, "ReferenceCalibration.txt");
+  EXPECT_EQ(choice->SmoothOctaveFraction, 3);
+  EXPECT_EQ(choice->NormaliseAt, "500");
+}
+
+// The real save dialog: a name typed without an extension gets that of the
+// filter picked, and replaces a file of that name only when the user says so.
+class QuestionRecordingDialogs : public QtDialogs {
+ public:
+  bool Question(QWidget*, const QString& caption, const QString& text) override {
+    questions.push_back(caption + ": " + text);
+    return true;
+  }
+  std::vector<QString> questions;
+};
+
+TEST(SaveDialog, ANameWithoutAnExtensionGetsThatOfTheChosenFilter) {
+  testing::TempFolder folder;
+  testing::WriteText(folder / "old.SVG", "<svg/>");
+  struct Row {
+    int filter;  // picked in the dialog, from 0
+    const char* typed;
+    const char* chosen;
+    const char* question;
+  } rows[] = {
+      {0, "chart", "chart.PNG", nullptr},
+      {1, "chart", "chart.SVG", nullptr},
+      {1, "chart.png", "chart.png", nullptr},
+      {0, "report.v2", "report.v2", nullptr},
+      {1, "old", "old.SVG",
+       "Export Chart Image: old.SVG already exists.\nDo you want to replace it?"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      types->setCurrentIndex(0);
+      for (int step = 0; step < row.filter; ++step)
+        QTest::keyClick(types, Qt::Key_Down);  // as a user picks it
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(row.typed);
+      static_cast<QDialog*>(dialog)->accept();  // what OK does
+    });
+    QuestionRecordingDialogs dialogs;
+    const auto chosen = dialogs.ChooseFile(nullptr,
+                                           {.Dialog = FileDialog::Save,
+                                            .Title = "Export Chart Image",
+                                            .Filter = "PNG Image|*.PNG|SVG Image|*.SVG",
+                                            .DefaultExtension = "PNG"},
+                                           QString::fromStdString(folder / "start"));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->toStdString(), folder / row.chosen);
+    EXPECT_EQ(dialogs.questions,
+              row.question ? std::vector<QString>{row.question} : std::vector<QString>{});
+  }
+}
+
+TEST_F(CurveMenus, DifferenceReadoutAndTheOverlayQuestion) {
+  testing::WriteText(folder / "spl.txt", "100 88\n1000 84.7\n10000 80\n");
+  script.files.push_back(QString::fromStdString(folder / "spl.txt"));
+  script.answers = {true};
+  Action("AddOverlay1")->trigger();
+  ASSERT_EQ(script.questions.size(), 1u);
+  EXPECT_EQ(script.questions[0].caption, "Add Overlay");
+  EXPECT_EQ(script.questions[0].text,
+            "The levels look absolute (84.7 dB at 1 kHz). Show them normalised to 0 dB at 1 kHz?");
+  auto* readout = window.findChild<QLabel*>("Panel2");
+  const QString own = readout->text();
+  Action("ShowDifference1")->trigger();
+  // The flat curve minus the overlay, shifted to 0 dB at 1 kHz: at the
+  // cursor the overlay's own deviation, upside down.
+  EXPECT_TRUE(readout->text().contains(QString::fromUtf8("\u0394 ")))
+      << readout->text().toStdString();
+  EXPECT_TRUE(readout->text().endsWith("(curve - spl.txt)")) << readout->text().toStdString();
+  EXPECT_EQ(window.field(Field::Edit1)->text(), own.section(' ', 2, 2).chopped(2));
+  Action("ShowDifference1")->trigger();
+  EXPECT_EQ(readout->text(), own);
+}
+
+TEST_F(CurveMenus, ExportNotesTheFileAndFollowsTheVerticalScaling) {
+  Action("N20dB1")->trigger();
+  const QString path = QString::fromStdString(folder / "chart.svg");
+  script.files.push_back(path);
+  script.chartImages.push_back({{1600, 900}, ChartStyle::Print, "Mic 1"});
+  Action("ExportChartImage1")->trigger();
+  ASSERT_TRUE(script.errors.empty() && script.messages.empty());
+  EXPECT_EQ(script.chartImageFormats, std::vector<ChartImageFormat>{ChartImageFormat::Svg});
+  EXPECT_EQ(window.findChild<QStatusBar*>("StatusBar1")->currentMessage(),
+            "Chart image written: " + path);
+  std::ifstream in(path.toStdString());
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* text : {">-20<", ">20<", ">-180\u00B0<", ">Level (dB)<", ">Mic 1<",
+                           ">Frequency (Hz)<", ">Phase (\u00B0)<", ">1k<"})
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+}
+
+// At the chart box's size the screen style is the window's chart, pixel for
+// pixel, apart from the cursor line the picture leaves out.
+TEST_F(CurveMenus, ScreenStyleAtTheChartSizeIsTheWindowsChart) {
+  testing::WriteText(folder / "curve.txt", "20 -3 40\n300 4 -20\n2000 -2 90\n20000 3 -170\n");
+  script.files.push_back(QString::fromStdString(folder / "curve.txt"));
+  script.answers = {false};
+  Action("ImportCalibration1")->trigger();
+  script.files.push_back(QString::fromStdString(folder / "cal.txt"));
+  Action("AddOverlay1")->trigger();
+  ASSERT_TRUE(script.errors.empty()) << script.errors.front().toStdString();
+  window.resize(1000, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::processEvents();
+  const QImage chart = window.backBuffer().convertToFormat(QImage::Format_RGB32);
+  ASSERT_GE(chart.width(), 320);
+  ASSERT_GE(chart.height(), 200);
+  const QString path = QString::fromStdString(folder / "screen.png");
+  script.files.push_back(path);
+  script.chartImages.push_back({{chart.width(), chart.height()}, ChartStyle::Screen, ""});
+  script.messages.clear();  // the import's summary
+  Action("ExportChartImage1")->trigger();
+  ASSERT_TRUE(script.errors.empty() && script.messages.empty());
+  const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(image.size(), chart.size());
+  const QRgb cursor = QtCanvas::ToQColor(kDefaultColors[kCursorColor]).rgb();
+  int differing = 0;
+  for (int y = 0; y < chart.height(); ++y) {
+    for (int x = 0; x < chart.width(); ++x) {
+      if (image.pixel(x, y) != chart.pixel(x, y) && (chart.pixel(x, y) | 0xFF000000u) != cursor)
+        ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// An SVG keeps the curve's real positions: enlarged, it has no steps.
+TEST_F(CurveMenus, SvgCurvesKeepTheirRealPositions) {
+  testing::WriteText(folder / "curve.txt", "20 -3\n300 4\n2000 -2\n20000 3\n");
+  script.files.push_back(QString::fromStdString(folder / "curve.txt"));
+  script.answers = {false};
+  Action("ImportCalibration1")->trigger();
+  ASSERT_TRUE(script.errors.empty());
+  const QString path = QString::fromStdString(folder / "curve.svg");
+  script.files.push_back(path);
+  script.chartImages.push_back({{1600, 900}, ChartStyle::Screen, ""});
+  script.messages.clear();  // the import's summary
+  Action("ExportChartImage1")->trigger();
+  ASSERT_TRUE(script.errors.empty()) << script.errors.front().toStdString();
+  ASSERT_TRUE(script.messages.empty()) << script.messages.front().toStdString();
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString svg = QString::fromUtf8(file.readAll());
+  // The level curve is the polyline stroked in the level colour.
+  const QString level = QtCanvas::ToQColor(kDefaultColors[kMagnitudeColor]).name();
+  QList<QPointF> vertices;
+  QRegularExpression group("<g [^>]*stroke=\"" + level + "\"[^>]*>(.*?)</g>",
+                           QRegularExpression::DotMatchesEverythingOption);
+  QRegularExpression polyline("<polyline[^>]*points=\"([^\"]*)\"");
+  for (auto g = group.globalMatch(svg); g.hasNext();) {
+    const QString body = g.next().captured(1);
+    for (auto p = polyline.globalMatch(body); p.hasNext();) {
+      for (const QString& pair : p.next().captured(1).split(' ', Qt::SkipEmptyParts)) {
+        const QStringList xy = pair.split(',');
+        vertices.append({xy[0].toDouble(), xy[1].toDouble()});
+      }
+    }
+  }
+  ASSERT_GT(vertices.size(), 300) << svg.left(3000).toStdString();
+  const EditorState& state = window.editor().state();
+  const CorrectionGraph& graph = *state.Graph;
+  const FrequencyAxis axis = FrequencyAxis::FromLowest(
+      graph[0].Frequency, 1600 / std::log(static_cast<long double>(24000) / graph[0].Frequency));
+  const LevelAxis levels{450, 900 / (2.0L * state.VerticalRangeDb)};
+  int whole = 0;
+  for (int slot = 0; slot < vertices.size(); ++slot) {
+    const QPointF& v = vertices[slot];
+    // Strokes run through pixel centres, half a pixel on.
+    EXPECT_NEAR(v.x(), static_cast<double>(axis.Column(graph[slot].Frequency)) + 0.5, 0.01) << slot;
+    EXPECT_NEAR(v.y(),
+                static_cast<double>(levels.Row(20 * std::log10(graph[slot].Magnitude))) + 0.5, 0.01)
+        << slot;
+    whole += v.x() == std::floor(v.x()) && v.y() == std::floor(v.y());
+  }
+  EXPECT_LT(whole, vertices.size() / 10) << "the vertices are not whole pixels";
+}
+
+// At its smallest the window still shows every group of the panel whole,
+// the chart, and the cursor frequency field a five-digit value whole.
+TEST_F(CurveMenus, SmallestWindowKeepsEveryPanelAndTheFrequencyWhole) {
+  window.show();
+  window.resize(1, 1);
+  QApplication::processEvents();
+  auto* panel = window.findChild<QWidget*>("Panel1");
+  for (const char* name : {"GroupBox2", "GroupBox3", "GroupBox1", "GroupBox4"}) {
+    const QRect group = window.findChild<QWidget*>(name)->geometry();
+    EXPECT_LE(group.right(), panel->width()) << name;
+  }
+  EXPECT_GE(window.findChild<QWidget*>("Ausgabe")->height(), 120);
+
+  QLineEdit* fq = window.field(Field::Fq);
+  const int frame = fq->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, fq);
+  const int shown = window.findChild<QWidget*>("SpinButton1")->x() - fq->x() - 2 * (frame + 2);
+  EXPECT_LE(fq->fontMetrics().horizontalAdvance("23,625.0Hz"), shown);
+  // Nothing of the group's first row overlaps.
+  const QRect spin = window.findChild<QWidget*>("SpinButton1")->geometry();
+  const QRect asPoint = window.findChild<QWidget*>("Button6")->geometry();
+  EXPECT_FALSE(spin.intersects(asPoint));
+  EXPECT_LE(asPoint.right(), window.findChild<QWidget*>("GroupBox2")->width());
+}
+
+// The help's menu table names every menu and item the window has.
+TEST_F(CurveMenus, HelpListsEveryMenuItem) {
+  QFile help(QFileInfo(HelpContentsPath()).dir().filePath("window.html"));
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(help.readAll()).replace("&amp;", "&");
+  for (QAction* menu : window.menuBar()->actions()) {
+    // A menu's cell spans the rows of its items.
+    const QRegularExpression cell("<td[^>]*>" +
+                                  QRegularExpression::escape(menu->text().remove('&')) + "</td>");
+    EXPECT_TRUE(text.contains(cell)) << menu->text().toStdString();
+    for (QAction* item : menu->menu()->actions()) {
+      if (item->isSeparator())
+        continue;
+      EXPECT_TRUE(text.contains(item->text().remove('&'))) << item->text().toStdString();
+    }
+  }
+}
+
+// Recent Files shows names, with the full path as the item's tip.
+TEST_F(CurveMenus, RecentFilesShowNamesWithThePathAsTip) {
+  const std::filesystem::path deep =
+      std::filesystem::path(folder / "a-rather-long-folder-name-for-measurements") / "2026" /
+      "mic-calibrations";
+  std::filesystem::create_directories(deep);
+  const QString path = QString::fromStdString((deep / "umm6 & co.MCM").string());
+  script.files.push_back(path);
+  Action("Save1")->trigger();
+  ASSERT_TRUE(script.errors.empty());
+  QAction* item = Action("RecentFile1");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "&1 umm6 && co.MCM");
+  EXPECT_EQ(item->toolTip(), path);
+  EXPECT_LT(window.findChild<QMenu*>("RecentFiles1")->sizeHint().width(), 300);
 }
 
 }  // namespace

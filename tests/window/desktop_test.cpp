@@ -117,7 +117,8 @@ TEST_F(Desktop, AFileOpensWithTheCommandTheFileMenuHasForIt) {
     script.answers = {false};  // not inverted
     window->OpenFile(QString::fromStdString(folder / name));
     ASSERT_EQ(script.messages.size(), 1u) << name;
-    EXPECT_TRUE(script.messages[0].startsWith("Calibration file read: 3 points")) << name;
+    EXPECT_TRUE(script.messages[0].contains(QString(name) + ": Calibration file read: 3 points"))
+        << script.messages[0].toStdString();
     EXPECT_NEAR(DbFromMagnitude(state().Connections[1].Magnitude), -1.5, 1e-9) << name;
   }
   // None of them asked for a file.

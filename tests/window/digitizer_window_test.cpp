@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -223,6 +226,121 @@ TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {
   EXPECT_TRUE(digitizer->tracePixels().empty());
   EXPECT_FALSE(window.editor().state().Dirty);
   EXPECT_FALSE(window.editor().CanUndo());
+}
+
+// The reference points are judged as soon as the third is clicked, beside
+// their table, before any click on the curve.
+TEST_F(Digitizer, FlagsReferencePointsInARowOrIncompleteAsSoonAsTheThirdIsClicked) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+  auto* check = digitizer->findChild<QLabel*>("referenceCheck");
+  ASSERT_NE(check, nullptr);
+  const auto type = [&](int row, double frequency, double level) {
+    table->item(row, 2)->setText(QString::number(frequency));
+    table->item(row, 3)->setText(QString::number(level));
+  };
+  const QString inARow =
+      "The reference points lie on one line in the image: choose three that are not in a row.";
+
+  // Three clicks along one level line: flagged at the third, values or not.
+  Click(digitizer, 20, 15);
+  Click(digitizer, 1000, 15);
+  EXPECT_TRUE(digitizer->ReferenceCheck().isEmpty());
+  EXPECT_FALSE(check->isVisibleTo(digitizer));
+  Click(digitizer, 20000, 15);
+  EXPECT_EQ(digitizer->ReferenceCheck(), inARow);
+  EXPECT_TRUE(check->isVisibleTo(digitizer));
+  for (int row = 0; row < 3; ++row)
+    type(row, row == 0 ? 20 : row == 1 ? 1000 : 20000, 15);
+  EXPECT_EQ(digitizer->ReferenceCheck(), inARow);
+
+  // Another third point: the values still to type are named.
+  table->setCurrentCell(2, 2);
+  digitizer->findChild<QPushButton*>("removeReferenceButton")->click();
+  EXPECT_TRUE(digitizer->ReferenceCheck().isEmpty());
+  Click(digitizer, 1000, -15);
+  EXPECT_EQ(digitizer->ReferenceCheck(),
+            "Incomplete: Type the frequency (Hz) of reference point 3 in the table.");
+
+  // Values on one line are the calibration's own refusal, before the curve.
+  type(2, 1000, 15);
+  EXPECT_TRUE(digitizer->ReferenceCheck().startsWith(
+      "The reference points' values lie on one line: give at least two different frequencies"))
+      << digitizer->ReferenceCheck().toStdString();
+  type(2, 1000, -15);
+  EXPECT_TRUE(digitizer->ReferenceCheck().isEmpty());
+  EXPECT_FALSE(check->isVisibleTo(digitizer));
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 3 of 4"));
+  EXPECT_TRUE(script.messages.empty());
+
+  // The tolerance field takes every value the help gives, 0 to 441.
+  auto* tolerance = digitizer->findChild<QDoubleSpinBox*>("tolerance");
+  for (const double value : {0.0, 441.0}) {
+    tolerance->setValue(value);
+    EXPECT_EQ(tolerance->value(), value);
+  }
+}
+
+// Close, Esc, another image or closing the editor: a trace not applied is
+// only dropped when the user says so.
+TEST_F(Digitizer, AsksBeforeClosingWithATraceNotApplied) {
+  const QString question =
+      "The trace has not been applied to the curve. Close the window and discard it?";
+  struct Row {
+    const char* how;
+    std::function<void(DigitizerWindow*)> close;
+  };
+  const Row rows[] = {
+      {"Close", [](DigitizerWindow* d) { d->findChild<QPushButton*>("closeButton")->click(); }},
+      {"Esc",
+       [](DigitizerWindow* d) {
+         d->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+         QTest::keyClick(d, Qt::Key_Escape);
+       }},
+      {"another image", [this](DigitizerWindow*) { Open(); }},
+      {"the editor closed",
+       [this](DigitizerWindow*) {
+         window.show();
+         window.close();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    script = {};
+    // Without a trace there is nothing to lose.
+    // Another image replaces the window: the old one is gone or hidden.
+    const auto closed = [](const QPointer<DigitizerWindow>& old) {
+      return old.isNull() || !old->isVisible();
+    };
+    QPointer<DigitizerWindow> digitizer = Open();
+    ASSERT_NE(digitizer, nullptr);
+    row.close(digitizer);
+    EXPECT_TRUE(script.questions.empty());
+    EXPECT_TRUE(closed(digitizer));
+
+    digitizer = Open();
+    ASSERT_NE(digitizer, nullptr);
+    Calibrate(digitizer);
+    Click(digitizer, 1000, ChartCurve(1000));
+    ASSERT_FALSE(digitizer->tracePixels().empty());
+    script.questions.clear();
+    script.answers = {false};
+    row.close(digitizer);
+    ASSERT_EQ(script.questions.size(), 1u);
+    EXPECT_EQ(script.questions[0].caption, "Digitize Chart Image");
+    EXPECT_EQ(script.questions[0].text, question);
+    EXPECT_EQ(window.digitizer(), digitizer);
+    EXPECT_TRUE(digitizer->isVisible());
+    EXPECT_FALSE(digitizer->tracePixels().empty());
+
+    script.answers = {true};
+    row.close(digitizer);
+    EXPECT_EQ(script.questions.size(), 2u);
+    EXPECT_TRUE(closed(digitizer));
+    EXPECT_FALSE(window.editor().state().Dirty);
+  }
 }
 
 // Every refusal the window shows names the image, as the batch tool's do.
