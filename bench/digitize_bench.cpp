@@ -57,17 +57,17 @@ BENCHMARK(BM_FindCurveColor4000x3000)->Unit(benchmark::kMillisecond);
 // (after a click or --color), and with the colour searched for.
 void BM_DigitizeChart4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
-  std::optional<Rgb> colour;
+  std::optional<Rgb> color;
   if (state.range(0) == 1)
-    colour = testing::kCurveInk;
+    color = testing::kCurveInk;
   std::size_t points = 0;
   for (auto _ : state) {
     const DigitizeResult result = DigitizeChart(
-        scan.image, {scan.chart.References(), colour, kDefaultTolerance, std::nullopt});
+        scan.image, {scan.chart.References(), color, kDefaultTolerance, std::nullopt});
     points = result.Trace.size();
     benchmark::DoNotOptimize(result.Trace.data());
   }
-  state.SetLabel(std::string(colour ? "colour given, " : "colour searched, ") +
+  state.SetLabel(std::string(color ? "colour given, " : "colour searched, ") +
                  std::to_string(points) + " points");
 }
 BENCHMARK(BM_DigitizeChart4000x3000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "chart/pixel.h"
@@ -70,17 +71,10 @@ void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, i
   canvas.SetFont("Arial", 8);
 
   // The horizontal scale has no value for these inputs.
-  if (!(lowest > 0))
+  const std::optional<FrequencyAxis> axis = FrequencyAxis::Spanning(lowest, highest, width);
+  if (!axis)
     return;
-  const long double ratio = static_cast<long double>(highest) / lowest;
-  if (!(ratio > 0) || !std::isfinite(ratio))
-    return;
-  const long double lnRatio = std::log(ratio);
-  if (lnRatio == 0)
-    return;
-  const double pixelsPerLnHz = static_cast<double>(width / lnRatio);
-  if (!std::isfinite(pixelsPerLnHz))
-    return;
+  const double pixelsPerLnHz = static_cast<double>(axis->PixelsPerLnHz);
   scales.PixelsPerLnHz = pixelsPerLnHz;
 
   if (verticalRangeDb == 0)
@@ -92,13 +86,12 @@ void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, i
   canvas.SetFontColor(colors[kLabelColor]);
 
   const int set = FrequencySetFor(pixelsPerLnHz);
-  const FrequencyAxis axis{std::log(lowest), pixelsPerLnHz};
   for (const FrequencyLineEntry& entry : kFrequencyLines) {
     const LineMark mark = entry.Marks[static_cast<std::size_t>(set)];
     if (mark == LineMark::Absent)
       continue;
     DrawFrequencyLine(canvas, height, mark == LineMark::Labelled ? entry.Label : std::string_view(),
-                      axis, entry.Frequency);
+                      *axis, entry.Frequency);
   }
 
   canvas.Line(0, height / 2, width - 1, height / 2);

@@ -13,4 +13,8 @@ struct ImageSize {
   friend bool operator==(const ImageSize&, const ImageSize&) = default;
 };
 
+// The sizes a chart image may be exported at, both ends included.
+inline constexpr ImageSize kSmallestImage{320, 200};
+inline constexpr ImageSize kLargestImage{7680, 4320};
+
 }  // namespace trimscribe

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "chart/canvas.h"
+#include "model/axis.h"
 
 namespace trimscribe {
 
 // Draws from row 0 towards row `height` at the column of `frequency` on the
-// axis starting at `lowest`, 1 pixel wide in `color`. A frequency or lowest of
-// 0 or below, or a column that is no pixel, draws nothing.
-void DrawCursorLine(Canvas& canvas, int height, double frequency, double lowest,
-                    double pixelsPerLnHz, std::uint32_t color);
+// chart's axis, 1 pixel wide in `color`. A frequency of 0 or below, or a
+// column that is no pixel, draws nothing.
+void DrawCursorLine(Canvas& canvas, int height, double frequency, const FrequencyAxis& axis,
+                    std::uint32_t color);
 
 }  // namespace trimscribe

@@ -128,12 +128,15 @@ double AxisOrigin(double lowest) {
   return lowest >= kLowestUsableOrigin ? lowest : kFallbackOrigin;
 }
 
-CurveAxes MakeAxes(int width, int height, double origin, double highest, double pixelsPerDb) {
+// None where the frequency axis has no scale; the curves then have no place.
+std::optional<CurveAxes> MakeAxes(int width, int height, double origin, double highest,
+                                  double pixelsPerDb) {
+  const std::optional<FrequencyAxis> frequency = FrequencyAxis::Spanning(origin, highest, width);
+  if (!frequency)
+    return std::nullopt;
   const long double centre = height / 2.0L;
-  return {FrequencyAxis::FromLowest(origin,
-                                    width / std::log(static_cast<long double>(highest) / origin)),
-          {centre, pixelsPerDb},
-          {centre, centre / std::numbers::pi_v<long double>}};
+  return CurveAxes{
+      *frequency, {centre, pixelsPerDb}, {centre, centre / std::numbers::pi_v<long double>}};
 }
 
 }  // namespace
@@ -141,14 +144,19 @@ CurveAxes MakeAxes(int width, int height, double origin, double highest, double 
 void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                        double lowest, double highest, double pixelsPerDb,
                        std::uint32_t magnitudeColor, std::uint32_t phaseColor, VertexMemo& kept) {
-  canvas.SetPenWidth(2);
   const double origin = AxisOrigin(lowest);
-  const CurveAxes axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
-  VertexMemo& memo = Memo(kept, axes);
+  const std::optional<CurveAxes> axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
+  if (!axes) {
+    canvas.SetPenWidth(1);
+    canvas.SetPenColor(magnitudeColor);
+    return;
+  }
+  canvas.SetPenWidth(2);
+  VertexMemo& memo = Memo(kept, *axes);
   SlotColumns columns;
   const int end = FillColumns(columns, graph, highest, memo);
   canvas.SetPenColor(phaseColor);
-  DrawPhaseCurve(canvas, graph, origin, end, columns, axes);
+  DrawPhaseCurve(canvas, graph, origin, end, columns, *axes);
   canvas.SetPenColor(magnitudeColor);
   DrawMagnitudeCurve(canvas, graph, end, columns, memo);
   canvas.SetPenWidth(1);
@@ -157,12 +165,15 @@ void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, 
 void DrawLevelTrace(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                     double lowest, double highest, double pixelsPerDb, std::uint32_t color,
                     VertexMemo& kept) {
-  const CurveAxes axes = MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
-  VertexMemo& memo = Memo(kept, axes);
-  SlotColumns columns;
-  const int end = FillColumns(columns, graph, highest, memo);
+  const std::optional<CurveAxes> axes =
+      MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
   canvas.SetPenWidth(1);
   canvas.SetPenColor(color);
+  if (!axes)
+    return;
+  VertexMemo& memo = Memo(kept, *axes);
+  SlotColumns columns;
+  const int end = FillColumns(columns, graph, highest, memo);
   canvas.SetPenDashed(true);
   DrawMagnitudeCurve(canvas, graph, end, columns, memo);
   canvas.SetPenDashed(false);

@@ -26,12 +26,15 @@ struct Axes {
   LevelAxis Phase;  // radians
 };
 
-Axes MakeAxes(int width, int height, double origin, double highest, double pixelsPerDb) {
+// None where the frequency axis has no scale; the curves then have no place.
+std::optional<Axes> MakeAxes(int width, int height, double origin, double highest,
+                             double pixelsPerDb) {
+  const std::optional<FrequencyAxis> frequency = FrequencyAxis::Spanning(origin, highest, width);
+  if (!frequency)
+    return std::nullopt;
   const long double centre = height / 2.0L;
-  return {FrequencyAxis::FromLowest(origin,
-                                    width / std::log(static_cast<long double>(highest) / origin)),
-          {centre, pixelsPerDb},
-          {centre, centre / std::numbers::pi_v<long double>}};
+  return Axes{
+      *frequency, {centre, pixelsPerDb}, {centre, centre / std::numbers::pi_v<long double>}};
 }
 
 // A position a pixel could be rounded from; anything else gives no vertex.
@@ -78,9 +81,14 @@ void DrawMagnitude(Canvas& canvas, const CorrectionGraph& graph, int end, const 
 void DrawResponseCurveF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                         double lowest, double highest, double pixelsPerDb,
                         std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
-  canvas.SetPenWidth(2);
   const double origin = AxisOrigin(lowest);
-  const Axes axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
+  const std::optional<Axes> axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
+  if (!axes) {
+    canvas.SetPenWidth(1);
+    canvas.SetPenColor(magnitudeColor);
+    return;
+  }
+  canvas.SetPenWidth(2);
   const int end = WalkEnd(graph, highest);
 
   canvas.SetPenColor(phaseColor);
@@ -92,24 +100,27 @@ void DrawResponseCurveF(Canvas& canvas, const CorrectionGraph& graph, int width,
     const GraphPoint& point = graph[slot];
     if (!(point.Frequency > 0))
       continue;
-    AddVertex(phase, Position(axes.Frequency.Column(point.Frequency)),
-              Position(axes.Phase.Row(point.Phase)));
+    AddVertex(phase, Position(axes->Frequency.Column(point.Frequency)),
+              Position(axes->Phase.Row(point.Phase)));
   }
   if (phase.size() >= 2)
     canvas.PolylineF(phase);
 
   canvas.SetPenColor(magnitudeColor);
-  DrawMagnitude(canvas, graph, end, axes);
+  DrawMagnitude(canvas, graph, end, *axes);
   canvas.SetPenWidth(1);
 }
 
 void DrawLevelTraceF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                      double lowest, double highest, double pixelsPerDb, std::uint32_t color) {
-  const Axes axes = MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
+  const std::optional<Axes> axes =
+      MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
   canvas.SetPenWidth(1);
   canvas.SetPenColor(color);
+  if (!axes)
+    return;
   canvas.SetPenDashed(true);
-  DrawMagnitude(canvas, graph, WalkEnd(graph, highest), axes);
+  DrawMagnitude(canvas, graph, WalkEnd(graph, highest), *axes);
   canvas.SetPenDashed(false);
 }
 

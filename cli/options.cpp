@@ -227,6 +227,27 @@ std::string UsageText(std::span<const CommandLine> commands) {
   return text;
 }
 
+std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty())
+      continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+  }
+  if (!line.empty())
+    lines.push_back(line);
+  return lines;
+}
+
 int WholeNumber(const std::string& name, std::string_view text) {
   const auto value = ReadNumber<int>(text);
   if (!value)

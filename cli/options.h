@@ -97,6 +97,10 @@ void CheckArguments(const Arguments& arguments, const CommandLine& command);
 // The usage text for these subcommands.
 std::string UsageText(std::span<const CommandLine> commands);
 
+// A description's words in lines of at most `width` characters (a longer
+// word stands on a line of its own), for a row whose text is built.
+std::vector<std::string> WrapWords(std::string_view text, std::size_t width);
+
 // The whole of `text` as a number, as scripts write it: "." for the decimal
 // point whatever the locale; nothing for anything else, and nothing for an
 // infinite or NaN value.

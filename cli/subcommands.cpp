@@ -30,6 +30,7 @@
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "model/connections.h"
+#include "model/curve_tools.h"
 #include "platform/locale_separators.h"
 #include "render/chart_image.h"
 #include "render/image_loader.h"
@@ -198,7 +199,7 @@ int New(Session& s) {
 }
 
 // The --normalize option: a frequency above 0 Hz, "." as the decimal point.
-std::optional<double> NormalizeFrequency(const Arguments& arguments) {
+std::optional<double> NormaliseFrequency(const Arguments& arguments) {
   const auto it = arguments.options.find("--normalize");
   if (it == arguments.options.end())
     return std::nullopt;
@@ -209,8 +210,8 @@ std::optional<double> NormalizeFrequency(const Arguments& arguments) {
 }
 
 int ImportCalibration(Session& s) {
-  const CalibrationImport levels{.NormalizeAt = NormalizeFrequency(s.arguments),
-                                 .AskToNormalize = false};
+  const CalibrationImport levels{.NormaliseAt = NormaliseFrequency(s.arguments),
+                                 .AskToNormalise = false};
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
   s.host.SetAnswer(InvertQuestion(s.InputFile()), s.arguments.Has("--invert"));
@@ -316,10 +317,10 @@ int Digitize(Session& s) {
   const bool autoAxes = arguments.Has("--auto-axes");
   if (!autoAxes && references.size() < 3)
     throw UsageError{"digitize needs three --point options at least, or --auto-axes"};
-  std::optional<Rgb> colour;
+  std::optional<Rgb> color;
   if (arguments.options.count("--color") != 0) {
-    colour = ParseHexColor(s.Option("--color"));
-    if (!colour)
+    color = ParseHexColor(s.Option("--color"));
+    if (!color)
       throw UsageError{"--color takes RRGGBB, six hexadecimal digits"};
   }
   double tolerance = kDefaultTolerance;
@@ -375,7 +376,7 @@ int Digitize(Session& s) {
         std::cout << error.what() << '\n';
       }
     }
-    DigitizeResult result = DigitizeChart(image, {references, colour, tolerance, start});
+    DigitizeResult result = DigitizeChart(image, {references, color, tolerance, start});
     // A trace over a small part of the plot is most likely the wrong line (a
     // frame, a label) or a curve lost half-way: never written unasked.
     if (result.Partial() && arguments.options.count("--partial") == 0) {
@@ -436,7 +437,7 @@ int Smooth(Session& s) {
   return s.WriteTo(&Editor::SaveAs);
 }
 
-int Normalize(Session& s) {
+int Normalise(Session& s) {
   s.host.SetNormaliseFrequency(s.Option("--at"));
   if (auto failed = s.CreateAndLoad())
     return *failed;
@@ -563,14 +564,14 @@ const std::vector<CommandLine> kSubcommands = {
      .files = {"IN.MCM"},
      .options = {Required("--octave", "N")},
      .output = "OUT.MCM",
-     .about = {"average over 1/N octave (N = 1, 2, 3,", "6, 12, 24 or 48)"},
+     .about = WrapWords("average over 1/N octave (N = " + SmoothingFractionList("") + ")", 37),
      .run = &Smooth},
     {.name = "normalize",
      .files = {"IN.MCM"},
      .options = {Required("--at", "HZ")},
      .output = "OUT.MCM",
      .about = {"shift the curve to 0 dB at HZ"},
-     .run = &Normalize},
+     .run = &Normalise},
     {.name = "minimum-phase",
      .files = {"IN.MCM"},
      .output = "OUT.MCM",

@@ -16,13 +16,12 @@ namespace {
 constexpr int kBinBits = 3;
 constexpr int kBins = 1 << (3 * kBinBits);
 
-int BinOf(Rgb colour) {
+int BinOf(Rgb color) {
   constexpr int shift = 8 - kBinBits;
-  return (colour.R >> shift) << (2 * kBinBits) | (colour.G >> shift) << kBinBits |
-         (colour.B >> shift);
+  return (color.R >> shift) << (2 * kBinBits) | (color.G >> shift) << kBinBits | (color.B >> shift);
 }
 
-struct ColourBin {
+struct ColorBin {
   std::size_t Count = 0;
   std::array<std::uint64_t, 3> Sum{};
   Rgb Mean() const {
@@ -41,21 +40,21 @@ std::size_t SampleStride(const RgbaImage& image) {
   return std::max<std::size_t>(1, image.Pixels.size() / 500'000);
 }
 
-std::array<ColourBin, kBins> Histogram(const RgbaImage& image) {
-  std::array<ColourBin, kBins> bins{};
+std::array<ColorBin, kBins> Histogram(const RgbaImage& image) {
+  std::array<ColorBin, kBins> bins{};
   const std::size_t stride = SampleStride(image);
   for (std::size_t i = 0; i < image.Pixels.size(); i += stride) {
-    const Rgb colour = OverPaper(image.Pixels[i]);
-    ColourBin& bin = bins[static_cast<std::size_t>(BinOf(colour))];
+    const Rgb color = OverPaper(image.Pixels[i]);
+    ColorBin& bin = bins[static_cast<std::size_t>(BinOf(color))];
     ++bin.Count;
-    bin.Sum[0] += colour.R;
-    bin.Sum[1] += colour.G;
-    bin.Sum[2] += colour.B;
+    bin.Sum[0] += color.R;
+    bin.Sum[1] += color.G;
+    bin.Sum[2] += color.B;
   }
   return bins;
 }
 
-Rgb PaperOf(const std::array<ColourBin, kBins>& bins) {
+Rgb PaperOf(const std::array<ColorBin, kBins>& bins) {
   const auto top = std::max_element(bins.begin(), bins.end(),
                                     [](const auto& a, const auto& b) { return a.Count < b.Count; });
   return top->Mean();
@@ -94,9 +93,9 @@ std::optional<Rgb> ParseHexColor(std::string_view text) {
   return Rgb{channel(0), channel(2), channel(4)};
 }
 
-std::string HexColor(Rgb colour) {
+std::string HexColor(Rgb color) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", colour.R, colour.G, colour.B);
+  std::snprintf(text, sizeof text, "%02X%02X%02X", color.R, color.G, color.B);
   return text;
 }
 
@@ -118,7 +117,7 @@ InkClassifier::InkClassifier(Rgb curve, const ChartInks& inks, double tolerance)
 }
 
 ChartInks FindInks(const RgbaImage& image) {
-  const std::array<ColourBin, kBins> bins = Histogram(image);
+  const std::array<ColorBin, kBins> bins = Histogram(image);
   ChartInks inks{PaperOf(bins), {}};
   std::size_t total = 0;
   std::vector<int> order;
@@ -133,7 +132,7 @@ ChartInks FindInks(const RgbaImage& image) {
   // it to be an ink of its own rather than a blend or a shade.
   constexpr std::size_t kMostInks = 8;
   for (const int bin : order) {
-    const ColourBin& b = bins[static_cast<std::size_t>(bin)];
+    const ColorBin& b = bins[static_cast<std::size_t>(bin)];
     if (b.Count < std::max<std::size_t>(20, total / 5000) || inks.Printed.size() == kMostInks)
       break;
     const Rgb mean = b.Mean();
@@ -161,11 +160,11 @@ Rgb PickColor(const RgbaImage& image, PixelPoint click) {
     for (int x = cx - kReach; x <= cx + kReach; ++x) {
       if (!image.Contains(x, y))
         continue;
-      const Rgb colour = OverPaper(image.At(x, y));
-      const int distance = DistanceSquared(colour, paper);
+      const Rgb color = OverPaper(image.At(x, y));
+      const int distance = DistanceSquared(color, paper);
       if (distance > bestDistance) {
         bestDistance = distance;
-        best = colour;
+        best = color;
       }
     }
   }
@@ -175,9 +174,9 @@ Rgb PickColor(const RgbaImage& image, PixelPoint click) {
 namespace {
 
 // Squared distance of a colour from the blends of an ink with the paper.
-double BlendDistance(Rgb colour, Rgb ink, Rgb paper) {
+double BlendDistance(Rgb color, Rgb ink, Rgb paper) {
   const double dr = ink.R - paper.R, dg = ink.G - paper.G, db = ink.B - paper.B;
-  const double r = colour.R - paper.R, g = colour.G - paper.G, b = colour.B - paper.B;
+  const double r = color.R - paper.R, g = color.G - paper.G, b = color.B - paper.B;
   const double length = std::max(1.0, dr * dr + dg * dg + db * db);
   const double t = std::clamp((r * dr + g * dg + b * db) / length, 0.0, 1.0);
   const double er = r - t * dr, eg = g - t * dg, eb = b - t * db;
@@ -215,9 +214,9 @@ std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const Char
       for (int y = top; y <= bottom + 1; ++y) {
         bool on = false;
         if (y <= bottom) {
-          const Rgb colour = OverPaper(image.At(x, y));
-          const int distance = DistanceSquared(colour, ink);
-          on = distance <= limit && distance < DistanceSquared(colour, inks.Paper) &&
+          const Rgb color = OverPaper(image.At(x, y));
+          const int distance = DistanceSquared(color, ink);
+          on = distance <= limit && distance < DistanceSquared(color, inks.Paper) &&
                !lines.OnLine(x, y);
         }
         if (on) {

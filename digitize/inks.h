@@ -40,13 +40,13 @@ class InkClassifier {
  public:
   InkClassifier(Rgb curve, const ChartInks& inks, double tolerance);
   bool IsCurve(Rgba pixel) const {
-    const Rgb colour = OverPaper(pixel);
-    const int toCurve = DistanceSquared(colour, curve_.Ink);
-    if (toCurve > limit_ || toCurve >= DistanceSquared(colour, paper_))
+    const Rgb color = OverPaper(pixel);
+    const int toCurve = DistanceSquared(color, curve_.Ink);
+    if (toCurve > limit_ || toCurve >= DistanceSquared(color, paper_))
       return false;
-    const float own = curve_.Distance(colour, paper_);
+    const float own = curve_.Distance(color, paper_);
     for (const BlendLine& other : others_) {
-      if (other.Distance(colour, paper_) < own)
+      if (other.Distance(color, paper_) < own)
         return false;
     }
     return true;
@@ -59,10 +59,10 @@ class InkClassifier {
     float Dr = 0, Dg = 0, Db = 0, Length2 = 1;
     BlendLine(Rgb ink, Rgb paper);
     // Squared distance of a colour from the line's segment.
-    float Distance(Rgb colour, Rgb paper) const {
-      const float r = static_cast<float>(colour.R - paper.R);
-      const float g = static_cast<float>(colour.G - paper.G);
-      const float b = static_cast<float>(colour.B - paper.B);
+    float Distance(Rgb color, Rgb paper) const {
+      const float r = static_cast<float>(color.R - paper.R);
+      const float g = static_cast<float>(color.G - paper.G);
+      const float b = static_cast<float>(color.B - paper.B);
       const float t = std::clamp((r * Dr + g * Dg + b * Db) / Length2, 0.0f, 1.0f);
       const float er = r - t * Dr, eg = g - t * Dg, eb = b - t * Db;
       return er * er + eg * eg + eb * eb;

@@ -12,8 +12,8 @@ namespace trimscribe {
 
 namespace {
 
-std::string Hex(Rgb colour) {
-  return "#" + HexColor(colour);
+std::string Hex(Rgb color) {
+  return "#" + HexColor(color);
 }
 
 std::string ToleranceText(double tolerance) {

@@ -22,6 +22,11 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// "1 kHz", as the messages name the normalisation frequency.
+std::string NormaliseFrequencyInKhz() {
+  return std::to_string(std::lrint(kNormaliseFrequency / 1000)) + " kHz";
+}
+
 std::string LocalDateTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -37,8 +42,9 @@ std::string InvertQuestion(const std::string& path) {
   return AboutFile(path, kInvertQuestion);
 }
 
-std::string NormalizeQuestion(const std::string& level) {
-  return "The levels look absolute (" + level + " dB at 1 kHz). Normalise them to 0 dB at 1 kHz?";
+std::string NormaliseQuestion(const std::string& level) {
+  return "The levels look absolute (" + level + " dB at " + NormaliseFrequencyInKhz() +
+         "). Normalise them to 0 dB at " + NormaliseFrequencyInKhz() + "?";
 }
 
 namespace {
@@ -80,15 +86,15 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
 
   // Levels in dB SPL rather than deviations: normalising on the file's own
   // points makes its level at the frequency exactly 0 dB there.
-  const double atKilohertz = LevelAt(points, kNormalizeFrequency);
+  const double atKilohertz = LevelAt(points, kNormaliseFrequency);
   const bool absolute = std::fabs(atKilohertz) > kAbsoluteLevelDb;
   const std::string shownLevel = Format(atKilohertz, 15, 1);
-  std::optional<double> normalizeAt = options.NormalizeAt;
-  if (!normalizeAt && absolute && options.AskToNormalize &&
-      host_.Ask(kCalibrationCaption, NormalizeQuestion(shownLevel)))
-    normalizeAt = kNormalizeFrequency;
+  std::optional<double> normaliseAt = options.NormaliseAt;
+  if (!normaliseAt && absolute && options.AskToNormalise &&
+      host_.Ask(kCalibrationCaption, NormaliseQuestion(shownLevel)))
+    normaliseAt = kNormaliseFrequency;
   const bool invert = host_.Ask(kCalibrationCaption, InvertQuestion(*path));
-  const double removed = normalizeAt ? NormalizePoints(points, *normalizeAt) : 0;
+  const double removed = normaliseAt ? NormalisePoints(points, *normaliseAt) : 0;
 
   // Phase wrapped into +-180 degrees is unwrapped before it is interpolated,
   // and the curve wrapped back after; a file without wraps is left alone.
@@ -97,7 +103,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   if (const auto outside = OutOfRange(curve)) {
     return Refuse(
         "The calibration file gives a curve out of range " + *outside +
-        (normalizeAt ? " once normalised to 0 dB at " + number(*normalizeAt) + " Hz" : "") +
+        (normaliseAt ? " once normalised to 0 dB at " + number(*normaliseAt) + " Hz" : "") +
         "; nothing was changed.");
   }
 
@@ -118,12 +124,12 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
     summary += "\nColumns named in the file: " + ColumnsText(*file.Columns) + ".";
   if (file.Sensitivity)
     summary += "\nSensitivity: " + SensitivityText(*file.Sensitivity, separators_) + ".";
-  if (normalizeAt) {
-    summary += "\nNormalised to 0 dB at " + number(*normalizeAt) + " Hz (" +
+  if (normaliseAt) {
+    summary += "\nNormalised to 0 dB at " + number(*normaliseAt) + " Hz (" +
                Format(removed, 15, 2) + " dB removed).";
   } else if (absolute) {
-    summary +=
-        "\nThe levels look absolute (" + shownLevel + " dB at 1 kHz); they were left as read.";
+    summary += "\nThe levels look absolute (" + shownLevel + " dB at " + NormaliseFrequencyInKhz() +
+               "); they were left as read.";
   }
   if (invert)
     summary += "\nLevel and phase inverted.";

@@ -27,22 +27,9 @@ namespace trimscribe {
 
 namespace {
 
-constexpr ImageSize kSmallestImage{320, 200};
-constexpr ImageSize kLargestImage{7680, 4320};
-
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
-  if (text.size() < suffix.size())
-    return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
 }
 
 // The values as points in Hz, dB and degrees, for the range check.
@@ -51,6 +38,10 @@ std::vector<LevelPoint> LevelPointsOf(const GridValues& values) {
   for (std::size_t k = 0; k < values.Frequency.size(); ++k)
     points.push_back({values.Frequency[k], values.Level[k], DegreesFromRadians(values.Phase[k])});
   return points;
+}
+
+std::string SizeText(ImageSize size) {
+  return std::to_string(size.Width) + " x " + std::to_string(size.Height);
 }
 
 std::string SmoothingText(int n) {
@@ -68,7 +59,7 @@ std::string OverlayLegendName(const std::string& name, double shift,
 
 }  // namespace
 
-std::string OverlayNormalizeQuestion(const std::string& level) {
+std::string OverlayNormaliseQuestion(const std::string& level) {
   return "The levels look absolute (" + level +
          " dB at 1 kHz). Show them normalised to 0 dB at 1 kHz?";
 }
@@ -235,7 +226,7 @@ Outcome Editor::Derive() {
   if (const auto problem = CheckDeriveFields(*choice))
     return Refuse(problem->Message);
   if (choice->SmoothOctaveFraction != 0 && !IsSmoothingFraction(choice->SmoothOctaveFraction))
-    return Refuse("Smoothing must be none or 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+    return Refuse("Smoothing must be none or " + SmoothingFractionList("1/") + " octave");
   std::optional<double> normaliseAt;
   if (choice->NormaliseAt) {
     const auto frequency = ReadNormaliseFrequency(*choice->NormaliseAt);
@@ -261,7 +252,7 @@ Outcome Editor::Derive() {
   if (choice->SmoothOctaveFraction != 0)
     SmoothValues(result, choice->SmoothOctaveFraction);
   if (normaliseAt)
-    NormalizeValues(result, *normaliseAt);
+    NormaliseValues(result, *normaliseAt);
   if (choice->MinimumPhase) {
     const std::vector<double> degrees = trimscribe::MinimumPhase(result.Frequency, result.Level);
     for (std::size_t k = 0; k < degrees.size(); ++k)
@@ -307,7 +298,7 @@ Outcome Editor::Smooth() {
   if (!n)
     return Outcome::Cancelled();
   if (!IsSmoothingFraction(*n))
-    return Refuse("Smoothing must be 1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48 octave");
+    return Refuse("Smoothing must be " + SmoothingFractionList("1/") + " octave");
   lastSmoothing_ = *n;
   CorrectionGraph& graph = *state_.Graph;
   const int end = EndMarker(graph, state_.SampleRate);
@@ -349,7 +340,7 @@ Outcome Editor::Normalise() {
   const double at = std::get<double>(frequency);
   CorrectionGraph graph = *state_.Graph;
   ConnectionList list = state_.Connections;
-  NormalizeGrid(graph, list, state_.SampleRate, at);
+  NormaliseGrid(graph, list, state_.SampleRate, at);
   const int end = EndMarker(graph, state_.SampleRate);
   auto outside = OutOfRange(std::span(graph.Slots.data(), static_cast<std::size_t>(end)));
   if (!outside) {
@@ -411,10 +402,10 @@ Outcome Editor::AddOverlay() {
   // The calibration import's rule for levels in dB SPL: an overlay drawn as
   // read would lie far off a chart of deviations.
   double shift = 0;
-  const double atKilohertz = LevelAt(curve, kNormalizeFrequency);
+  const double atKilohertz = LevelAt(curve, kNormaliseFrequency);
   if (std::fabs(atKilohertz) > kAbsoluteLevelDb &&
-      host_.Ask(kOverlayCaption, OverlayNormalizeQuestion(Format(atKilohertz, 15, 1))))
-    shift = NormalizePoints(curve, kNormalizeFrequency);
+      host_.Ask(kOverlayCaption, OverlayNormaliseQuestion(Format(atKilohertz, 15, 1))))
+    shift = NormalisePoints(curve, kNormaliseFrequency);
   overlays_.push_back({BaseName(*path), std::move(curve), shift, 0, {}});
   host_.RepaintChart();
   return Outcome::Done();
@@ -450,7 +441,7 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
   const auto& overlayColors = look.OverlayColors ? *look.OverlayColors : kOverlayColors;
   const CorrectionGraph& graph = *state_.Graph;
   const double lowest = graph[0].Frequency;
-  const double highest = static_cast<double>(state_.SampleRate / 2);
+  const double highest = ChartHighest();
   DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
                 colors, scales);
   if (!state_.GraphReady)
@@ -525,9 +516,10 @@ Outcome Editor::ExportChartImage() {
   if (!path)
     return Outcome::Cancelled();
   ChartImageFormat format = ChartImageFormat::Png;
-  if (EndsWithIgnoringCase(*path, ".svg"))
+  const std::string extension = UpperExtension(*path);
+  if (extension == "SVG")
     format = ChartImageFormat::Svg;
-  else if (!EndsWithIgnoringCase(*path, ".png"))
+  else if (extension != "PNG")
     return Refuse(*path + ": a chart image is written as .png or .svg");
   const auto options = host_.ChooseChartImage(lastImage_, format);
   if (!options)
@@ -535,7 +527,8 @@ Outcome Editor::ExportChartImage() {
   const ImageSize size = options->Size;
   if (size.Width < kSmallestImage.Width || size.Width > kLargestImage.Width ||
       size.Height < kSmallestImage.Height || size.Height > kLargestImage.Height)
-    return Refuse("The image size must be from 320 x 200 to 7680 x 4320 pixels");
+    return Refuse("The image size must be from " + SizeText(kSmallestImage) + " to " +
+                  SizeText(kLargestImage) + " pixels");
   lastImage_ = *options;
   if (const auto missing = MissingLevel())
     return Refuse(*path + ": " + missing->Message + "; nothing was written.");

@@ -5,6 +5,7 @@
 #include "chart/chart_grid.h"
 #include "chart/cursor_line.h"
 #include "chart/response_curve.h"
+#include "model/axis.h"
 
 #include <cmath>
 #include <utility>
@@ -117,11 +118,10 @@ void Editor::PaintChart(Canvas& canvas, int width, int height) {
   if (!state_.GraphReady)
     return;
   const CorrectionGraph& graph = *state_.Graph;
-  const double lowest = graph[0].Frequency;
 
   // A cursor point with no place on the axis (only from a file) gets no line.
-  DrawCursorLine(canvas, height, graph[state_.Cursor].Frequency, lowest,
-                 state_.Scales.PixelsPerLnHz, colors[kCursorColor]);
+  if (const auto axis = FrequencyAxis::Spanning(graph[0].Frequency, ChartHighest(), width))
+    DrawCursorLine(canvas, height, graph[state_.Cursor].Frequency, *axis, colors[kCursorColor]);
   WriteReadouts();
 }
 

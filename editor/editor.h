@@ -18,6 +18,7 @@
 #include "editor/undo_history.h"
 #include "files/calibration_file.h"
 #include "files/refusal.h"
+#include "model/curve_tools.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
 #include "model/units.h"
@@ -46,23 +47,22 @@ inline constexpr const char* kTraceCaption = "Apply Trace";
 
 // Levels beyond this at 1 kHz look absolute (dB SPL) rather than a deviation.
 inline constexpr double kAbsoluteLevelDb = 20;
-inline constexpr double kNormalizeFrequency = 1000;
 
 // How the calibration import treats the file's levels.
 struct CalibrationImport {
   // Normalise to 0 dB at this frequency, without asking.
-  std::optional<double> NormalizeAt;
+  std::optional<double> NormaliseAt;
   // Otherwise, when the levels look absolute: ask whether to normalise at
   // 1 kHz (the window), or leave them as read and say so (the batch tool).
-  bool AskToNormalize = true;
+  bool AskToNormalise = true;
 };
 
 // The question the import asks for absolute levels, given the level at 1 kHz
 // as shown.
-std::string NormalizeQuestion(const std::string& level);
+std::string NormaliseQuestion(const std::string& level);
 // The question Add Overlay asks for an overlay whose levels look absolute.
 inline constexpr const char* kOverlayCaption = "Add Overlay";
-std::string OverlayNormalizeQuestion(const std::string& level);
+std::string OverlayNormaliseQuestion(const std::string& level);
 
 // What is missing from a Derive choice: the first of its three files left
 // empty, as the message that asks for it and the field it is about (0
@@ -214,6 +214,9 @@ class Editor {
     std::optional<EditSnapshot> before_;
   };
 
+  // The chart's right edge: half the rate, in whole hertz.
+  double ChartHighest() const { return static_cast<double>(state_.SampleRate / 2); }
+
   EditSnapshot Capture() const;
   void Restore(const EditSnapshot& snapshot);
   void ReportUndoState();
@@ -313,7 +316,7 @@ class Editor {
   bool showDifference_ = false;
   DeriveChoice lastDerive_;
   int lastSmoothing_ = 3;
-  std::string lastNormaliseText_ = "1000";
+  std::string lastNormaliseText_ = NormaliseFrequencyText();
   ChartImageOptions lastImage_;
   // What the chart's curves last drew, kept from one repaint to the next.
   VertexMemo vertexMemo_;

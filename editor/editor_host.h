@@ -11,26 +11,27 @@
 #include "chart/canvas.h"
 #include "chart/chart_image_size.h"
 #include "chart/print_chart.h"
+#include "model/curve_tools.h"
 
 namespace trimscribe {
 
 // The window's edit fields, named as the window names them.
 enum class Field {
-  Fq,
-  Edit1,
-  Edit2,
-  Edit3,
-  Edit4,
-  Edit5,
-  Edit6,
-  Edit7,
-  Edit8,
-  Edit9,
-  Edit10,
-  Edit11,
-  Edit12,
-  Edit13,
-  Edit14,
+  Fq,      // the cursor point's frequency (read only)
+  Edit1,   // the cursor point's level, dB
+  Edit2,   // the cursor point's phase, degrees
+  Edit3,   // the connection point's frequency
+  Edit4,   // the connection point's amplitude, dB
+  Edit5,   // the connection point's phase, degrees
+  Edit6,   // ruler to connection: frequency, as mm on the ruler
+  Edit7,   // ruler to connection: amplitude, as mm on the ruler
+  Edit8,   // ruler to connection: phase, as mm on the ruler
+  Edit9,   // ruler values: the highest frequency, Hz
+  Edit10,  // ruler values: the lowest frequency, Hz
+  Edit11,  // ruler values: the highest amplitude, dB
+  Edit12,  // ruler values: the lowest amplitude, dB
+  Edit13,  // ruler values: mm from the lowest to the highest frequency
+  Edit14,  // ruler values: mm from the lowest to the highest amplitude
 };
 inline constexpr int kFieldCount = 15;
 
@@ -85,7 +86,7 @@ struct DeriveChoice {
   std::string ReferenceCalibration;  // the reference microphone's calibration
   int SmoothOctaveFraction = 0;      // N of 1/N octave; 0 for none
   // The frequency in Hz as typed (the editor reads it); nothing for none.
-  std::optional<std::string> NormaliseAt = "1000";
+  std::optional<std::string> NormaliseAt = NormaliseFrequencyText();
   // Replace the result's phase by the minimum phase of its level, last.
   bool MinimumPhase = false;
 };

@@ -1,10 +1,11 @@
 #include "editor/open_command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+
+#include "files/file_io.h"
 
 namespace trimscribe {
 
@@ -12,13 +13,6 @@ namespace {
 
 // Enough for the few header lines before a connection text's sample rate.
 constexpr std::size_t kSniffBytes = 4096;
-
-std::string UpperSuffix(const std::string& path) {
-  std::string suffix = std::filesystem::path(path).extension().string();
-  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return suffix;
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -50,10 +44,10 @@ bool StartsWithRateLine(const std::string& path) {
 }  // namespace
 
 OpenCommand CommandForFile(const std::string& path) {
-  const std::string suffix = UpperSuffix(path);
-  if (suffix == ".MCM" || suffix == ".KMR")
+  const std::string extension = UpperExtension(path);
+  if (extension == "MCM" || extension == "KMR")
     return OpenCommand::Load;
-  if (suffix == ".KCD" || (suffix == ".TXT" && StartsWithRateLine(path)))
+  if (extension == "KCD" || (extension == "TXT" && StartsWithRateLine(path)))
     return OpenCommand::ImportText;
   return OpenCommand::ImportCalibration;
 }

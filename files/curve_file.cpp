@@ -1,10 +1,9 @@
 #include "files/curve_file.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "files/command_error.h"
+#include "files/file_io.h"
 #include "model/grid.h"
 #include "model/units.h"
 #include "model/value_range.h"
@@ -12,17 +11,6 @@
 namespace trimscribe {
 
 namespace {
-
-std::string Extension(std::string_view name) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-    return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension;
-}
 
 // Binary curves hold their points in slot order up to the end marker; each
 // must have a level and come after the one before it.
@@ -80,7 +68,7 @@ std::variant<CurveFile, Refusal> ParseAnalyzerCurve(const Bytes& bytes) {
 
 std::variant<CurveFile, Refusal> ParseCurveFile(std::string_view name, const Bytes& bytes,
                                                 const NumberSeparators& separators) {
-  const std::string extension = Extension(name);
+  const std::string extension = UpperExtension(std::string(name));
   if (extension == "MCM" || extension == "KMR") {
     // A file too short for what it promises throws; here that is a refusal
     // like any other.

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "files/command_error.h"
 
@@ -144,6 +146,15 @@ void WriteAll(const std::string& path, int fd, std::span<const std::uint8_t> byt
 
 std::string AboutFile(const std::string& path, const std::string& text) {
   return path + ": " + text;
+}
+
+std::string UpperExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (!extension.empty())
+    extension.erase(0, 1);
+  for (char& c : extension)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension;
 }
 
 Bytes ReadWholeFile(const std::string& path, std::size_t limit) {

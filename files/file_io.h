@@ -20,6 +20,11 @@ inline constexpr std::size_t kTextFileLimit = std::size_t{16} << 20;
 // "PATH: text", the form of every file message.
 std::string AboutFile(const std::string& path, const std::string& text);
 
+// The extension of the path's file name in capitals, without its dot ("MCM"
+// for "/tmp/a.mcm"); "" for a name without one, also for a name that only
+// starts with a dot. What a file is read or written as follows this.
+std::string UpperExtension(const std::string& path);
+
 // The whole of a regular file of at most `limit` bytes. A folder, device,
 // pipe or socket, and a larger file, are refused before any of it is read, so
 // neither a FIFO without a writer nor /dev/zero can stall or exhaust the

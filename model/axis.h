@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 namespace trimscribe {
 
@@ -23,6 +24,27 @@ struct FrequencyAxis {
 
   static FrequencyAxis FromLowest(double lowest, long double pixelsPerLnHz) {
     return {std::log(static_cast<long double>(lowest)), pixelsPerLnHz};
+  }
+
+  // The axis of a chart `width` pixels wide with `lowest` at column 0 and
+  // `highest` at column `width`:
+  //   PixelsPerLnHz = width / ln(highest / lowest).
+  // None where no such axis exists: lowest not above 0, a ratio
+  // highest / lowest that is not finite and above 0, equal ends, or a scale
+  // too large for a double.
+  static std::optional<FrequencyAxis> Spanning(double lowest, double highest, int width) {
+    if (!(lowest > 0))
+      return std::nullopt;
+    const long double ratio = static_cast<long double>(highest) / lowest;
+    if (!(ratio > 0) || !std::isfinite(ratio))
+      return std::nullopt;
+    const long double lnRatio = std::log(ratio);
+    if (lnRatio == 0)
+      return std::nullopt;
+    const long double pixelsPerLnHz = width / lnRatio;
+    if (!std::isfinite(static_cast<double>(pixelsPerLnHz)))
+      return std::nullopt;
+    return FromLowest(lowest, pixelsPerLnHz);
   }
 
   // For f above 0.

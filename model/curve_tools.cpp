@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,14 +62,14 @@ double LevelAt(std::span<const LevelPoint> points, double f) {
       .At(f);
 }
 
-double NormalizePoints(std::span<LevelPoint> points, double f) {
+double NormalisePoints(std::span<LevelPoint> points, double f) {
   const double level = LevelAt(points, f);
   for (LevelPoint& point : points)
     point.Level -= level;
   return level;
 }
 
-double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
+double NormaliseGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
                      double f) {
   const int end = EndMarker(graph, sampleRate);
   std::vector<LevelPoint> curve;
@@ -77,7 +78,7 @@ double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t 
     curve.push_back({graph[slot].Frequency, DbFromMagnitude(graph[slot].Magnitude), 0.0});
   if (curve.empty())
     return 0;
-  const double level = NormalizePoints(curve, f);
+  const double level = NormalisePoints(curve, f);
   for (int slot = 0; slot < end; ++slot)
     graph[slot].Magnitude = MagnitudeFromDb(curve[static_cast<std::size_t>(slot)].Level);
   for (int index = 1; index <= list.Count; ++index) {
@@ -146,14 +147,14 @@ GridValues DeriveByComparison(std::span<const LevelPoint> reference,
   return result;
 }
 
-double NormalizeValues(GridValues& values, double f) {
+double NormaliseValues(GridValues& values, double f) {
   std::vector<LevelPoint> curve;
   curve.reserve(values.Frequency.size());
   for (std::size_t k = 0; k < values.Frequency.size(); ++k)
     curve.push_back({values.Frequency[k], values.Level[k], 0.0});
   if (curve.empty())
     return 0;
-  const double level = NormalizePoints(curve, f);
+  const double level = NormalisePoints(curve, f);
   for (std::size_t k = 0; k < curve.size(); ++k)
     values.Level[k] = curve[k].Level;
   return level;
@@ -175,6 +176,21 @@ CorrectionGraph CurveDifference(const CorrectionGraph& graph, const CorrectionGr
 bool IsSmoothingFraction(int n) {
   return std::find(std::begin(kSmoothingFractions), std::end(kSmoothingFractions), n) !=
          std::end(kSmoothingFractions);
+}
+
+std::string SmoothingFractionList(std::string_view before) {
+  std::string list;
+  const std::size_t count = std::size(kSmoothingFractions);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0)
+      list += i + 1 == count ? " or " : ", ";
+    list += std::string(before) + std::to_string(kSmoothingFractions[i]);
+  }
+  return list;
+}
+
+std::string NormaliseFrequencyText() {
+  return std::to_string(std::lrint(kNormaliseFrequency));
 }
 
 namespace {

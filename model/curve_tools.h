@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/editor_state.h"
@@ -38,13 +40,13 @@ double LevelAt(std::span<const LevelPoint> points, double f);
 
 // Subtracts LevelAt(points, f) from every level, so that the curve is 0 dB at
 // f (exactly so when f is one of the points). Returns the level removed.
-double NormalizePoints(std::span<LevelPoint> points, double f);
+double NormalisePoints(std::span<LevelPoint> points, double f);
 
 // The same for the curve on the grid: the level at f of the grid points below
 // half the sample rate is subtracted from each of them and from every
 // connection point, so that points added later join the curve. Magnitudes must
 // be above 0. Returns the level removed.
-double NormalizeGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
+double NormaliseGrid(CorrectionGraph& graph, ConnectionList& list, std::int32_t sampleRate,
                      double f);
 
 // A curve on the grid as the curve tools compute on it: level in dB and
@@ -84,7 +86,7 @@ GridValues DeriveByComparison(std::span<const LevelPoint> reference,
                               std::span<const LevelPoint> calibration, std::int32_t sampleRate);
 
 // NormalizePoints for grid values: their level at f becomes 0 dB.
-double NormalizeValues(GridValues& values, double f);
+double NormaliseValues(GridValues& values, double f);
 
 // The curve divided by another on the same grid, for the difference view:
 // level as the ratio of magnitudes, phase as the wrapped difference. Slots
@@ -95,6 +97,14 @@ CorrectionGraph CurveDifference(const CorrectionGraph& graph, const CorrectionGr
 // The 1/N octave smoothings the editor offers.
 inline constexpr int kSmoothingFractions[] = {1, 2, 3, 6, 12, 24, 48};
 bool IsSmoothingFraction(int n);
+// The fractions as a message lists them, each N after `before`: "1/" gives
+// "1/1, 1/2, 1/3, 1/6, 1/12, 1/24 or 1/48".
+std::string SmoothingFractionList(std::string_view before);
+
+// Where a curve is normalised unless another frequency is asked for, in Hz,
+// and as a field shows it ("1000").
+inline constexpr double kNormaliseFrequency = 1000;
+std::string NormaliseFrequencyText();
 
 // At each frequency f (ascending, above 0) the average of the curve through
 // (frequencies, values) over ln f on [f 2^(-1/(2N)), f 2^(1/(2N))], the

@@ -21,8 +21,8 @@ constexpr double kHandleReach = 6;
 constexpr int kMagnifierSize = 160;
 constexpr double kMagnification = 6;
 
-const QColor kReferenceColour(230, 0, 120);
-const QColor kTraceColour(0, 200, 90);
+const QColor kReferenceColor(230, 0, 120);
+const QColor kTraceColor(0, 200, 90);
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void ChartImageView::paintEvent(QPaintEvent*) {
     QPolygonF line;
     for (const PixelPoint& point : *trace_)
       line << WidgetPoint(point);
-    painter.setPen(QPen(kTraceColour, 1));
+    painter.setPen(QPen(kTraceColor, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(line);
     // Hollow handles where they do not crowd each other, so the curve under
@@ -123,11 +123,11 @@ void ChartImageView::paintEvent(QPaintEvent*) {
   for (const ReadLabel& label : labels_) {
     // Green where the label agrees with the axes, orange where it was
     // outvoted or is no number.
-    const QColor colour = label.Used ? QColor(0, 150, 60) : QColor(230, 120, 0);
+    const QColor color = label.Used ? QColor(0, 150, 60) : QColor(230, 120, 0);
     QPolygonF box;
     for (const PixelPoint& corner : label.Corners)
       box << WidgetPoint(corner);
-    painter.setPen(QPen(colour, 1.5));
+    painter.setPen(QPen(color, 1.5));
     painter.drawPolygon(box);
     const QRectF around = box.boundingRect();
     const QString text = label.Text.isEmpty() ? QString("?") : label.Text;
@@ -136,7 +136,7 @@ void ChartImageView::paintEvent(QPaintEvent*) {
     painter.fillRect(tag.translated(at), QColor(255, 255, 255, 220));
     painter.drawText(at, text);
   }
-  painter.setPen(QPen(kReferenceColour, 2));
+  painter.setPen(QPen(kReferenceColor, 2));
   for (std::size_t i = 0; i < references_.size(); ++i) {
     const QPointF at = WidgetPoint(references_[i]);
     painter.drawLine(at + QPointF(-9, 0), at + QPointF(-3, 0));
@@ -168,7 +168,7 @@ void ChartImageView::DrawMagnifier(QPainter& painter) const {
   painter.drawImage(box, image_, source);
   painter.setPen(QPen(Qt::black, 1));
   painter.drawRect(box);
-  painter.setPen(QPen(kReferenceColour, 1));
+  painter.setPen(QPen(kReferenceColor, 1));
   const QPointF middle = box.center();
   painter.drawLine(QPointF(box.left(), middle.y()), QPointF(middle.x() - 4, middle.y()));
   painter.drawLine(QPointF(middle.x() + 4, middle.y()), QPointF(box.right(), middle.y()));

@@ -85,7 +85,8 @@ std::optional<DeriveChoice> QtDialogs::ChooseDerive(QWidget* parent,
   auto* normalise = new QCheckBox("Normalise to 0 dB at", &dialog);
   normalise->setObjectName("Normalise");
   normalise->setChecked(suggested.NormaliseAt.has_value());
-  auto* frequency = new QLineEdit(Q(suggested.NormaliseAt.value_or("1000")), &dialog);
+  auto* frequency =
+      new QLineEdit(Q(suggested.NormaliseAt.value_or(NormaliseFrequencyText())), &dialog);
   frequency->setObjectName("NormaliseFrequency");
   frequency->setEnabled(normalise->isChecked());
   QObject::connect(normalise, &QCheckBox::toggled, frequency, &QLineEdit::setEnabled);
@@ -170,8 +171,10 @@ std::optional<ChartImageOptions> QtDialogs::ChooseChartImage(QWidget* parent,
     box->setSuffix(" px");
     return box;
   };
-  QSpinBox* width = spin("ImageWidth", 320, 7680, suggested.Size.Width);
-  QSpinBox* height = spin("ImageHeight", 200, 4320, suggested.Size.Height);
+  QSpinBox* width =
+      spin("ImageWidth", kSmallestImage.Width, kLargestImage.Width, suggested.Size.Width);
+  QSpinBox* height =
+      spin("ImageHeight", kSmallestImage.Height, kLargestImage.Height, suggested.Size.Height);
   // A drawing has no pixels: it keeps the size's shape, and any viewer
   // scales it.
   const bool png = format == ChartImageFormat::Png;

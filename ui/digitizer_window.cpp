@@ -88,10 +88,10 @@ DigitizerWindow::DigitizerWindow(QImage image, std::string path, Dialogs& dialog
   side->addWidget(findAxesButton_);
 
   auto* form = new QFormLayout;
-  colour_ = new QLineEdit(central);
-  colour_->setObjectName("curveColor");
-  colour_->setPlaceholderText("RRGGBB or click the curve");
-  form->addRow("Curve colour", colour_);
+  color_ = new QLineEdit(central);
+  color_->setObjectName("curveColor");
+  color_->setPlaceholderText("RRGGBB or click the curve");
+  form->addRow("Curve colour", color_);
   tolerance_ = new QDoubleSpinBox(central);
   tolerance_->setObjectName("tolerance");
   tolerance_->setRange(0, kMaxTolerance);
@@ -353,7 +353,7 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   request.References = *ReadReferences(nullptr);
   request.Tolerance = tolerance_->value();
   request.Start = start;
-  const QString typed = colour_->text().trimmed();
+  const QString typed = color_->text().trimmed();
   if (!start && !typed.isEmpty()) {
     request.Color = ParseHexColor(typed.toStdString());
     if (!request.Color) {
@@ -363,7 +363,7 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   }
   try {
     const DigitizeResult result = DigitizeChart(pixels_, request);
-    colour_->setText(QString::fromStdString(HexColor(result.Color)));
+    color_->setText(QString::fromStdString(HexColor(result.Color)));
     if (result.ColorFound)
       OfferColors(result);
     traced_ = result;
@@ -407,7 +407,7 @@ void DigitizerWindow::OfferColors(const DigitizeResult& result) {
     button->setToolTip("Trace the curve drawn in this colour");
     layout->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, hex] {
-      colour_->setText(hex);
+      color_->setText(hex);
       TraceCurve();
     });
   }

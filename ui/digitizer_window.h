@@ -107,7 +107,7 @@ class DigitizerWindow : public QMainWindow {
 
   ChartImageView* view_ = nullptr;
   QTableWidget* references_ = nullptr;
-  QLineEdit* colour_ = nullptr;
+  QLineEdit* color_ = nullptr;
   QDoubleSpinBox* tolerance_ = nullptr;
   QPushButton* findAxesButton_ = nullptr;
   QPushButton* traceButton_ = nullptr;

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -291,76 +293,106 @@ void TMain::RunCommand(const std::function<void()>& body) {
     dialogs_->Error(this, *error);
 }
 
-template <typename Sender, typename Signal, typename Result>
-void TMain::Bind(Sender* sender, Signal signal, Result (Editor::*command)()) {
-  connect(sender, signal, this, [this, command] { RunCommand([&] { (editor_.*command)(); }); });
+namespace {
+
+// A menu entry in menu order: a row with no caption is a separator named
+// `name`, or one without a name when `name` is null.
+struct MenuRow {
+  const char* name = nullptr;
+  const char* caption = nullptr;
+  const char* shortcut = "";
+  const char* hint = "";
+  std::function<void()> run = {};
+};
+
+QMenu* AddMenu(QMainWindow* window, const char* name, const char* caption) {
+  QMenu* menu = window->menuBar()->addMenu(caption);
+  menu->setObjectName(name);
+  return menu;
 }
 
+void AddMenuRows(QObject* receiver, QMenu* menu, std::initializer_list<MenuRow> rows) {
+  for (const MenuRow& row : rows) {
+    if (row.caption == nullptr) {
+      QAction* separator = menu->addSeparator();
+      if (row.name != nullptr)
+        separator->setObjectName(row.name);
+      continue;
+    }
+    QAction* action = menu->addAction(row.caption);
+    action->setObjectName(row.name);
+    action->setShortcut(QKeySequence(row.shortcut));
+    action->setStatusTip(row.hint);
+    QObject::connect(action, &QAction::triggered, receiver, row.run);
+  }
+}
+
+}  // namespace
+
 void TMain::CreateMenus() {
-  QMenu* File1 = menuBar()->addMenu("File");
-  File1->setObjectName("File1");
-  const auto item = [](QMenu* menu, const char* name, const QString& caption,
-                       const QKeySequence& shortcut, const QString& hint) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
-    action->setStatusTip(hint);
-    return action;
+  const auto command = [this](auto member) {
+    return [this, member] { RunCommand([&] { (editor_.*member)(); }); };
   };
-  Bind(item(File1, "New1", "New", QKeySequence("Ctrl+N"),
-            "Create a new graph using the current samplerate."),
-       &QAction::triggered, &Editor::NewCommand);
-  File1->addSeparator()->setObjectName("N2");
-  connect(item(File1, "Load1", "Load", QKeySequence("Ctrl+L"),
-               "Load either a meta file or a smooth frequency response."),
-          &QAction::triggered, this, [this] { RunOpenCommand(OpenCommand::Load); });
-  connect(
-      item(File1, "Save1", "Save as", QKeySequence("Ctrl+S"), "Save current values as metafile."),
-      &QAction::triggered, this,
-      [this] { RunDocumentCommand([this] { return editor_.SaveAs().done(); }); });
-  File1->addSeparator()->setObjectName("N4");
-  Bind(item(File1, "ExportasMicCorrection1", "Export as Mic Correction", QKeySequence("Ctrl+E"),
-            "Export for use with Kalvoro "),
-       &QAction::triggered, &Editor::ExportMicCorrection);
-  Bind(item(File1, "ExportasText1", "Export as Text...", QKeySequence("Ctrl+T"),
-            "Write the curve as a text file for other tools."),
-       &QAction::triggered, &Editor::ExportText);
-  File1->addSeparator()->setObjectName("N3");
-  connect(item(File1, "ImportConnectionsfromtxt1", "Import Connections from *.txt",
-               QKeySequence("Ctrl+A"), "Read connection points from text file."),
-          &QAction::triggered, this, [this] { RunOpenCommand(OpenCommand::ImportText); });
-  connect(item(File1, "ImportCalibration1", "Import Calibration File...", QKeySequence("Ctrl+I"),
-               "Read the curve from a microphone calibration file."),
-          &QAction::triggered, this, [this] { RunOpenCommand(OpenCommand::ImportCalibration); });
-  connect(item(File1, "DigitizeChartImage1", "Digitize Chart Image...", QKeySequence(),
-               "Read a curve off a scanned or photographed calibration chart."),
-          &QAction::triggered, this, [this] { RunCommand([this] { DigitizeChartImage(); }); });
+  const auto open = [this](OpenCommand kind) { return [this, kind] { RunOpenCommand(kind); }; };
+
+  QMenu* File1 = AddMenu(this, "File1", "File");
+  AddMenuRows(
+      this, File1,
+      {{"New1", "New", "Ctrl+N", "Create a new graph using the current samplerate.",
+        command(&Editor::NewCommand)},
+       {"N2"},
+       {"Load1", "Load", "Ctrl+L", "Load either a meta file or a smooth frequency response.",
+        open(OpenCommand::Load)},
+       {"Save1", "Save as", "Ctrl+S", "Save current values as metafile.",
+        [this] { RunDocumentCommand([this] { return editor_.SaveAs().done(); }); }},
+       {"N4"},
+       {"ExportasMicCorrection1", "Export as Mic Correction", "Ctrl+E",
+        "Export for use with Kalvoro ", command(&Editor::ExportMicCorrection)},
+       {"ExportasText1", "Export as Text...", "Ctrl+T",
+        "Write the curve as a text file for other tools.", command(&Editor::ExportText)},
+       {"ExportChartImage1", "Export Chart Image...", "", "Save the chart as a PNG or SVG picture.",
+        command(&Editor::ExportChartImage)},
+       {"N3"},
+       {"ImportConnectionsfromtxt1", "Import Connections from *.txt", "Ctrl+A",
+        "Read connection points from text file.", open(OpenCommand::ImportText)},
+       {"ImportCalibration1", "Import Calibration File...", "Ctrl+I",
+        "Read the curve from a microphone calibration file.", open(OpenCommand::ImportCalibration)},
+       {"DigitizeChartImage1", "Digitize Chart Image...", "",
+        "Read a curve off a scanned or photographed calibration chart.",
+        [this] { RunCommand([this] { DigitizeChartImage(); }); }}});
   RecentFiles1 = File1->addMenu("Recent Files");
   RecentFiles1->setObjectName("RecentFiles1");
   UpdateRecentFilesMenu();
-  File1->addSeparator()->setObjectName("N1");
-  connect(item(File1, "Exit1", "Exit", QKeySequence("Ctrl+X"), "Exits trimscribe."),
-          &QAction::triggered, this, [this] { RunCommand([this] { close(); }); });
+  AddMenuRows(this, File1, {{"N1"}, {"Exit1", "Exit", "Ctrl+X", "Exits trimscribe.", [this] {
+                                       RunCommand([this] { close(); });
+                                     }}});
 
   // Named EditMenu1, not Edit1: that is the cursor level field.
-  QMenu* EditMenu1 = menuBar()->addMenu("Edit");
-  EditMenu1->setObjectName("EditMenu1");
-  Undo1 = item(EditMenu1, "Undo1", "Undo", QKeySequence("Ctrl+Z"), "Take back the last change.");
-  Bind(Undo1, &QAction::triggered, &Editor::Undo);
-  Redo1 = item(EditMenu1, "Redo1", "Redo", QKeySequence("Ctrl+Y"), "Do the undone change again.");
-  Bind(Redo1, &QAction::triggered, &Editor::Redo);
+  QMenu* EditMenu1 = AddMenu(this, "EditMenu1", "Edit");
+  AddMenuRows(
+      this, EditMenu1,
+      {{"Undo1", "Undo", "Ctrl+Z", "Take back the last change.", command(&Editor::Undo)},
+       {"Redo1", "Redo", "Ctrl+Y", "Do the undone change again.", command(&Editor::Redo)},
+       {"N5"},
+       {"InvertCurve1", "Invert Curve", "",
+        "Negate level and phase of the curve and the connection points.",
+        command(&Editor::InvertCurve)},
+       {"N6"},
+       {"Derive1", "Derive by Comparison...", "",
+        "The curve of a microphone measured against a calibrated one.", command(&Editor::Derive)},
+       {"Smooth1", "Smooth...", "", "Average the curve over a fraction of an octave.",
+        command(&Editor::Smooth)},
+       {"Normalise1", "Normalise at Frequency...", "", "Shift the curve to 0 dB at a frequency.",
+        command(&Editor::Normalise)},
+       {"MinimumPhase1", "Minimum Phase", "",
+        "Replace the phase by the minimum phase of the level.", command(&Editor::MinimumPhase)}});
+  Undo1 = EditMenu1->findChild<QAction*>("Undo1");
+  Redo1 = EditMenu1->findChild<QAction*>("Redo1");
   // Until the editor says otherwise there is nothing to undo.
   SetUndoState(false, false);
-  EditMenu1->addSeparator()->setObjectName("N5");
-  Bind(item(EditMenu1, "InvertCurve1", "Invert Curve", QKeySequence(),
-            "Negate level and phase of the curve and the connection points."),
-       &QAction::triggered, &Editor::InvertCurve);
-  CreateCurveMenus(File1, EditMenu1);
+  CreateViewMenu();
 
-  QMenu* Samplingrate1 = menuBar()->addMenu("Samplingrate");
-  // The View menu, made by CreateCurveMenus, comes before the rate.
-  menuBar()->insertMenu(Samplingrate1->menuAction(), findChild<QMenu*>("View1"));
-  Samplingrate1->setObjectName("Samplingrate1");
+  QMenu* Samplingrate1 = AddMenu(this, "Samplingrate1", "Samplingrate");
   rateGroup_ = new QActionGroup(this);
   for (auto [name, caption, rate] : {std::tuple{"N24kSamples1", "24 k Samples", kSampleRates[0]},
                                      {"N441kSamples1", "44.1k Samples", kSampleRates[1]},
@@ -370,15 +402,14 @@ void TMain::CreateMenus() {
     action->setData(rate);
     action->setCheckable(true);
     rateGroup_->addAction(action);
-    // N24kSamples1Click: the tag is the rate. Only the handler moves the mark.
+    // The tag is the rate. Only the command moves the mark.
     connect(action, &QAction::triggered, this, [this, rate = rate] {
       SetRateMark(rateMark_);
       RunCommand([&] { editor_.SampleRateCommand(rate); });
     });
   }
 
-  QMenu* Vericalscaling1 = menuBar()->addMenu("Verical scaling");
-  Vericalscaling1->setObjectName("Vericalscaling1");
+  QMenu* Vericalscaling1 = AddMenu(this, "Vericalscaling1", "Verical scaling");
   scalingGroup_ = new QActionGroup(this);
   for (auto [name, caption, range] : {std::tuple{"N2dB1", "2 dB", 2},
                                       {"N5dB1", "5 dB", 5},
@@ -390,7 +421,6 @@ void TMain::CreateMenus() {
     action->setData(range);
     action->setCheckable(true);
     scalingGroup_->addAction(action);
-    // N2dB1Click
     connect(action, &QAction::triggered, this, [this, range = range] {
       SetScalingMark(scalingMark_);
       RunCommand([&] { editor_.VerticalScalingCommand(range); });
@@ -398,58 +428,30 @@ void TMain::CreateMenus() {
   }
   SetScalingMark(5);
 
-  QMenu* Help1 = menuBar()->addMenu("Help");
-  Help1->setObjectName("Help1");
-  QAction* Help2 = Help1->addAction("Help");
-  Help2->setObjectName("Help2");
-  connect(Help2, &QAction::triggered, this, [this] { RunCommand([this] { Help2Click(); }); });
-  QAction* About1 = Help1->addAction("About Trimscribe");
-  About1->setObjectName("About1");
-  connect(About1, &QAction::triggered, this, [this] { RunCommand([this] { AboutClick(); }); });
+  AddMenuRows(
+      this, AddMenu(this, "Help1", "Help"),
+      {{"Help2", "Help", "", "", [this] { RunCommand([this] { Help2Click(); }); }},
+       {"About1", "About Trimscribe", "", "", [this] { RunCommand([this] { AboutClick(); }); }}});
 }
 
-void TMain::CreateCurveMenus(QMenu* file, QMenu* edit) {
-  // "Export Chart Image..." goes with the other exports, before the imports.
-  auto* exportImage = new QAction("Export Chart Image...", this);
-  exportImage->setObjectName("ExportChartImage1");
-  exportImage->setStatusTip("Save the chart as a PNG or SVG picture.");
-  file->insertAction(file->findChild<QAction*>("N3"), exportImage);
-  Bind(exportImage, &QAction::triggered, &Editor::ExportChartImage);
-
-  const auto add = [this](QMenu* menu, const char* name, const char* caption, const char* hint) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    action->setStatusTip(hint);
-    return action;
+void TMain::CreateViewMenu() {
+  const auto overlays = [this](auto member) {
+    return [this, member] {
+      RunCommand([&] { (editor_.*member)(); });
+      UpdateViewMenu();
+    };
   };
-  edit->addSeparator()->setObjectName("N6");
-  Bind(add(edit, "Derive1", "Derive by Comparison...",
-           "The curve of a microphone measured against a calibrated one."),
-       &QAction::triggered, &Editor::Derive);
-  Bind(add(edit, "Smooth1", "Smooth...", "Average the curve over a fraction of an octave."),
-       &QAction::triggered, &Editor::Smooth);
-  Bind(add(edit, "Normalise1", "Normalise at Frequency...",
-           "Shift the curve to 0 dB at a frequency."),
-       &QAction::triggered, &Editor::Normalise);
-  Bind(add(edit, "MinimumPhase1", "Minimum Phase",
-           "Replace the phase by the minimum phase of the level."),
-       &QAction::triggered, &Editor::MinimumPhase);
-
-  QMenu* View1 = new QMenu("View", this);
-  View1->setObjectName("View1");
-  connect(add(View1, "AddOverlay1", "Add Overlay...", "Draw a curve file over the chart."),
-          &QAction::triggered, this, [this] {
-            RunCommand([this] { editor_.AddOverlay(); });
-            UpdateViewMenu();
-          });
-  RemoveOverlays1 = add(View1, "RemoveOverlays1", "Remove Overlays", "Take every overlay away.");
-  connect(RemoveOverlays1, &QAction::triggered, this, [this] {
-    RunCommand([this] { editor_.RemoveOverlays(); });
-    UpdateViewMenu();
-  });
-  View1->addSeparator();
-  ShowDifference1 =
-      add(View1, "ShowDifference1", "Show Difference", "Draw the curve minus the first overlay.");
+  QMenu* View1 = AddMenu(this, "View1", "View");
+  AddMenuRows(this, View1,
+              {{"AddOverlay1", "Add Overlay...", "", "Draw a curve file over the chart.",
+                overlays(&Editor::AddOverlay)},
+               {"RemoveOverlays1", "Remove Overlays", "", "Take every overlay away.",
+                overlays(&Editor::RemoveOverlays)},
+               {}});
+  RemoveOverlays1 = View1->findChild<QAction*>("RemoveOverlays1");
+  ShowDifference1 = View1->addAction("Show Difference");
+  ShowDifference1->setObjectName("ShowDifference1");
+  ShowDifference1->setStatusTip("Draw the curve minus the first overlay.");
   ShowDifference1->setCheckable(true);
   connect(ShowDifference1, &QAction::toggled, this,
           [this](bool on) { RunCommand([&] { editor_.ShowDifference(on); }); });

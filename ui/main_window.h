@@ -101,7 +101,7 @@ class TMain : public QMainWindow, private EditorHost {
   void SetUndoState(bool canUndo, bool canRedo) override;
 
   void CreateMenus();
-  void CreateCurveMenus(QMenu* file, QMenu* edit);
+  void CreateViewMenu();
   // Remove Overlays and Show Difference need an overlay.
   void UpdateViewMenu();
   void CreatePanels();
@@ -119,10 +119,6 @@ class TMain : public QMainWindow, private EditorHost {
   void Help2Click();
   void AboutClick();
   QTextBrowser& HelpWindow();
-  // Connects a widget signal to an editor command run under the guard. The
-  // window has shown whatever the command reports; its outcome is not needed.
-  template <typename Sender, typename Signal, typename Result>
-  void Bind(Sender* sender, Signal signal, Result (Editor::*command)());
 
   std::unique_ptr<Dialogs> dialogs_;
   Editor editor_;
@@ -140,13 +136,13 @@ class TMain : public QMainWindow, private EditorHost {
   QMenu* RecentFiles1 = nullptr;
 
   // Widgets are owned by their Qt parents.
-  QLabel* Panel2 = nullptr;
-  ChartView* Ausgabe = nullptr;
-  QWidget* Panel1 = nullptr;
+  QLabel* Panel2 = nullptr;      // the readout line above the chart
+  ChartView* Ausgabe = nullptr;  // the chart
+  QWidget* Panel1 = nullptr;     // the bottom panel of edit groups
   QStatusBar* StatusBar1 = nullptr;
   std::array<QLabel*, kStatusPanelCount> statusPanels_{};
   std::array<QLineEdit*, kFieldCount> fields_{};
-  QPushButton* Button3 = nullptr;
+  QPushButton* Button3 = nullptr;  // REMOVE: deletes the current connection point
   std::array<QRadioButton*, 3> autoFq_{};
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;

@@ -163,7 +163,7 @@ TEST_F(Cli, UsageNamesTheCalibrationCommands) {
   EXPECT_NE(usage.find("  export-text IN.MCM -o OUT.TXT "), std::string::npos);
 }
 
-TEST_F(Cli, ImportCalNormalizesAbsoluteLevelsOnlyWhenTold) {
+TEST_F(Cli, ImportCalNormalisesAbsoluteLevelsOnlyWhenTold) {
   // dB SPL with a DC line first: 94 dB at 1 kHz.
   WriteText("spl.frd",
             "* Freq(Hz) SPL(dB) Phase(degrees)\n0 60 0\n100 88 5\n1000 94 0\n"
@@ -176,7 +176,7 @@ TEST_F(Cli, ImportCalNormalizesAbsoluteLevelsOnlyWhenTold) {
       "(Phase(degrees)).\n";
   struct Case {
     std::string options, summary;
-    bool normalized;  // in the editor: the question answered Yes
+    bool normalised;  // in the editor: the question answered Yes
   };
   for (const Case& c :
        {Case{"", "The levels look absolute (94.0 dB at 1 kHz); they were left as read.\n", false},
@@ -187,7 +187,7 @@ TEST_F(Cli, ImportCalNormalizesAbsoluteLevelsOnlyWhenTold) {
     EXPECT_EQ(result.out, head + c.summary) << c.options;
     EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.host.files.push_back(Path("spl.frd"));
-                f.host.answers = {c.normalized, false};
+                f.host.answers = {c.normalised, false};
                 f.editor.ImportCalibration();
               }))
         << c.options;

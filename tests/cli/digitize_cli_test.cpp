@@ -47,11 +47,11 @@ class DigitizeCli : public Cli {
 
 TEST_F(DigitizeCli, WritesWhatApplyMakes) {
   // Without --minimum-phase the trace keeps 0 degrees, as the window's No.
-  for (const char* colour : {"", " --color 1946C8"}) {
-    SCOPED_TRACE(colour);
-    const bool minimum = *colour != '\0';
+  for (const char* color : {"", " --color 1946C8"}) {
+    SCOPED_TRACE(color);
+    const bool minimum = *color != '\0';
     const Result result =
-        Run("digitize '" + Path("chart.png") + "'" + Points(chart.References()) + colour +
+        Run("digitize '" + Path("chart.png") + "'" + Points(chart.References()) + color +
             (minimum ? " --minimum-phase" : "") + " --rate 44100 -o '" + Path("out.MCM") + "'");
     ASSERT_EQ(result.exit, 0) << result.err;
     EXPECT_NE(result.out.find("Trace applied: "), std::string::npos) << result.out;
@@ -64,7 +64,7 @@ TEST_F(DigitizeCli, WritesWhatApplyMakes) {
 
     const RgbaImage image = ToRgbaImage(LoadChartImage(Path("chart.png")));
     DigitizeRequest request{chart.References(), std::nullopt, kDefaultTolerance, std::nullopt};
-    if (*colour != '\0')
+    if (*color != '\0')
       request.Color = ParseHexColor("1946C8");
     const auto trace = DigitizeChart(image, request).Trace;
     EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
@@ -174,18 +174,18 @@ TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
   EXPECT_TRUE(fs::exists(Path("out.MCM")));
 }
 
-TEST_F(DigitizeCliCharts, ListsEveryCurveColourAndTakesTheCurveUnderStart) {
+TEST_F(DigitizeCliCharts, ListsEveryCurveColorAndTakesTheCurveUnderStart) {
   const Result found = Digitize("mpl_three.png", "");
   ASSERT_EQ(found.exit, 0) << found.err;
   // The three curves, best first, the others listed.
   EXPECT_NE(found.out.find("(also found: "), std::string::npos) << found.out;
   for (const char* ink : {"1F77B4", "D62728", "2CA02C"}) {
-    const Rgb colour = *ParseHexColor(ink);
+    const Rgb color = *ParseHexColor(ink);
     bool named = false;
     for (std::size_t at = found.out.find_first_of("0123456789ABCDEF"); at + 6 <= found.out.size();
          ++at) {
       const auto read = ParseHexColor(found.out.substr(at, 6));
-      named = named || (read && DistanceSquared(*read, colour) < 30 * 30);
+      named = named || (read && DistanceSquared(*read, color) < 30 * 30);
     }
     EXPECT_TRUE(named) << ink << " not named in " << found.out;
   }

@@ -56,7 +56,7 @@ struct Case {
   std::function<double(double)> curve;
   double low;  // Hz, the drawn curve's ends
   double high;
-  const char* colour;
+  const char* color;
   bool alsoFound;  // the colour is unambiguous: read without it too
   double limitDb;
 };
@@ -70,15 +70,15 @@ class DrawnByOtherPrograms : public ::testing::TestWithParam<Case> {};
 TEST_P(DrawnByOtherPrograms, ReadsWithinItsAccuracy) {
   const Case& c = GetParam();
   const RgbaImage image = ToRgbaImage(LoadChartImage(ChartFixture(c.file)));
-  std::vector<std::optional<Rgb>> colours{ParseHexColor(c.colour)};
+  std::vector<std::optional<Rgb>> colors{ParseHexColor(c.color)};
   if (c.alsoFound)
-    colours.push_back(std::nullopt);
-  for (const auto& colour : colours) {
-    SCOPED_TRACE(colour ? "colour given" : "colour found");
+    colors.push_back(std::nullopt);
+  for (const auto& color : colors) {
+    SCOPED_TRACE(color ? "colour given" : "colour found");
     const DigitizeResult result =
-        DigitizeChart(image, {References(c.file), colour, kDefaultTolerance, std::nullopt});
-    if (!colour) {
-      EXPECT_LT(DistanceSquared(result.Color, *ParseHexColor(c.colour)), 60 * 60)
+        DigitizeChart(image, {References(c.file), color, kDefaultTolerance, std::nullopt});
+    if (!color) {
+      EXPECT_LT(DistanceSquared(result.Color, *ParseHexColor(c.color)), 60 * 60)
           << HexColor(result.Color);
     }
     EXPECT_FALSE(result.Partial());

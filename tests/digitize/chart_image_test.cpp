@@ -44,7 +44,7 @@ TEST(ChartImage, TracesDrawnChartsWithinTheirAccuracy) {
     ChartOptions options;
     const char* format;
     int quality;
-    bool findColour;  // as the batch tool does without --color
+    bool findColor;  // as the batch tool does without --color
     double limitDb;
   };
   const Case cases[] = {
@@ -67,16 +67,16 @@ TEST(ChartImage, TracesDrawnChartsWithinTheirAccuracy) {
     ASSERT_EQ(image.Width, 2000);
     ASSERT_EQ(image.Height, 1200);
 
-    Rgb colour = testing::kCurveInk;
-    if (c.findColour) {
+    Rgb color = testing::kCurveInk;
+    if (c.findColor) {
       const auto found = FindCurveColor(image);
       ASSERT_TRUE(found);
       EXPECT_LT(DistanceSquared(*found, testing::kCurveInk), 40 * 40) << HexColor(*found);
-      colour = *found;
+      color = *found;
     }
     const AxisCalibration calibration(chart.References());
     const auto trace =
-        TraceCurve(image, calibration, {colour, kDefaultTolerance, std::nullopt, {}, nullptr});
+        TraceCurve(image, calibration, {color, kDefaultTolerance, std::nullopt, {}, nullptr});
     ASSERT_GE(trace.size(), 2u);
     // The whole curve, end to end, and no further.
     EXPECT_NEAR(std::log10(trace.front().Frequency), std::log10(25.0), 0.01);

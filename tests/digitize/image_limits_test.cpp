@@ -127,9 +127,9 @@ TEST(ImageLimits, DataThatEndsEarlyIsDamagedInEveryFormat) {
 // A run-length coded BMP (as Windows programs write them; Qt writes none),
 // 8 or 4 bits a pixel: rows of runs, each row ended by 00 00.
 QByteArray RunLengthBmp(int width, int height, bool fourBits, const QByteArray& data) {
-  const int colours = fourBits ? 16 : 256;
+  const int colors = fourBits ? 16 : 256;
   QByteArray palette;
-  for (int i = 0; i < colours; ++i)
+  for (int i = 0; i < colors; ++i)
     palette += i == 1 ? QByteArray("\xC8\x46\x19\x00", 4) : QByteArray("\xFF\xFF\xFF\x00", 4);
   const int headerSize = 14 + 40 + static_cast<int>(palette.size());
   QByteArray bytes(headerSize, '\0');
@@ -143,7 +143,7 @@ QByteArray RunLengthBmp(int width, int height, bool fourBits, const QByteArray& 
   PutLittle32(bytes, 26, 1 | ((fourBits ? 4 : 8) << 16));  // planes, bits
   PutLittle32(bytes, 30, fourBits ? 2 : 1);
   PutLittle32(bytes, 34, static_cast<int>(data.size()));
-  PutLittle32(bytes, 46, colours);
+  PutLittle32(bytes, 46, colors);
   bytes.replace(54, palette.size(), palette);
   return bytes + data;
 }
@@ -184,7 +184,7 @@ TEST(ImageLimits, RunLengthBmpThatStopsEarlyIsDamaged) {
 
 // Pixels the runs skip (a row ended early, a jump) are colour 0, the same on
 // every load, not whatever the memory held.
-TEST(ImageLimits, PixelsRunLengthDataSkipsAreColourZero) {
+TEST(ImageLimits, PixelsRunLengthDataSkipsAreColorZero) {
   const TempFolder folder;
   const std::string path = folder / "skips.bmp";
   // Each row: 20 pixels of colour 1, then the row ends; a jump of 5 rows.

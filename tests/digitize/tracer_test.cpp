@@ -26,11 +26,11 @@ struct Chart {
         {{X(20), Y(10), 20, 10}, {X(20000), Y(10), 20000, 10}, {X(1000), Y(-10), 1000, -10}});
   }
 
-  void Dot(double cx, double cy, double radius, Rgb colour) {
+  void Dot(double cx, double cy, double radius, Rgb color) {
     for (int y = static_cast<int>(cy - radius - 1); y <= static_cast<int>(cy + radius + 1); ++y) {
       for (int x = static_cast<int>(cx - radius - 1); x <= static_cast<int>(cx + radius + 1); ++x) {
         if (image.Contains(x, y) && std::hypot(x - cx, y - cy) <= radius)
-          image.At(x, y) = {colour.R, colour.G, colour.B, 255};
+          image.At(x, y) = {color.R, color.G, color.B, 255};
       }
     }
   }
@@ -50,12 +50,12 @@ struct Chart {
   // Draws level(f) from `low` to `high` Hz, `width` pixels wide; `drawn`
   // says which columns get ink (for dashes and gaps).
   void Curve(const std::function<double(double)>& level, double low, double high, double width,
-             Rgb colour, const std::function<bool(double)>& drawn = nullptr) {
+             Rgb color, const std::function<bool(double)>& drawn = nullptr) {
     for (double x = X(low); x <= X(high); x += 0.25) {
       if (drawn && !drawn(x))
         continue;
       const double frequency = 20 * std::pow(10.0, (x - 50) / 300);
-      Dot(x, Y(level(frequency)), width / 2, colour);
+      Dot(x, Y(level(frequency)), width / 2, color);
     }
   }
 };
@@ -123,11 +123,11 @@ TEST(Tracer, FollowsTheCurveAcrossGridCrossingsGapsAndAnotherCurve) {
   }
 }
 
-TEST(Tracer, RefusesAColourThatIsNotACurve) {
+TEST(Tracer, RefusesAColorThatIsNotACurve) {
   struct Case {
     const char* name;
     std::function<void(Chart&)> draw;
-    Rgb colour;
+    Rgb color;
     std::optional<PixelPoint> start;
     const char* message;
   };
@@ -148,7 +148,7 @@ TEST(Tracer, RefusesAColourThatIsNotACurve) {
     c.draw(chart);
     try {
       TraceCurve(chart.image, Chart::Calibration(),
-                 {c.colour, kDefaultTolerance, c.start, {}, nullptr});
+                 {c.color, kDefaultTolerance, c.start, {}, nullptr});
       ADD_FAILURE() << "traced";
     } catch (const DigitizeError& error) {
       EXPECT_STREQ(error.what(), c.message);
@@ -161,9 +161,9 @@ TEST(CurveColor, IsTheCommonestInkThatIsNeitherPaperNorGrid) {
   chart.Grid();
   chart.Curve(Wave, 30, 15000, 4, kBlue);
   chart.Curve([](double f) { return -Wave(f); }, 100, 1000, 2, kRed);
-  const auto colour = FindCurveColor(chart.image);
-  ASSERT_TRUE(colour);
-  EXPECT_EQ(*colour, kBlue);
+  const auto color = FindCurveColor(chart.image);
+  ASSERT_TRUE(color);
+  EXPECT_EQ(*color, kBlue);
 
   Chart gridOnly;
   gridOnly.Grid();

@@ -83,8 +83,8 @@ TEST(CurveToolsProperty, EveryResultIsRefusedOrInRangeAndReadsBack) {
           f.host.answers.push_back(std::bernoulli_distribution(0.5)(random));
           CalibrationImport options;
           if (std::bernoulli_distribution(0.5)(random))
-            options.NormalizeAt = std::uniform_real_distribution<double>(10, 20000)(random);
-          options.AskToNormalize = false;
+            options.NormaliseAt = std::uniform_real_distribution<double>(10, 20000)(random);
+          options.AskToNormalise = false;
           outcome = f.editor.ImportCalibration(options);
           break;
         }

@@ -47,6 +47,18 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+TEST(UpperExtension, IsTheFileNamesLastExtensionInCapitals) {
+  struct Case {
+    const char* path;
+    const char* extension;
+  };
+  for (const Case c :
+       {Case{"a.mcm", "MCM"}, Case{"/tmp/x.y/Chart.Svg", "SVG"}, Case{"curve.tar.KMC", "KMC"},
+        Case{"/tmp/x.y/noext", ""}, Case{"ends-in-dot.", ""}, Case{".mcm", ""},
+        Case{"dir/.hidden.txt", "TXT"}, Case{"", ""}})
+    EXPECT_EQ(UpperExtension(c.path), c.extension) << c.path;
+}
+
 TEST(ReadWholeFile, ReadsEveryByte) {
   TempFolder folder;
   const Bytes bytes = Pattern(200000, 3);  // more than one read's worth

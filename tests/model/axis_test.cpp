@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace trimscribe {
 namespace {
@@ -36,6 +37,31 @@ TEST(FrequencyAxis, AnOctaveIsTheSameWidthEverywhere) {
   const FrequencyAxis axis = FrequencyAxis::FromLowest(10, 100);
   EXPECT_NEAR(axis.Column(40) - axis.Column(20), axis.Column(8000) - axis.Column(4000), 1e-12);
   EXPECT_NEAR(axis.Column(20) - axis.Column(10), 100 * std::log(2.0L), 1e-12);
+}
+
+TEST(FrequencyAxis, SpanningPutsTheEndsAtColumnZeroAndTheWidth) {
+  for (const int width : {1600, 745, 1}) {
+    const auto axis = FrequencyAxis::Spanning(16.11328125, 24000, width);
+    ASSERT_TRUE(axis) << width;
+    EXPECT_EQ(axis->Column(16.11328125), 0) << width;
+    EXPECT_NEAR(axis->Column(24000), width, 1e-12) << width;
+  }
+  // A chart with no width still has an axis: every frequency at column 0.
+  EXPECT_EQ(FrequencyAxis::Spanning(10, 1000, 0)->PixelsPerLnHz, 0);
+  // Reversed ends give an axis that runs leftwards.
+  EXPECT_LT(FrequencyAxis::Spanning(1000, 10, 100)->PixelsPerLnHz, 0);
+}
+
+TEST(FrequencyAxis, SpanningHasNoAxisWithoutAFiniteScale) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Ends {
+    double lowest, highest;
+  };
+  for (const Ends e : {Ends{0, 24000}, Ends{-5, 24000}, Ends{nan, 24000}, Ends{inf, 24000},
+                       Ends{20, 20}, Ends{20, 0}, Ends{20, -20}, Ends{20, inf}, Ends{20, nan}})
+    EXPECT_FALSE(FrequencyAxis::Spanning(e.lowest, e.highest, 1000))
+        << e.lowest << " " << e.highest;
 }
 
 TEST(LevelAxis, RowAndLevelAtAreInversesAroundTheCentre) {

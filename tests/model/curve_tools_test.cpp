@@ -99,12 +99,12 @@ TEST(LevelAt, AgreesWithTheCurveOnTheGrid) {
     EXPECT_EQ(MagnitudeFromDb(LevelAt(points, point.Frequency)), point.Magnitude);
 }
 
-TEST(NormalizePoints, MakesTheLevelAtTheFrequencyZero) {
+TEST(NormalisePoints, MakesTheLevelAtTheFrequencyZero) {
   // On a point: exactly 0 there; between points: 0 to rounding.
   for (const double f : {1000.0, 1500.0, 5.0, 25000.0}) {
     std::vector<LevelPoint> points = Points({{20, 92.5, 10}, {1000, 94, 0}, {20000, 97.5, -45}});
     const double before = LevelAt(points, f);
-    EXPECT_EQ(NormalizePoints(points, f), before) << f;
+    EXPECT_EQ(NormalisePoints(points, f), before) << f;
     if (f == 1000.0) {
       EXPECT_EQ(LevelAt(points, f), 0.0);
     }
@@ -114,7 +114,7 @@ TEST(NormalizePoints, MakesTheLevelAtTheFrequencyZero) {
   }
 }
 
-TEST(NormalizeGrid, ShiftsTheGridCurveAndTheConnectionPointsAlike) {
+TEST(NormaliseGrid, ShiftsTheGridCurveAndTheConnectionPointsAlike) {
   testing::ModelFixture m(48000);
   CorrectionGraph& graph = *m.state.Graph;
   const std::vector<GraphPoint> curve =
@@ -127,7 +127,7 @@ TEST(NormalizeGrid, ShiftsTheGridCurveAndTheConnectionPointsAlike) {
   const CorrectionGraph before = graph;
 
   // 1000 Hz lies between two grid points.
-  const double removed = NormalizeGrid(graph, list, 48000, 1000);
+  const double removed = NormaliseGrid(graph, list, 48000, 1000);
   EXPECT_NEAR(removed, 90, 0.02);
   std::vector<LevelPoint> after;
   for (int slot = 0; slot < kGridPoints; ++slot) {

@@ -80,7 +80,7 @@ struct ColorsCase {
 
 class DisplayColorsFromRegistryTest : public testing::TestWithParam<ColorsCase> {};
 
-TEST_P(DisplayColorsFromRegistryTest, GivesTheColours) {
+TEST_P(DisplayColorsFromRegistryTest, GivesTheColors) {
   const ColorsCase& c = GetParam();
   const std::optional<std::string_view> text =
       c.file ? std::optional<std::string_view>(*c.file) : std::nullopt;

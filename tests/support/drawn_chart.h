@@ -151,7 +151,7 @@ class DrawnChart {
 
  private:
   template <typename Level>
-  void DrawCurve(QPainter& painter, Level level, double low, double high, const QColor& colour,
+  void DrawCurve(QPainter& painter, Level level, double low, double high, const QColor& color,
                  double width, bool dashed) const {
     QPainterPath path;
     constexpr int kSteps = 2000;
@@ -162,7 +162,7 @@ class DrawnChart {
       else
         path.lineTo(Page(f, level(f)));
     }
-    QPen pen(colour, width);
+    QPen pen(color, width);
     pen.setCapStyle(Qt::FlatCap);
     if (dashed)
       pen.setDashPattern({6, 3});

@@ -97,7 +97,7 @@ TEST(QtCanvas, FillRectLeavesOutRightAndBottomEdges) {
                                                      "......"}));
 }
 
-TEST(QtCanvas, TextIsWrittenOnAnOpaqueBoxOfTheBrushColour) {
+TEST(QtCanvas, TextIsWrittenOnAnOpaqueBoxOfTheBrushColor) {
   QImage image = BlankImage(40, 20);
   int width = 0;
   {
@@ -160,7 +160,7 @@ struct RenderedChart {
   }
 };
 
-TEST(RenderedChart, GridColourOnTheGridAndBackgroundElsewhere) {
+TEST(RenderedChart, GridColorOnTheGridAndBackgroundElsewhere) {
   RenderedChart chart;
   chart.Render();
   EXPECT_EQ(chart.columns,

@@ -28,16 +28,16 @@ std::uint32_t Word(const QImage& image, int x, int y) {
   return static_cast<std::uint32_t>(c.red() | c.green() << 8 | c.blue() << 16);
 }
 
-struct ColourCase {
+struct ColorCase {
   const char* name;
   const char* registry;  // user.reg text, or null for no file
   std::uint32_t background, magnitude, grid;
 };
 
-class Colours : public ::testing::TestWithParam<ColourCase> {};
+class Colors : public ::testing::TestWithParam<ColorCase> {};
 
-TEST_P(Colours, ComeFromTheRegistryOrTheDefaults) {
-  const ColourCase& c = GetParam();
+TEST_P(Colors, ComeFromTheRegistryOrTheDefaults) {
+  const ColorCase& c = GetParam();
   testing::TempFolder prefix;
   if (c.registry != nullptr)
     std::ofstream(prefix / "user.reg") << c.registry;
@@ -64,10 +64,10 @@ constexpr const char* kWrongType =
     "\"Display Color\"=dword:00000010\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Colours,
-    ::testing::Values(ColourCase{"NoRegistry", nullptr, 0x000000, 0x00FFFF, 0x808080},
-                      ColourCase{"EightBytes", kEightBytes, 0x302010, 0x605040, 0x000000},
-                      ColourCase{"WrongType", kWrongType, 0x000000, 0x00FFFF, 0x808080}),
+    Cases, Colors,
+    ::testing::Values(ColorCase{"NoRegistry", nullptr, 0x000000, 0x00FFFF, 0x808080},
+                      ColorCase{"EightBytes", kEightBytes, 0x302010, 0x605040, 0x000000},
+                      ColorCase{"WrongType", kWrongType, 0x000000, 0x00FFFF, 0x808080}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QTextBrowser* HelpWindow() {

@@ -95,10 +95,10 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
   EXPECT_TRUE(digitizer->Guide().startsWith("Step 3 of 4: click the curve"));
 
   Click(digitizer, 1000, ChartCurve(1000));
-  const QString colour = digitizer->findChild<QLineEdit*>("curveColor")->text();
-  const auto picked = ParseHexColor(colour.toStdString());
-  ASSERT_TRUE(picked) << colour.toStdString();
-  EXPECT_LT(DistanceSquared(*picked, testing::kCurveInk), 30 * 30) << colour.toStdString();
+  const QString color = digitizer->findChild<QLineEdit*>("curveColor")->text();
+  const auto picked = ParseHexColor(color.toStdString());
+  ASSERT_TRUE(picked) << color.toStdString();
+  EXPECT_LT(DistanceSquared(*picked, testing::kCurveInk), 30 * 30) << color.toStdString();
   EXPECT_TRUE(digitizer->Guide().startsWith("Step 4 of 4: check the trace"));
   const std::size_t traced = digitizer->tracePixels().size();
   ASSERT_GT(traced, 500u);
@@ -144,7 +144,7 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
   EXPECT_EQ(window.editor().state().Connections.Count, 2);
 }
 
-TEST_F(Digitizer, OffersEveryCurveColourAndTracesTheOnePicked) {
+TEST_F(Digitizer, OffersEveryCurveColorAndTracesTheOnePicked) {
   DigitizerWindow* digitizer = Open();
   ASSERT_NE(digitizer, nullptr);
   Calibrate(digitizer);
@@ -153,8 +153,8 @@ TEST_F(Digitizer, OffersEveryCurveColourAndTracesTheOnePicked) {
   EXPECT_TRUE(script.messages.empty());
   const auto choices = digitizer->ColorChoices();
   ASSERT_EQ(choices.size(), 2u);
-  auto* colour = digitizer->findChild<QLineEdit*>("curveColor");
-  EXPECT_LT(DistanceSquared(*ParseHexColor(colour->text().toStdString()), testing::kCurveInk),
+  auto* color = digitizer->findChild<QLineEdit*>("curveColor");
+  EXPECT_LT(DistanceSquared(*ParseHexColor(color->text().toStdString()), testing::kCurveInk),
             40 * 40);
   EXPECT_TRUE(choices[1]->text().contains("% of the plot")) << choices[1]->text().toStdString();
 
@@ -163,7 +163,7 @@ TEST_F(Digitizer, OffersEveryCurveColourAndTracesTheOnePicked) {
   choices[1]->click();
   const Rgb red{qRed(testing::kCrossingRgb), qGreen(testing::kCrossingRgb),
                 qBlue(testing::kCrossingRgb)};
-  EXPECT_LT(DistanceSquared(*ParseHexColor(colour->text().toStdString()), red), 60 * 60);
+  EXPECT_LT(DistanceSquared(*ParseHexColor(color->text().toStdString()), red), 60 * 60);
   const auto trace = digitizer->Trace();
   ASSERT_TRUE(trace && trace->size() > 500u);
   for (const TracePoint& point : *trace)
