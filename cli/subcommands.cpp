@@ -326,9 +326,8 @@ int Digitize(Session& s) {
   double tolerance = kDefaultTolerance;
   if (arguments.options.count("--tolerance") != 0) {
     const auto given = ReadNumber<double>(s.Option("--tolerance"));
-    if (!given || !(*given > 0) || *given > kMaxTolerance) {
-      throw UsageError{"--tolerance takes a number above 0 and up to " +
-                       std::to_string(kMaxTolerance)};
+    if (!given || !(*given >= 0) || *given > kMaxTolerance) {
+      throw UsageError{"--tolerance takes a number from 0 to " + std::to_string(kMaxTolerance)};
     }
     tolerance = *given;
   }
