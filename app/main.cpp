@@ -15,7 +15,7 @@
 #include "files/file_io.h"
 #include "platform/display_colors.h"
 #include "platform/locale_separators.h"
-#include "ui/fonts.h"
+#include "render/fonts.h"
 #include "ui/main_window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "bench/startup.h"
-#include "ui/fonts.h"
+#include "render/fonts.h"
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();

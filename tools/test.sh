@@ -44,7 +44,7 @@ if ! $quick; then
     # Qt's xcb platform loads, reads past a heap buffer in strndup while it
     # builds the keymap, before any code of ours runs. The same test binary's
     # offscreen tests do run under the sanitizers.
-    ctest --output-on-failure -j"$jobs" -E '^window_screenshot_xvfb'
+    ctest --output-on-failure -j"$jobs" -E '^ui_screenshot_xvfb'
   )
 
   echo "== fuzz targets =="

@@ -15,6 +15,7 @@
 
 #include "files/file_io.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace trimscribe::testing {
 
@@ -34,11 +35,6 @@ inline std::string Slurp(const fs::path& path) {
 
 class Cli : public ::testing::Test {
  protected:
-  Cli() : dir(fs::temp_directory_path() / ("trimscribe-cli-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir);
-  }
-  ~Cli() override { fs::remove_all(dir); }
-
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
   // Runs the tool with `arguments` (already quoted for the shell).
@@ -72,7 +68,8 @@ class Cli : public ::testing::Test {
     f.editor.Load();
   }
 
-  fs::path dir;
+  TempFolder temp;
+  fs::path dir = temp.path();
 };
 
 }  // namespace trimscribe::testing

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace trimscribe {
 namespace {
 
@@ -78,7 +80,7 @@ struct ColorsCase {
   DisplayColors expected;
 };
 
-class DisplayColorsFromRegistryTest : public testing::TestWithParam<ColorsCase> {};
+class DisplayColorsFromRegistryTest : public ::testing::TestWithParam<ColorsCase> {};
 
 TEST_P(DisplayColorsFromRegistryTest, GivesTheColors) {
   const ColorsCase& c = GetParam();
@@ -91,7 +93,7 @@ const std::string kEightBytes = "\"Display Color\"=hex:01,02,03,00,00,00,ff,00";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayColorsFromRegistryTest,
-    testing::Values(
+    ::testing::Values(
         ColorsCase{"ByteOrderMarkBeforeTheHeader", "\xEF\xBB\xBF" + RegFile(kKey + kEightBytes),
                    Colors({0x00030201, 0x00FF0000})},
         ColorsCase{"NoFile", std::nullopt, kDefaultColors},
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    RegFile(std::string(kKey) + "\"Display Color\"=hex:01,02,\\"), kDefaultColors},
         ColorsCase{"NotARegistryFile",
                    "[Software\\\\Quendelware\\\\Kalvoro]\n" + kEightBytes + "\n", kDefaultColors}),
-    [](const testing::TestParamInfo<ColorsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ColorsCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadBinaryValue, DecodesEscapedNames) {
   // Wine escapes characters beyond ASCII as \x.... and a quote as \".
@@ -257,22 +259,15 @@ class EnvironmentVariable {
   std::optional<std::string> old_;
 };
 
-class ReadDisplayColorsTest : public testing::Test {
+class ReadDisplayColorsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "trimscribe-regXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   void Write(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
 
-  std::filesystem::path folder_;
+  testing::TempFolder temp_;
+  const std::filesystem::path& folder_ = temp_.path();
 };
 
 TEST_F(ReadDisplayColorsTest, ReadsUserRegUnderWinePrefix) {
