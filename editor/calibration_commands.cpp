@@ -22,11 +22,6 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "1 kHz", as the messages name the normalisation frequency.
-std::string NormaliseFrequencyInKhz() {
-  return std::to_string(std::lrint(kNormaliseFrequency / 1000)) + " kHz";
-}
-
 std::string LocalDateTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

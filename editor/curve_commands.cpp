@@ -60,8 +60,8 @@ std::string OverlayLegendName(const std::string& name, double shift,
 }  // namespace
 
 std::string OverlayNormaliseQuestion(const std::string& level) {
-  return "The levels look absolute (" + level +
-         " dB at 1 kHz). Show them normalised to 0 dB at 1 kHz?";
+  return "The levels look absolute (" + level + " dB at " + NormaliseFrequencyInKhz() +
+         "). Show them normalised to 0 dB at " + NormaliseFrequencyInKhz() + "?";
 }
 
 std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std::string& path) {

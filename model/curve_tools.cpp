@@ -193,6 +193,10 @@ std::string NormaliseFrequencyText() {
   return std::to_string(std::lrint(kNormaliseFrequency));
 }
 
+std::string NormaliseFrequencyInKhz() {
+  return std::to_string(std::lrint(kNormaliseFrequency / 1000)) + " kHz";
+}
+
 namespace {
 
 // The integral over x of the piecewise-linear curve through (x[k], v[k])

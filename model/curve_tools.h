@@ -102,9 +102,10 @@ bool IsSmoothingFraction(int n);
 std::string SmoothingFractionList(std::string_view before);
 
 // Where a curve is normalised unless another frequency is asked for, in Hz,
-// and as a field shows it ("1000").
+// as a field shows it ("1000") and as a message names it ("1 kHz").
 inline constexpr double kNormaliseFrequency = 1000;
 std::string NormaliseFrequencyText();
+std::string NormaliseFrequencyInKhz();
 
 // At each frequency f (ascending, above 0) the average of the curve through
 // (frequencies, values) over ln f on [f 2^(-1/(2N)), f 2^(1/(2N))], the
