@@ -123,14 +123,15 @@ void DrawMagnitudeCurve(Canvas& canvas, const CorrectionGraph& graph, int end,
   DrawPolyline(canvas, count);
 }
 
+}  // namespace
+
 // Written so that a NaN lowest frequency takes the fallback too.
-double AxisOrigin(double lowest) {
+double CurveAxisOrigin(double lowest) {
   return lowest >= kLowestUsableOrigin ? lowest : kFallbackOrigin;
 }
 
-// None where the frequency axis has no scale; the curves then have no place.
-std::optional<CurveAxes> MakeAxes(int width, int height, double origin, double highest,
-                                  double pixelsPerDb) {
+std::optional<CurveAxes> MakeCurveAxes(int width, int height, double origin, double highest,
+                                       double pixelsPerDb) {
   const std::optional<FrequencyAxis> frequency = FrequencyAxis::Spanning(origin, highest, width);
   if (!frequency)
     return std::nullopt;
@@ -139,13 +140,11 @@ std::optional<CurveAxes> MakeAxes(int width, int height, double origin, double h
       *frequency, {centre, pixelsPerDb}, {centre, centre / std::numbers::pi_v<long double>}};
 }
 
-}  // namespace
-
 void DrawResponseCurve(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                        double lowest, double highest, double pixelsPerDb,
                        std::uint32_t magnitudeColor, std::uint32_t phaseColor, VertexMemo& kept) {
-  const double origin = AxisOrigin(lowest);
-  const std::optional<CurveAxes> axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
+  const double origin = CurveAxisOrigin(lowest);
+  const std::optional<CurveAxes> axes = MakeCurveAxes(width, height, origin, highest, pixelsPerDb);
   if (!axes) {
     canvas.SetPenWidth(1);
     canvas.SetPenColor(magnitudeColor);
@@ -166,7 +165,7 @@ void DrawLevelTrace(Canvas& canvas, const CorrectionGraph& graph, int width, int
                     double lowest, double highest, double pixelsPerDb, std::uint32_t color,
                     VertexMemo& kept) {
   const std::optional<CurveAxes> axes =
-      MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
+      MakeCurveAxes(width, height, CurveAxisOrigin(lowest), highest, pixelsPerDb);
   canvas.SetPenWidth(1);
   canvas.SetPenColor(color);
   if (!axes)

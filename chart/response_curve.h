@@ -25,6 +25,16 @@ struct CurveAxes {
   LevelAxis Phase;  // radians
 };
 
+// Where the curves' frequency axis starts: at lowest, or at 5 Hz when lowest
+// is below 4 Hz (or not a number).
+double CurveAxisOrigin(double lowest);
+
+// The axes the curves are drawn on in a chart of width x height whose
+// frequency axis runs from origin to highest; none where that axis has no
+// scale, and the curves then have no place.
+std::optional<CurveAxes> MakeCurveAxes(int width, int height, double origin, double highest,
+                                       double pixelsPerDb);
+
 // The column of every slot the curves walk, computed once for both curves:
 // the logarithm is most of the cost of a vertex.
 using SlotColumns = std::array<std::optional<std::int32_t>, kGraphSlots>;

@@ -6,36 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "chart/response_curve.h"
 #include "model/axis.h"
 
 namespace trimscribe {
 
 namespace {
-
-// The window's curve painter starts its axis at 5 Hz below this.
-constexpr double kLowestUsableOrigin = 4;
-constexpr double kFallbackOrigin = 5;
-
-double AxisOrigin(double lowest) {
-  return lowest >= kLowestUsableOrigin ? lowest : kFallbackOrigin;
-}
-
-struct Axes {
-  FrequencyAxis Frequency;
-  LevelAxis Level;  // dB
-  LevelAxis Phase;  // radians
-};
-
-// None where the frequency axis has no scale; the curves then have no place.
-std::optional<Axes> MakeAxes(int width, int height, double origin, double highest,
-                             double pixelsPerDb) {
-  const std::optional<FrequencyAxis> frequency = FrequencyAxis::Spanning(origin, highest, width);
-  if (!frequency)
-    return std::nullopt;
-  const long double centre = height / 2.0L;
-  return Axes{
-      *frequency, {centre, pixelsPerDb}, {centre, centre / std::numbers::pi_v<long double>}};
-}
 
 // A position a pixel could be rounded from; anything else gives no vertex.
 std::optional<double> Position(long double value) {
@@ -58,12 +34,12 @@ void AddVertex(std::vector<CanvasPointF>& vertices, std::optional<double> x,
     vertices.push_back({*x, *y});
 }
 
-std::optional<double> MagnitudeRow(const Axes& axes, double magnitude) {
+std::optional<double> MagnitudeRow(const CurveAxes& axes, double magnitude) {
   const long double lnTenOverTwenty = std::numbers::ln10_v<long double> / 20;
   return Position(axes.Level.Row(std::log(static_cast<long double>(magnitude)) / lnTenOverTwenty));
 }
 
-void DrawMagnitude(Canvas& canvas, const CorrectionGraph& graph, int end, const Axes& axes) {
+void DrawMagnitude(Canvas& canvas, const CorrectionGraph& graph, int end, const CurveAxes& axes) {
   std::vector<CanvasPointF> vertices;
   for (int slot = 0; slot < end; ++slot) {
     const GraphPoint& point = graph[slot];
@@ -81,8 +57,8 @@ void DrawMagnitude(Canvas& canvas, const CorrectionGraph& graph, int end, const 
 void DrawResponseCurveF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                         double lowest, double highest, double pixelsPerDb,
                         std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
-  const double origin = AxisOrigin(lowest);
-  const std::optional<Axes> axes = MakeAxes(width, height, origin, highest, pixelsPerDb);
+  const double origin = CurveAxisOrigin(lowest);
+  const std::optional<CurveAxes> axes = MakeCurveAxes(width, height, origin, highest, pixelsPerDb);
   if (!axes) {
     canvas.SetPenWidth(1);
     canvas.SetPenColor(magnitudeColor);
@@ -113,8 +89,8 @@ void DrawResponseCurveF(Canvas& canvas, const CorrectionGraph& graph, int width,
 
 void DrawLevelTraceF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
                      double lowest, double highest, double pixelsPerDb, std::uint32_t color) {
-  const std::optional<Axes> axes =
-      MakeAxes(width, height, AxisOrigin(lowest), highest, pixelsPerDb);
+  const std::optional<CurveAxes> axes =
+      MakeCurveAxes(width, height, CurveAxisOrigin(lowest), highest, pixelsPerDb);
   canvas.SetPenWidth(1);
   canvas.SetPenColor(color);
   if (!axes)
