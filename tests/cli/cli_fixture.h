@@ -33,8 +33,24 @@ inline std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
+// The three curves of a comparison: reference and test measurements and the
+// reference microphone's calibration.
+inline constexpr const char* kReferenceCurve = "50 2 170\n500 3 180\n5000 4 -170\n";
+inline constexpr const char* kTestCurve = "100 -1\n10000 5\n";
+inline constexpr const char* kCalibrationCurve = "20 -1 10\n20000 2 -20\n";
+
 class Cli : public ::testing::Test {
  protected:
+  // Writes the comparison's three curves and gives the derive command over
+  // them, followed by `options`.
+  std::string DeriveTheComparison(const std::string& options) const {
+    WriteText("ref.txt", kReferenceCurve);
+    WriteText("test.txt", kTestCurve);
+    WriteText("cal.txt", kCalibrationCurve);
+    return "derive --reference-measurement '" + Path("ref.txt") + "' --test-measurement '" +
+           Path("test.txt") + "' --reference-calibration '" + Path("cal.txt") + "' " + options;
+  }
+
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
   // Runs the tool with `arguments` (already quoted for the shell).

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Cli;
 using testing::EditorFixture;
+using testing::kCalibrationCurve;
 using testing::Result;
 using testing::Slurp;
 
@@ -441,18 +442,9 @@ TEST_F(Cli, SeparatorsFromOptionsAndLocale) {
             ReadWholeFile(Path("german.MCM"), kBinaryFileLimit));
 }
 
-const char* const kReferenceCurve = "50 2 170\n500 3 180\n5000 4 -170\n";
-const char* const kTestCurve = "100 -1\n10000 5\n";
-const char* const kCalibrationCurve = "20 -1 10\n20000 2 -20\n";
-
 TEST_F(Cli, CurveToolsMatchTheEditor) {
-  WriteText("ref.txt", kReferenceCurve);
-  WriteText("test.txt", kTestCurve);
-  WriteText("cal.txt", kCalibrationCurve);
-  const Result derived =
-      Run("derive --reference-measurement '" + Path("ref.txt") + "' --test-measurement '" +
-          Path("test.txt") + "' --reference-calibration '" + Path("cal.txt") +
-          "' --smooth 6 --normalize 1000 --rate 44100 -o '" + Path("d.MCM") + "'");
+  const Result derived = Run(
+      DeriveTheComparison("--smooth 6 --normalize 1000 --rate 44100 -o '" + Path("d.MCM") + "'"));
   ASSERT_EQ(derived.exit, 0) << derived.err;
   EXPECT_NE(derived.out.find("Smoothing: 1/6 octave."), std::string::npos) << derived.out;
   EXPECT_EQ(ReadWholeFile(Path("d.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
@@ -508,13 +500,8 @@ TEST_F(Cli, MinimumPhaseOptionsAndSubcommandMatchTheEditor) {
   LoadInto(minimum, Path("set.MCM"));
   EXPECT_LT(DegreesFromRadians(minimum.graph()[181].Phase), -10.0);
 
-  WriteText("ref.txt", kReferenceCurve);
-  WriteText("test.txt", kTestCurve);
-  WriteText("cal.txt", kCalibrationCurve);
   const Result derived =
-      Run("derive --reference-measurement '" + Path("ref.txt") + "' --test-measurement '" +
-          Path("test.txt") + "' --reference-calibration '" + Path("cal.txt") +
-          "' --smooth 3 --minimum-phase -o '" + Path("d.MCM") + "'");
+      Run(DeriveTheComparison("--smooth 3 --minimum-phase -o '" + Path("d.MCM") + "'"));
   ASSERT_EQ(derived.exit, 0) << derived.err;
   EXPECT_NE(derived.out.find("Not normalised.\nPhase: the minimum phase of the result's level.\n"),
             std::string::npos)
