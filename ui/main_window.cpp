@@ -263,25 +263,35 @@ void TMain::DigitizeChartImage() {
        .Title = "Digitize Chart Image",
        .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|All Files|*",
        .DefaultExtension = ""});
-  if (!path)
+  if (path)
+    OpenChartImage(*path);
+}
+
+void TMain::OpenChartImage(const std::string& path) {
+  // An open digitizer with a trace not applied asks before it goes.
+  if (digitizer_ && digitizer_->isVisible() && !digitizer_->close())
     return;
-  try {
-    digitizer_ = std::make_unique<DigitizerWindow>(
-        LoadChartImage(*path), *path, *dialogs_, editor_.separators(),
-        [this](const std::vector<TracePoint>& trace) {
-          bool applied = false;
-          RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
-          return applied;
-        });
-  } catch (const DigitizeError& error) {
-    ShowMessage(AboutImage(*path, error.what()));
-    return;
-  } catch (const std::bad_alloc&) {
-    ShowMessage(AboutImage(*path, kOutOfMemory));
-    return;
-  }
+  digitizer_ = std::make_unique<DigitizerWindow>(
+      path, *dialogs_, editor_.separators(),
+      DigitizerWindow::Actions{
+          .Apply =
+              [this](const std::vector<TracePoint>& trace) {
+                bool applied = false;
+                RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
+                return applied;
+              },
+          .Overlay =
+              [this](const std::string& name, const std::vector<LevelPoint>& points) {
+                bool shown = false;
+                RunCommand([&] {
+                  shown = editor_.AddTraceOverlay(name, points).done();
+                  UpdateViewMenu();
+                });
+                return shown;
+              }});
   digitizer_->setWindowIcon(windowIcon());
   digitizer_->show();
+  digitizer_->Open();
 }
 
 TMain::~TMain() {

@@ -60,6 +60,9 @@ class TMain : public QMainWindow, private EditorHost {
   // File > Digitize Chart Image...: asks for an image, loads it and opens the
   // digitizer window on it; Apply there replaces the curve.
   void DigitizeChartImage();
+  // Opens the digitizer window on a chart image or document; the image is
+  // read there, off the GUI thread.
+  void OpenChartImage(const std::string& path);
   // The open digitizer window, if any.
   DigitizerWindow* digitizer() const { return digitizer_.get(); }
   // Opens a file named from outside (the command line, a drop, Recent

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -48,21 +49,31 @@ class Digitizer : public ::testing::Test {
     chart.Draw().save(QString::fromStdString(path));
   }
 
-  // File > Digitize Chart Image... on the drawn chart.
-  DigitizerWindow* Open() {
-    script.files.push_back(QString::fromStdString(path));
+  // File > Digitize Chart Image... on the drawn chart, once it is read.
+  DigitizerWindow* Open(const std::string& file = {}) {
+    script.files.push_back(QString::fromStdString(file.empty() ? path : file));
     window.findChild<QAction*>("DigitizeChartImage1")->trigger();
     DigitizerWindow* digitizer = window.digitizer();
     if (digitizer != nullptr) {
+      Settle(digitizer);
       digitizer->resize(1100, 720);
       digitizer->view()->FitToWindow();
     }
     return digitizer;
   }
+  // Waits for the step running off the GUI thread.
+  static void Settle(DigitizerWindow* digitizer) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !digitizer->Busy(); }, 60000));
+  }
+  static void Press(DigitizerWindow* digitizer, const char* button) {
+    digitizer->findChild<QPushButton*>(button)->click();
+    Settle(digitizer);
+  }
   void Click(DigitizerWindow* digitizer, double frequency, double level,
              Qt::MouseButton button = Qt::LeftButton) {
     ChartImageView* view = digitizer->view();
     QTest::mouseClick(view, button, {}, view->WidgetPoint(chart.Pixel(frequency, level)).toPoint());
+    Settle(digitizer);
   }
   // Clicks the three reference points and types their values.
   void Calibrate(DigitizerWindow* digitizer) {
@@ -114,7 +125,7 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
   // keeps 0 degrees.
   window.editor().state().Dirty = true;
   script.answers = {true, false};
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.questions.size(), 2u);
   EXPECT_EQ(script.questions[0].caption, "Current Work not saved");
   EXPECT_TRUE(script.errors.empty());
@@ -149,18 +160,24 @@ TEST_F(Digitizer, OffersEveryCurveColorAndTracesTheOnePicked) {
   ASSERT_NE(digitizer, nullptr);
   Calibrate(digitizer);
   // No colour typed: the search finds the blue curve and the red one.
-  digitizer->findChild<QPushButton*>("traceButton")->click();
+  Press(digitizer, "traceButton");
   EXPECT_TRUE(script.messages.empty());
-  const auto choices = digitizer->ColorChoices();
-  ASSERT_EQ(choices.size(), 2u);
+  QListWidget* list = digitizer->curveList();
+  ASSERT_EQ(list->count(), 2);
   auto* color = digitizer->findChild<QLineEdit*>("curveColor");
   EXPECT_LT(DistanceSquared(*ParseHexColor(color->text().toStdString()), testing::kCurveInk),
             40 * 40);
-  EXPECT_TRUE(choices[1]->text().contains("% of the plot")) << choices[1]->text().toStdString();
+  EXPECT_TRUE(list->item(0)->text().endsWith("(shown)")) << list->item(0)->text().toStdString();
+  EXPECT_TRUE(list->item(1)->text().contains("% of the plot"))
+      << list->item(1)->text().toStdString();
 
-  // The other swatch traces the red curve.
+  // The other entry traces the red curve, and the mark moves to it.
   const auto blue = digitizer->tracePixels();
-  choices[1]->click();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
+  Settle(digitizer);
+  EXPECT_FALSE(list->item(0)->text().endsWith("(shown)")) << list->item(0)->text().toStdString();
+  EXPECT_TRUE(list->item(1)->text().endsWith("(shown)")) << list->item(1)->text().toStdString();
   const Rgb red{qRed(testing::kCrossingRgb), qGreen(testing::kCrossingRgb),
                 qBlue(testing::kCrossingRgb)};
   EXPECT_LT(DistanceSquared(*ParseHexColor(color->text().toStdString()), red), 60 * 60);
@@ -184,7 +201,7 @@ TEST_F(Digitizer, AsksBeforeApplyingATraceOverPartOfThePlot) {
 
   // No: nothing applied, the window stays for another try.
   script.answers = {false};
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.questions.size(), 1u);
   const std::string question = script.questions[0].text.toStdString();
   EXPECT_NE(question.find("The trace covers only 30"), std::string::npos) << question;
@@ -196,7 +213,7 @@ TEST_F(Digitizer, AsksBeforeApplyingATraceOverPartOfThePlot) {
 
   // Yes: applied (and No to the minimum phase, asked next).
   script.answers = {true, false};
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.questions.size(), 3u);
   EXPECT_TRUE(script.questions[2].text.startsWith("Trace applied: "))
       << script.questions[2].text.toStdString();
@@ -206,7 +223,7 @@ TEST_F(Digitizer, AsksBeforeApplyingATraceOverPartOfThePlot) {
 TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {
   DigitizerWindow* digitizer = Open();
   ASSERT_NE(digitizer, nullptr);
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(),
             path + ": Click three reference points on the chart and type their values first.");
@@ -363,7 +380,7 @@ TEST_P(WindowRefusals, NameTheImage) {
   DigitizerWindow* digitizer = Open();
   ASSERT_NE(digitizer, nullptr);
   row.setUp(digitizer, digitizer->findChild<QTableWidget*>("referenceTable"));
-  digitizer->findChild<QPushButton*>(row.press)->click();
+  Press(digitizer, row.press);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(), path + ": " + row.message);
   EXPECT_TRUE(digitizer->tracePixels().empty());
@@ -423,14 +440,10 @@ TEST_F(Digitizer, FindAxesFillsTheTableFromTheChartsLabels) {
   const DrawnChart big;
   const std::string bigPath = folder / "big.png";
   big.Draw().save(QString::fromStdString(bigPath));
-  script.files.push_back(QString::fromStdString(bigPath));
-  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
-  DigitizerWindow* digitizer = window.digitizer();
+  DigitizerWindow* digitizer = Open(bigPath);
   ASSERT_NE(digitizer, nullptr);
-  digitizer->resize(1100, 720);
-  digitizer->view()->FitToWindow();
 
-  digitizer->findChild<QPushButton*>("findAxesButton")->click();
+  Press(digitizer, "findAxesButton");
   EXPECT_TRUE(script.messages.empty()) << script.messages[0].toStdString();
   auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
   ASSERT_GE(table->rowCount(), 3);
@@ -445,12 +458,16 @@ TEST_F(Digitizer, FindAxesFillsTheTableFromTheChartsLabels) {
   if (const char* out = std::getenv("TRIMSCRIBE_FIND_AXES_SCREENSHOT"))
     digitizer->grab().save(out);
 
-  // Traced with the points found, the curve reads as the chart prints it.
+  // Traced with the points found, the curve reads as the chart prints it
+  // (clicked between grid lines: where one crosses the curve the tracer
+  // sets the line's pixels aside).
   QTest::mouseClick(digitizer->view(), Qt::LeftButton, {},
-                    digitizer->view()->WidgetPoint(big.Pixel(1000, ChartCurve(1000))).toPoint());
+                    digitizer->view()->WidgetPoint(big.Pixel(1500, ChartCurve(1500))).toPoint());
+  Settle(digitizer);
+  EXPECT_TRUE(script.messages.empty()) << script.messages[0].toStdString();
   const auto trace = digitizer->Trace();
   ASSERT_TRUE(trace);
-  ASSERT_GT(trace->size(), 500u);
+  ASSERT_GT(trace->size(), 500u) << digitizer->Guide().toStdString();
   for (const TracePoint& point : *trace)
     EXPECT_NEAR(point.Level, ChartCurve(point.Frequency), 0.4) << point.Frequency;
 }
@@ -462,17 +479,13 @@ TEST_F(Digitizer, FindAxesSaysWhyItFailedAndLeavesTheTable) {
       {.Frequencies = testing::FrequencyLabels::None, .Levels = testing::LevelLabels::None})
       .Draw()
       .save(QString::fromStdString(bare));
-  script.files.push_back(QString::fromStdString(bare));
-  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
-  DigitizerWindow* digitizer = window.digitizer();
+  DigitizerWindow* digitizer = Open(bare);
   ASSERT_NE(digitizer, nullptr);
-  digitizer->resize(1100, 720);
-  digitizer->view()->FitToWindow();
   QTest::mouseClick(digitizer->view(), Qt::LeftButton, {}, QPoint(200, 200));
   auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
   table->item(0, 2)->setText("20");
   const QString x = table->item(0, 0)->text();
-  digitizer->findChild<QPushButton*>("findAxesButton")->click();
+  Press(digitizer, "findAxesButton");
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(),
             bare + ": Cannot find the axes: no readable labels on either axis.");
@@ -484,9 +497,11 @@ TEST_F(Digitizer, FindAxesSaysWhyItFailedAndLeavesTheTable) {
 TEST_F(Digitizer, RefusesAFileThatIsNoImage) {
   const std::string text = folder / "notes.txt";
   { std::ofstream(text) << "20 0\n1000 1\n"; }
-  script.files.push_back(QString::fromStdString(text));
-  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
-  EXPECT_EQ(window.digitizer(), nullptr);
+  // The file is read off the GUI thread; the window goes once it has said
+  // why it cannot be.
+  DigitizerWindow* digitizer = Open(text);
+  ASSERT_NE(digitizer, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !digitizer->isVisible(); }, 10000));
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(),
             text +
