@@ -19,7 +19,6 @@ class QAction;
 class QActionGroup;
 class QGroupBox;
 class QLabel;
-class QMenu;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -31,6 +30,7 @@ namespace trimscribe {
 
 class ChartView;
 class DigitizerWindow;
+struct PanelControl;
 
 class TMain : public QMainWindow, private EditorHost {
   Q_OBJECT
@@ -107,7 +107,13 @@ class TMain : public QMainWindow, private EditorHost {
   void CreateViewMenu();
   // Remove Overlays and Show Difference need an overlay.
   void UpdateViewMenu();
+  // The readout line, the chart and the bottom panel with its controls and
+  // the status bar.
   void CreatePanels();
+  void CreatePanelControl(const PanelControl& control);
+  void CreateStatusBar();
+  void OpenAtStartupSize();
+  static void MarkItem(QActionGroup* group, int tag);
   void KeepShortcutsForTheMenu();
   void FitCursorFrequencyField();
   // Runs a command that opens or saves the work under the guard; `command`
@@ -128,7 +134,7 @@ class TMain : public QMainWindow, private EditorHost {
   bool paintErrorPending_ = false;
   std::array<QString, 2> lastChosenName_;  // per dialog: Save, Load
   int rateMark_ = 0;
-  int scalingMark_ = 5;
+  int scalingMark_ = kStartVerticalRange;
   std::unique_ptr<QTextBrowser> helpWindow_;
   std::unique_ptr<DigitizerWindow> digitizer_;
   // A file to take in place of the next open dialog, and the file the

@@ -1,0 +1,138 @@
+// The window as the editor's host: the fields, marks, status panels, message
+// boxes and dialogs the editor's commands ask for.
+#include <QActionGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <string>
+
+#include "render/chart_image.h"
+#include "ui/main_window.h"
+
+namespace trimscribe {
+
+namespace {
+
+// How long a note such as "Chart image written" stays in the status bar.
+constexpr int kStatusNoteMilliseconds = 10000;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+std::string TMain::Text(Field which) const {
+  return field(which)->text().toStdString();
+}
+
+void TMain::SetText(Field which, const std::string& text) {
+  field(which)->setText(Q(text));
+}
+
+void TMain::Focus(Field which) {
+  field(which)->setFocus();
+}
+
+void TMain::SetConnectionEditable(bool editable) {
+  field(Field::Edit3)->setEnabled(editable);
+  Button3->setEnabled(editable);
+}
+
+void TMain::SetReadoutLine(const std::string& text) {
+  Panel2->setText(Q(text));
+}
+
+AutoFqStep TMain::AutoStep() const {
+  // The buttons are in the order of the choices.
+  for (std::size_t i = 0; i < autoFq_.size(); ++i) {
+    if (autoFq_[i]->isChecked())
+      return static_cast<AutoFqStep>(i);
+  }
+  return AutoFqStep::None;
+}
+
+void TMain::SetRateMark(int rate) {
+  rateMark_ = rate;
+  MarkItem(rateGroup_, rate);
+}
+
+void TMain::SetScalingMark(int rangeDb) {
+  scalingMark_ = rangeDb;
+  MarkItem(scalingGroup_, rangeDb);
+}
+
+void TMain::SetStatusPanel(StatusPanel panel, const std::string& text) {
+  QLabel* label = statusPanels_[static_cast<std::size_t>(panel)];
+  label->setText(Q(text));
+  // The file name may be shown shortened: the tooltip has all of it.
+  if (panel == StatusPanel::FileName)
+    label->setToolTip(Q(text));
+}
+
+void TMain::ShowMessage(const std::string& text) {
+  dialogs_->Message(this, Q(text));
+}
+
+bool TMain::Ask(const std::string& caption, const std::string& text) {
+  return dialogs_->Question(this, Q(caption), Q(text));
+}
+
+std::optional<std::string> TMain::ChooseFile(const FileDialogSettings& settings) {
+  QString& remembered = lastChosenName_[settings.Dialog == FileDialog::Save ? 0 : 1];
+  std::optional<QString> chosen;
+  if (givenFile_ && settings.Dialog == FileDialog::Load) {
+    chosen = Q(*givenFile_);
+    givenFile_.reset();
+  } else {
+    const QString initial = settings.InitialName ? Q(*settings.InitialName) : remembered;
+    chosen = dialogs_->ChooseFile(this, settings, initial);
+  }
+  if (!chosen)
+    return std::nullopt;
+  remembered = *chosen;
+  takenFile_ = chosen->toStdString();
+  return takenFile_;
+}
+
+std::optional<DeriveChoice> TMain::ChooseDerive(const DeriveChoice& suggested) {
+  return dialogs_->ChooseDerive(this, suggested);
+}
+
+std::optional<int> TMain::ChooseSmoothing(int suggested) {
+  return dialogs_->ChooseSmoothing(this, suggested);
+}
+
+std::optional<std::string> TMain::ChooseNormaliseFrequency(const std::string& suggested) {
+  const auto text = dialogs_->ChooseNormaliseFrequency(this, Q(suggested));
+  if (!text)
+    return std::nullopt;
+  return text->toStdString();
+}
+
+std::optional<ChartImageOptions> TMain::ChooseChartImage(const ChartImageOptions& suggested,
+                                                         ChartImageFormat format) {
+  return dialogs_->ChooseChartImage(this, suggested, format);
+}
+
+void TMain::ShowStatusNote(const std::string& text) {
+  StatusBar1->showMessage(Q(text), kStatusNoteMilliseconds);
+}
+
+std::vector<std::uint8_t> TMain::RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                  const std::function<void(Canvas&)>& paint) {
+  return EncodeChartImage(format, size, paint);
+}
+
+void TMain::ResizeChart() {
+  FormResize();
+}
+
+void TMain::SetUndoState(bool canUndo, bool canRedo) {
+  Undo1->setEnabled(canUndo);
+  Redo1->setEnabled(canRedo);
+}
+
+}  // namespace trimscribe
