@@ -1,6 +1,7 @@
 // The digitizer window's controls and the steps from image to trace.
 #include "ui/digitizer_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,11 +73,15 @@ std::optional<double> PixelCell(const QString& text, const NumberSeparators& sep
   return ParseGroupedFloat(text.trimmed().toStdString(), separators);
 }
 
+// Three significant digits, as much as a reading off a chart can stand
+// behind.
 QString Hz(double frequency, const NumberSeparators& separators) {
-  const int decimals = frequency < 10 ? 2 : frequency < 100 ? 1 : 0;
-  return QString::fromStdString(
-             FormatGrouped(frequency, frequency >= 1000 ? 3 : 4, decimals, separators)) +
-         " Hz";
+  if (!(frequency > 0) || !std::isfinite(frequency))
+    return "? Hz";
+  const double scale = std::pow(10.0, std::floor(std::log10(frequency)) - 2);
+  const double rounded = std::nearbyint(frequency / scale) * scale;
+  const int decimals = rounded < 10 ? 2 : rounded < 100 ? 1 : 0;
+  return QString::fromStdString(FormatGrouped(rounded, 15, decimals, separators)) + " Hz";
 }
 
 QString Db(double level, const NumberSeparators& separators) {
@@ -118,6 +124,18 @@ const char* kStaleTrace =
     "the curve again (Trace, or click it) before Apply.";
 
 }  // namespace
+
+bool IsChartFile(const QString& path) {
+  static const QStringList kCharts = {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp",
+                                      "gif", "svg", "svgz", "pdf", "ppm", "pgm",  "pbm"};
+  static const QStringList kCurves = {"mcm", "kmr", "kmc", "kcd", "txt", "frd", "cal", "csv"};
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (kCharts.contains(suffix))
+    return true;
+  if (kCurves.contains(suffix))
+    return false;
+  return !QImageReader::imageFormat(path).isEmpty();
+}
 
 // The text reader is slow to start and not to be used by two steps at once:
 // a cancelled step may still be reading when the next begins.
@@ -341,10 +359,21 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
     else
       close();
   });
-  connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this, [this] { Undo(); });
-  connect(new QShortcut(QKeySequence::Redo, this), &QShortcut::activated, this, [this] { Redo(); });
-  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this),
-          &QShortcut::activated, this, [this] { Redo(); });
+  // One action per command, so the platform's keys and Ctrl+Shift+Z do not
+  // compete as separate shortcuts.
+  auto* undo = new QAction("Undo", this);
+  undo->setObjectName("digitizerUndo");
+  undo->setShortcuts(QKeySequence::Undo);
+  auto* redo = new QAction("Redo", this);
+  redo->setObjectName("digitizerRedo");
+  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+  if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)))
+    redoKeys << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+  redo->setShortcuts(redoKeys);
+  addAction(undo);
+  addAction(redo);
+  connect(undo, &QAction::triggered, this, [this] { Undo(); });
+  connect(redo, &QAction::triggered, this, [this] { Redo(); });
 
   connect(work_, &BackgroundWork::Started, this, [this](const QString& step) {
     side_->setEnabled(false);
@@ -418,6 +447,7 @@ void DigitizerWindow::Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper)
       QImage(reinterpret_cast<const uchar*>(pixels_->Pixels.data()), pixels_->Width,
              pixels_->Height, static_cast<qsizetype>(pixels_->Width) * 4, QImage::Format_RGBA8888);
   view_->ImageChanged();
+  emit ImageOpened(QString::fromStdString(path_));
   status_->setText(QString("%1 \u00d7 %2 pixels").arg(pixels_->Width).arg(pixels_->Height));
   UpdateGuide();
 }

@@ -39,6 +39,11 @@ namespace trimscribe {
 class BackgroundWork;
 class ChartImageView;
 
+// Whether a file is a chart for the digitizer (an image or a vector
+// document) rather than a curve or connection file: by its suffix, or, for
+// a suffix no curve file has, by what an image reader sees in it.
+bool IsChartFile(const QString& path);
+
 class DigitizerWindow : public QMainWindow {
   Q_OBJECT
 
@@ -120,6 +125,10 @@ class DigitizerWindow : public QMainWindow {
   static std::optional<double> ParseFrequency(const QString& text,
                                               const NumberSeparators& separators);
   static std::optional<double> ParseLevel(const QString& text, const NumberSeparators& separators);
+
+ signals:
+  // The image has been read: it can go to Recent Files.
+  void ImageOpened(const QString& path);
 
  protected:
   // A trace not applied is lost on closing: the user is asked first.

@@ -81,11 +81,11 @@ void TMain::DigitizeChartImage() {
   // An open digitizer with a trace not applied asks before it goes.
   if (digitizer_ && digitizer_->isVisible() && !digitizer_->close())
     return;
-  const auto path = ChooseFile(
-      {.Dialog = FileDialog::Load,
-       .Title = "Digitize Chart Image",
-       .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|All Files|*",
-       .DefaultExtension = ""});
+  const auto path = ChooseFile({.Dialog = FileDialog::Load,
+                                .Title = "Digitize Chart Image",
+                                .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF "
+                                          "*.WEBP *.GIF *.SVG *.SVGZ|All Files|*",
+                                .DefaultExtension = ""});
   if (path)
     OpenChartImage(*path);
 }
@@ -114,6 +114,11 @@ void TMain::OpenChartImage(const std::string& path) {
               }});
   digitizer_->setWindowIcon(windowIcon());
   digitizer_->show();
+  // Recent Files takes the chart once it has been read.
+  connect(digitizer_.get(), &DigitizerWindow::ImageOpened, this, [this](const QString& opened) {
+    recentFiles_.Add(opened);
+    UpdateRecentFilesMenu();
+  });
   digitizer_->Open();
 }
 
@@ -189,6 +194,12 @@ void TMain::RunOpenCommand(OpenCommand command) {
 }
 
 void TMain::OpenFile(const QString& path) {
+  // A chart opens in the digitizer, which asks about unsaved work only when
+  // its trace is applied.
+  if (IsChartFile(path)) {
+    OpenChartImage(path.toStdString());
+    return;
+  }
   givenFile_ = path.toStdString();
   RunOpenCommand(CommandForFile(*givenFile_));
 }

@@ -68,6 +68,7 @@ class TMain : public QMainWindow, private EditorHost {
   // Opens a file named from outside (the command line, a drop, Recent
   // Files) with the command the File menu has for it, as if it had been
   // chosen in that command's dialog.
+  // Chart images and documents open in the digitizer window.
   void OpenFile(const QString& path);
 
  protected:
