@@ -222,24 +222,44 @@ void ChartImageView::paintEvent(QPaintEvent*) {
 
   painter.setRenderHint(QPainter::Antialiasing);
   if (!grid_.empty()) {
+    // Over the image only, labels inside its edge.
+    const QRectF shown =
+        QRectF(offset_, QSizeF(image_.width(), image_.height()) * zoom_) & QRectF(port);
+    painter.save();
+    painter.setClipRect(shown);
     QFont small = painter.font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
     painter.setFont(small);
+    const QFontMetricsF metrics(small);
     for (const GridLine& line : grid_) {
       const QPointF from = WidgetPoint({line.From.x(), line.From.y()});
       const QPointF to = WidgetPoint({line.To.x(), line.To.y()});
       painter.setPen(
           QPen(kGridColor, line.Major ? 1.5 : 1, line.Major ? Qt::SolidLine : Qt::DotLine));
       painter.drawLine(from, to);
-      if (!line.Label.isEmpty()) {
-        const QRectF tag = QRectF(painter.fontMetrics().boundingRect(line.Label))
-                               .adjusted(-2, 0, 2, 0)
-                               .translated(from + QPointF(3, -3));
-        painter.fillRect(tag, QColor(255, 255, 255, 210));
-        painter.drawText(from + QPointF(3, -3), line.Label);
+      if (line.Label.isEmpty())
+        continue;
+      // Where the line enters the image from its far end (top, right),
+      // away from where charts print their own labels.
+      QLineF along(to, from);
+      QPointF at = from;
+      for (int i = 0; i <= 200; ++i) {
+        const QPointF point = along.pointAt(i / 200.0);
+        if (shown.adjusted(2, 2, -2, -2).contains(point)) {
+          at = point;
+          break;
+        }
       }
+      QRectF tag = metrics.boundingRect(line.Label).adjusted(-2, 0, 2, 0);
+      tag.moveTopLeft(at + QPointF(3, -tag.height() - 2));
+      if (tag.top() < shown.top())
+        tag.moveTop(at.y() + 2);
+      if (tag.right() > shown.right())
+        tag.moveRight(at.x() - 3);
+      painter.fillRect(tag, QColor(255, 255, 255, 210));
+      painter.drawText(tag, Qt::AlignCenter, line.Label);
     }
-    painter.setFont(font());
+    painter.restore();
   }
   for (const OtherCurve& curve : others_) {
     QPolygonF line;

@@ -77,7 +77,7 @@ class ChartImageView : public QWidget {
     QPointF From;
     QPointF To;
     bool Major = false;
-    QString Label;  // written at From
+    QString Label;  // written near To
   };
   void SetGrid(std::vector<GridLine> lines);
   // The panel every step is limited to; nothing for the whole image.

@@ -187,18 +187,23 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
       central);
   layout->addWidget(view_, 1);
 
-  // The controls scroll rather than being cut off in a small window.
-  auto* scroll = new QScrollArea(central);
+  // The column of controls: the steps' controls scroll rather than being
+  // cut off in a small window; the buttons that end a step stay in view.
+  side_ = new QWidget(central);
+  side_->setObjectName("controls");
+  side_->setFixedWidth(320);
+  layout->addWidget(side_);
+  auto* column = new QVBoxLayout(side_);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(side_);
   scroll->setObjectName("controlsScroll");
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  side_ = new QWidget(scroll);
-  side_->setObjectName("controls");
-  scroll->setWidget(side_);
-  scroll->setFixedWidth(320);
-  layout->addWidget(scroll);
-  auto* side = new QVBoxLayout(side_);
+  auto* steps = new QWidget(scroll);
+  scroll->setWidget(steps);
+  column->addWidget(scroll, 1);
+  auto* side = new QVBoxLayout(steps);
   side->setContentsMargins(0, 0, 4, 0);
 
   guide_ = new QLabel(side_);
@@ -217,7 +222,8 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
       "How far, in pixels, the point lies from the map the other points make");
   references_->verticalHeader()->setVisible(false);
   references_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  references_->setMinimumHeight(110);
+  references_->setMinimumHeight(100);
+  references_->verticalHeader()->setDefaultSectionSize(references_->fontMetrics().height() + 6);
   side->addWidget(references_);
   referenceCheck_ = new QLabel(side_);
   referenceCheck_->setObjectName("referenceCheck");
@@ -272,9 +278,11 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   side->addWidget(new QLabel("Curves found", side_));
   curveList_ = new QListWidget(side_);
   curveList_->setObjectName("curveList");
-  curveList_->setMinimumHeight(70);
+  curveList_->setMinimumHeight(60);
+  curveList_->setWordWrap(true);
+  curveList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   curveList_->setToolTip("Click a curve to show and trace it");
-  side->addWidget(curveList_);
+  side->addWidget(curveList_, 1);
 
   auto* traceButtons = new QHBoxLayout;
   traceButton_ = new QPushButton("Trace", side_);
@@ -283,8 +291,7 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   fitButton->setObjectName("fitButton");
   traceButtons->addWidget(traceButton_);
   traceButtons->addWidget(fitButton);
-  side->addLayout(traceButtons);
-  side->addStretch();
+  column->addLayout(traceButtons);
   auto* curveButtons = new QHBoxLayout;
   overlayButton_ = new QPushButton("Add as Overlay", side_);
   overlayButton_->setObjectName("overlayButton");
@@ -294,7 +301,7 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   saveButton_->setToolTip("Write the curve shown here to a text file of frequencies and levels");
   curveButtons->addWidget(overlayButton_);
   curveButtons->addWidget(saveButton_);
-  side->addLayout(curveButtons);
+  column->addLayout(curveButtons);
   applyButton_ = new QPushButton("Apply", side_);
   applyButton_->setObjectName("applyButton");
   applyButton_->setToolTip("Make the curve shown here the editor's curve");
@@ -303,7 +310,7 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   auto* endButtons = new QHBoxLayout;
   endButtons->addWidget(applyButton_);
   endButtons->addWidget(closeButton);
-  side->addLayout(endButtons);
+  column->addLayout(endButtons);
   setCentralWidget(central);
 
   status_ = new QLabel(this);

@@ -147,11 +147,14 @@ TEST(DialogScreenshot, ChangedDialogsOnXvfb) {
   DigitizerWindow* digitizer = window.digitizer();
   ASSERT_NE(digitizer, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(digitizer));
+  // The image is read, and the curve traced, off the GUI thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return digitizer->Loaded() && !digitizer->Busy(); }, 10000));
   digitizer->view()->FitToWindow();
   const auto click = [&](double frequency, double level) {
     ChartImageView* view = digitizer->view();
     QTest::mouseClick(view, Qt::LeftButton, {},
                       view->WidgetPoint(chart.Pixel(frequency, level)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !digitizer->Busy(); }, 10000));
   };
   auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
   const std::pair<double, double> inARow[] = {{20, 15}, {1000, 15}, {20000, 15}};

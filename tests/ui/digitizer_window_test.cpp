@@ -914,23 +914,89 @@ TEST_F(Digitizer, MagnifierKeepsClearOfThePointerAndHides) {
   EXPECT_TRUE(digitizer->Readout().isEmpty());
 }
 
+// The window on a real X server, at the scale the run asks for: the step
+// in progress, the curve list with the fitted grid, and the smallest size.
+// Each picture is saved beside the one named by TRIMSCRIBE_DIGITIZER_SCREENSHOT.
 TEST_F(Digitizer, ScreenshotOnXvfb) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server";
+  const auto save = [](QWidget* shown, const char* suffix) {
+    QCoreApplication::processEvents();
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(shown->winId()).toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), shown->size() * shown->devicePixelRatio());
+    if (const char* out = std::getenv("TRIMSCRIBE_DIGITIZER_SCREENSHOT")) {
+      QString name = QString::fromLocal8Bit(out);
+      name.insert(name.lastIndexOf('.'), suffix);
+      shot.save(name);
+    }
+  };
   DigitizerWindow* digitizer = Open();
   ASSERT_NE(digitizer, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(digitizer));
-  Calibrate(digitizer);
-  Click(digitizer, 1000, ChartCurve(1000));
-  // The magnifier follows the pointer.
+
+  // A step that takes a while: its name, the busy pointer and Cancel.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  digitizer->work().Start<int>(
+      "Finding the axes",
+      [release] {
+        for (int i = 0; i < 6000 && !*release; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+      },
+      [](const std::function<int()>&) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return digitizer->work().Showing(); }, 10000));
   QTest::mouseMove(digitizer->view(),
                    digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
-  QTest::qWait(100);
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(digitizer->winId()).toImage();
-  ASSERT_FALSE(shot.isNull());
-  if (const char* out = std::getenv("TRIMSCRIBE_DIGITIZER_SCREENSHOT"))
-    shot.save(out);
+  save(digitizer, "-progress");
+  digitizer->CancelClicked();
+  *release = true;
+
+  // Both curves found and listed, the blue one shown, the fitted grid over
+  // the chart's own.
+  Calibrate(digitizer);
+  Press(digitizer, "traceButton");
+  digitizer->ShowGrid(true);
+  QTest::mouseMove(digitizer->view(),
+                   digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
+  EXPECT_EQ(digitizer->curveList()->count(), 2);
   EXPECT_TRUE(digitizer->Guide().startsWith("Step 4 of 4"));
+  save(digitizer, "");
+
+  // The smallest size: the guide wraps, the controls scroll, nothing is cut.
+  digitizer->ShowGrid(false);
+  digitizer->resize(digitizer->minimumSize());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return digitizer->size() == digitizer->minimumSize(); }));
+  auto* guide = digitizer->findChild<QLabel*>("guide");
+  EXPECT_LE(guide->width(), 320);
+  EXPECT_GE(guide->height(), guide->heightForWidth(guide->width()));
+  save(digitizer, "-minimum");
+  QThreadPool::globalInstance()->waitForDone(10000);
+}
+
+// The help's picture of the window, made by tools/help-screenshots.sh: at
+// scale 1 as digitizer.png, at scale 2 as digitizer@2x.png, into the folder
+// TRIMSCRIBE_HELP_SHOTS names.
+TEST_F(Digitizer, HelpScreenshot) {
+  const char* folder = std::getenv("TRIMSCRIBE_HELP_SHOTS");
+  if (folder == nullptr || QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "made by tools/help-screenshots.sh";
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  digitizer->resize(1100, 700);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(digitizer));
+  digitizer->view()->FitToWindow();
+  Calibrate(digitizer);
+  Press(digitizer, "traceButton");
+  ASSERT_EQ(digitizer->curveList()->count(), 2);
+  QTest::mouseMove(digitizer->view(),
+                   digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
+  QCoreApplication::processEvents();
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(digitizer->winId()).toImage();
+  const int ratio = static_cast<int>(std::lround(digitizer->devicePixelRatio()));
+  const QString name = QString::fromLocal8Bit(folder) + "/digitizer" +
+                       (ratio > 1 ? QString("@%1x").arg(ratio) : QString()) + ".png";
+  ASSERT_TRUE(shot.save(name)) << name.toStdString();
 }
 
 }  // namespace
