@@ -50,9 +50,8 @@ constexpr int kValueColumns = 4;
 
 // How far from a click, in screen pixels, its curve may be.
 constexpr double kClickReach = 7;
-// A residual, in pixels, from which a reference point does not fit the
-// others (at least this share of the image's diagonal on a large scan).
-constexpr double kMisfitPixels = 4;
+// A reference point does not fit the others from the calibration's misfit
+// residual, or from this share of the image's diagonal on a large scan.
 constexpr double kMisfitShare = 0.004;
 // How far from right angles the frequency and level lines may cross before
 // the map is named as sheared: more than any scan's skew or photo's
@@ -1125,15 +1124,17 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
       "Tracing the curve",
       [pixels, area, request, dx, dy] {
         DigitizeResult result = DigitizeChart(Crop(*pixels, area), request);
-        for (TracePoint& point : result.Trace) {
-          point.X += dx;
-          point.Y += dy;
+        for (FoundCurve& curve : result.Curves) {
+          for (TracePoint& point : curve.Trace) {
+            point.X += dx;
+            point.Y += dy;
+          }
         }
         return result;
       },
-      [this, start](const std::function<DigitizeResult()>& get) {
+      [this, search = !start && !color](const std::function<DigitizeResult()>& get) {
         try {
-          Traced(get(), start);
+          Traced(get(), search);
         } catch (const DigitizeError& error) {
           Show(error.what());
         } catch (const std::bad_alloc&) {
@@ -1142,13 +1143,14 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
       });
 }
 
-void DigitizerWindow::Traced(const DigitizeResult& result, std::optional<PixelPoint>) {
-  color_->setText(QString::fromStdString(HexColor(result.Color)));
-  std::vector<PixelPoint> pixels;
-  for (const TracePoint& point : result.Trace)
-    pixels.push_back({point.X, point.Y});
-  // The curve traced takes its entry in the list (a new one, or the one of
-  // its colour); a search for the colour lists the others it found.
+void DigitizerWindow::Traced(DigitizeResult found, bool search) {
+  const auto result = std::make_shared<const DigitizeResult>(std::move(found));
+  // A search lists every curve of the chart afresh (keeping those already
+  // used); a curve traced by its colour or a click takes its entry.
+  if (search) {
+    std::erase_if(curves_, [](const ListedCurve& curve) { return curve.Done.isEmpty(); });
+    shown_ = -1;
+  }
   const auto find = [this](Rgb color) {
     for (std::size_t i = 0; i < curves_.size(); ++i) {
       if (DistanceSquared(curves_[i].Color, color) < 30 * 30)
@@ -1156,43 +1158,47 @@ void DigitizerWindow::Traced(const DigitizeResult& result, std::optional<PixelPo
     }
     return -1;
   };
-  if (result.ColorFound) {
-    std::vector<ListedCurve> kept;
-    for (const ListedCurve& curve : curves_) {
-      if (!curve.Done.isEmpty())
-        kept.push_back(curve);
+  int chosen = -1;
+  for (std::size_t i = 0; i < result->Curves.size(); ++i) {
+    const FoundCurve& curve = result->Curves[i];
+    ListedCurve listed;
+    listed.Color = curve.Color;
+    listed.Summary = QString::fromStdString(CurveSummary(curve));
+    if (curve.Verdict == CurveVerdict::Partial)
+      listed.Summary += ", partial";
+    else if (curve.Verdict == CurveVerdict::Refused)
+      listed.Summary += ", not to be used";
+    listed.Why = QString::fromStdString(curve.Message);
+    std::vector<PixelPoint> pixels;
+    for (const TracePoint& point : curve.Trace)
+      pixels.push_back({point.X, point.Y});
+    listed.Pixels = std::move(pixels);
+    listed.Result = result;
+    listed.Index = i;
+    listed.TracedWith = Rows();
+    int index = find(curve.Color);
+    if (index < 0) {
+      curves_.push_back(std::move(listed));
+      index = static_cast<int>(curves_.size()) - 1;
+    } else {
+      curves_[static_cast<std::size_t>(index)] = std::move(listed);
     }
-    curves_ = std::move(kept);
+    if (result->Chosen && *result->Chosen == i)
+      chosen = index;
   }
-  int index = find(result.Color);
-  if (index < 0) {
-    curves_.push_back({result.Color, {}, {}, {}, {}});
-    index = static_cast<int>(curves_.size()) - 1;
+  if (chosen < 0) {
+    // Several comparable curves and nothing to choose by: the user picks.
+    shown_ = -1;
+    trace_.clear();
+    tracedWith_.clear();
+    view_->SetTrace(&trace_);
+    UpdateCurveList();
+    UpdateGuide();
+    status_->setText(QString::fromStdString(result->ChoiceText));
+    Commit();
+    return;
   }
-  ListedCurve& traced = curves_[static_cast<std::size_t>(index)];
-  traced.Pixels = pixels;
-  traced.Result = result;
-  traced.Summary = QString::fromStdString(HexColor(result.Color) + ", " + CoverageText(result));
-  traced.Done.clear();
-  if (result.ColorFound) {
-    for (const CurveColorChoice& other : result.OtherColors) {
-      if (find(other.Color) >= 0)
-        continue;
-      curves_.push_back({other.Color,
-                         QString::fromStdString(HexColor(other.Color)) +
-                             QString(", %1 % of the plot").arg(std::lround(other.Share * 100)),
-                         {},
-                         {},
-                         {}});
-    }
-  }
-  shown_ = index;
-  trace_ = std::move(pixels);
-  tracedWith_ = Rows();
-  view_->SetTrace(&trace_);
-  UpdateCurveList();
-  UpdateGuide();
-  Commit();
+  ShowCurve(chosen);
 }
 
 void DigitizerWindow::UpdateCurveList() {
@@ -1209,7 +1215,7 @@ void DigitizerWindow::UpdateCurveList() {
     if (shown)
       text = "\u25b6 " + text + " (shown)";
     auto* item = new QListWidgetItem(QIcon(swatch), text, curveList_);
-    item->setToolTip(curve.Pixels ? "Show this curve" : "Trace and show this curve");
+    item->setToolTip(curve.Why.isEmpty() ? QString("Show this curve") : curve.Why);
     QFont font = item->font();
     font.setBold(shown);
     item->setFont(font);
@@ -1227,7 +1233,7 @@ void DigitizerWindow::ShowCurve(int index) {
   if (index < 0 || index >= static_cast<int>(curves_.size()) || Busy())
     return;
   const ListedCurve& curve = curves_[static_cast<std::size_t>(index)];
-  if (!curve.Pixels || TraceStale()) {
+  if (!curve.Pixels || curve.TracedWith != Rows()) {
     if (Calibrate(false))
       RunTrace(std::nullopt, curve.Color);
     return;
@@ -1235,7 +1241,7 @@ void DigitizerWindow::ShowCurve(int index) {
   shown_ = index;
   color_->setText(QString::fromStdString(HexColor(curve.Color)));
   trace_ = *curve.Pixels;
-  tracedWith_ = Rows();
+  tracedWith_ = curve.TracedWith;
   view_->SetTrace(&trace_);
   UpdateCurveList();
   UpdateGuide();
@@ -1288,21 +1294,34 @@ void DigitizerWindow::ApplyClicked() {
     return;
   }
   const std::vector<TracePoint> trace = *Trace();
-  // A trace over less than half the plot is as likely the wrong line or a
-  // curve lost half-way: the user says whether to use it.
+  // A curve the checks cannot stand behind is not applied; one over too
+  // little of the plot (as traced, or as edited since) only when the user
+  // says so.
   const ListedCurve* shown = shown_ >= 0 ? &curves_[static_cast<std::size_t>(shown_)] : nullptr;
-  if (shown != nullptr && shown->Result && !trace.empty()) {
-    DigitizeResult now = *shown->Result;
+  if (shown != nullptr && shown->Result && shown->Index < shown->Result->Curves.size() &&
+      !trace.empty()) {
+    const DigitizeResult& result = *shown->Result;
+    FoundCurve now = result.Curves[shown->Index];
+    if (now.Verdict == CurveVerdict::Refused) {
+      Show(now.Message);
+      return;
+    }
+    const std::string why = now.Message;
     now.Trace = trace;
-    now.CoveredLow = trace.front().Frequency;
-    now.CoveredHigh = trace.back().Frequency;
-    if (now.Partial() &&
+    now.Low = trace.front().Frequency;
+    now.High = trace.back().Frequency;
+    std::string question;
+    if (CoversLittle(now, result))
+      question = PartialTraceText(now, result);
+    else if (now.Verdict == CurveVerdict::Partial && !why.empty())
+      question = why;
+    if (!question.empty() &&
         !dialogs_.Question(this, "Digitize Chart Image",
-                           QString::fromStdString(PartialTraceText(now) + ". Apply it anyway?"))) {
+                           QString::fromStdString(question + ". Apply it anyway?"))) {
       return;
     }
   }
-  if (!actions_.Apply(trace))
+  if (!actions_.Apply(LevelPoints(trace)))
     return;
   applied_ = true;
   if (shown_ >= 0)

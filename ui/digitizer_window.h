@@ -20,7 +20,6 @@
 #include "digitize/image.h"
 #include "digitize/label_reader.h"
 #include "digitize/pipeline.h"
-#include "digitize/tracer.h"
 #include "model/curve_tools.h"
 #include "model/units.h"
 #include "ui/dialogs.h"
@@ -51,7 +50,7 @@ class DigitizerWindow : public QMainWindow {
   struct Actions {
     // Applies a trace (ascending in frequency) to the editor; true when the
     // curve was replaced.
-    std::function<bool(const std::vector<TracePoint>&)> Apply;
+    std::function<bool(const std::vector<LevelPoint>&)> Apply;
     // Shows a trace over the editor's chart under a name; true when shown.
     std::function<bool(const std::string&, const std::vector<LevelPoint>&)> Overlay;
   };
@@ -150,8 +149,12 @@ class DigitizerWindow : public QMainWindow {
     Rgb Color;
     QString Summary;
     std::optional<std::vector<PixelPoint>> Pixels;
-    std::optional<DigitizeResult> Result;
-    QString Done;  // "applied", "overlaid", "saved"
+    // The pipeline's result the curve came from, and its place there.
+    std::shared_ptr<const DigitizeResult> Result;
+    std::size_t Index = 0;
+    std::vector<Row> TracedWith;  // the reference table it was traced with
+    QString Why;                  // what the checks hold against it
+    QString Done;                 // "applied", "overlaid", "saved"
   };
 
   void Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper);
@@ -168,7 +171,9 @@ class DigitizerWindow : public QMainWindow {
   // Builds the calibration from the table, or shows why it cannot.
   bool Calibrate(bool quiet);
   void RunTrace(std::optional<PixelPoint> start, std::optional<Rgb> color);
-  void Traced(const DigitizeResult& result, std::optional<PixelPoint> start);
+  // A trace's curves into the list; `search` when the request named no
+  // curve (every curve of the chart was looked for).
+  void Traced(DigitizeResult found, bool search);
   void ShowCurve(int index);
   void UpdateCurveList();
   void UpdateGuide();

@@ -98,7 +98,7 @@ void TMain::OpenChartImage(const std::string& path) {
       path, *dialogs_, editor_.separators(),
       DigitizerWindow::Actions{
           .Apply =
-              [this](const std::vector<TracePoint>& trace) {
+              [this](const std::vector<LevelPoint>& trace) {
                 bool applied = false;
                 RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
                 return applied;

@@ -181,7 +181,8 @@ TEST_F(Digitizer, OffersEveryCurveColorAndTracesTheOnePicked) {
   EXPECT_LT(DistanceSquared(*ParseHexColor(color->text().toStdString()), testing::kCurveInk),
             40 * 40);
   EXPECT_TRUE(list->item(0)->text().endsWith("(shown)")) << list->item(0)->text().toStdString();
-  EXPECT_TRUE(list->item(1)->text().contains("% of the plot"))
+  // Each entry names the curve's colour, range and support.
+  EXPECT_TRUE(list->item(1)->text().contains(" Hz, support "))
       << list->item(1)->text().toStdString();
 
   // The other entry traces the red curve, and the mark moves to it.
