@@ -25,6 +25,7 @@
 #include "files/command_error.h"
 #include "render/image_loader.h"
 #include "render/qt_canvas.h"
+#include "ui/about.h"
 #include "ui/chart_view.h"
 #include "ui/digitizer_window.h"
 #include "ui/guard.h"
@@ -343,10 +344,7 @@ void TMain::Help2Click() {
 // The version, shown in the help window with a way on to the contents.
 void TMain::AboutClick() {
   QTextBrowser& help = HelpWindow();
-  help.setHtml(QStringLiteral("<h2>Trimscribe " TRIMSCRIBE_VERSION "</h2>"
-                              "<p>Editor for measurement-microphone correction curves.</p>"
-                              "<p><a href=\"%1\">Help contents</a></p>")
-                   .arg(QUrl::fromLocalFile(HelpContentsPath()).toString().toHtmlEscaped()));
+  help.setHtml(AboutHtml(QUrl::fromLocalFile(HelpContentsPath()).toString()));
   help.show();
   help.raise();
 }
