@@ -267,6 +267,16 @@ def cases():
     add(certificate("inner_points_gnuplot_turn05", "gnuplot", size=(1600, 1000), scale=2,
                     points=inner),
         scan(turn=0.5, quality=88), "scan", reads)
+    # A peak that runs off the top of the frame: no reading can stand behind
+    # the levels there, so the only right answer is a refusal.
+    peak = response(full) + 9 * np.exp(-((np.log10(full) - 3.95) / 0.1) ** 2)
+    add(base("offscale_matplotlib", "matplotlib", grid="cccccc",
+             curves=[curve("response", full, peak, "1f77b4", target=True)]),
+        screen, "screen", dict(color="refuses", found="refuses", start="refuses"))
+    # Tinted paper, scanned.
+    add(certificate("tinted_grace_turn05", "Grace", size=(1600, 1000), scale=2),
+        lambda chain: (chain.tint((246, 236, 200)), scan(turn=0.5, quality=85)(chain))[1],
+        "scan", reads)
     return out
 
 
