@@ -79,15 +79,6 @@ def curve(name, f, db, color="000000", style="solid", width=1.5, target=False, l
 STANDARD_X = ([20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000],
               ["20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"])
 DECADE_X = ([20, 100, 1000, 10000, 20000], ["20", "100", "1000", "10000", "20000"])
-LEVEL_Y = (list(range(-10, 11, 2)), None)
-
-
-def levels(ticks, fmt="%d", minus="-"):
-    texts = []
-    for t in ticks:
-        text = fmt % t
-        texts.append(text.replace("-", minus))
-    return ticks, texts
 
 
 def base(name, program, **spec):
