@@ -995,6 +995,14 @@ std::optional<PixelPoint> DigitizerWindow::InkNear(PixelPoint click) const {
       const double distance = std::hypot(x - click.X, y - click.Y);
       if (distance > reach)
         continue;
+      // Not the frame, a grid line, the legend or lettering, as the scan
+      // sorted them.
+      if (scan_) {
+        const int sx = x - scanArea_.left(), sy = y - scanArea_.top();
+        if (scan_->Contains(sx, sy) &&
+            (scan_->LayersAt(sx, sy) & (kOnHorizontalLine | kOnVerticalLine | kInTextBox)) != 0)
+          continue;
+      }
       // Ink stands out from the paper by more than the paper's own grain
       // and a scan's haze.
       const double contrast =
@@ -1054,26 +1062,54 @@ void DigitizerWindow::ImageClicked(PixelPoint pixel, Qt::KeyboardModifiers modif
   }
   if (!Calibrate(false))
     return;
-  // A curve already found and traced within reach is shown as it is.
+  // A curve of the list within reach is shown as it is; without a list for
+  // these reference points, every curve is looked for first, then the one
+  // nearest the click is shown.
+  if (const int nearest = NearestListedCurve(pixel); nearest >= 0) {
+    if (nearest != shown_)
+      ShowCurve(nearest);
+    return;
+  }
+  if (searchedWith_ != Rows()) {
+    RunTrace(std::nullopt, std::nullopt, pixel);
+    return;
+  }
+  TraceInkNear(pixel);
+}
+
+int DigitizerWindow::NearestListedCurve(PixelPoint click) const {
   const double reach = kClickReach / view_->Zoom();
+  const std::vector<Row> rows = Rows();
   int nearest = -1;
   double best = reach;
   for (std::size_t i = 0; i < curves_.size(); ++i) {
-    if (!curves_[i].Pixels)
+    const ListedCurve& curve = curves_[i];
+    if (!curve.Pixels || curve.Pixels->empty() || curve.TracedWith != rows)
       continue;
-    for (const PixelPoint& point : *curves_[i].Pixels) {
-      const double distance = std::hypot(point.X - pixel.X, point.Y - pixel.Y);
+    const std::vector<PixelPoint>& line = *curve.Pixels;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      // To the segment from this point to the next, so a steep flank with
+      // points far apart is found along its length.
+      const PixelPoint a = line[k];
+      const PixelPoint b = k + 1 < line.size() ? line[k + 1] : a;
+      const double dx = b.X - a.X, dy = b.Y - a.Y;
+      const double length2 = dx * dx + dy * dy;
+      const double t =
+          length2 > 0
+              ? std::clamp(((click.X - a.X) * dx + (click.Y - a.Y) * dy) / length2, 0.0, 1.0)
+              : 0.0;
+      const double distance = std::hypot(a.X + t * dx - click.X, a.Y + t * dy - click.Y);
       if (distance <= best) {
         best = distance;
         nearest = static_cast<int>(i);
       }
     }
   }
-  if (nearest >= 0 && nearest != shown_ && !TraceStale()) {
-    ShowCurve(nearest);
-    return;
-  }
-  const auto ink = InkNear(pixel);
+  return nearest;
+}
+
+void DigitizerWindow::TraceInkNear(PixelPoint click) {
+  const auto ink = InkNear(click);
   if (!ink) {
     Show(
         "No curve near the point clicked: click on the curve's line, or zoom in (+ or "
@@ -1106,7 +1142,8 @@ QRect DigitizerWindow::WorkArea() const {
   return area.width() >= 16 && area.height() >= 16 ? area : whole;
 }
 
-void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rgb> color) {
+void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rgb> color,
+                               std::optional<PixelPoint> near) {
   const QRect area = WorkArea();
   const double dx = area.left(), dy = area.top();
   DigitizeRequest request;
@@ -1120,10 +1157,14 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
     request.Start = PixelPoint{start->X - dx, start->Y - dy};
   request.Color = color;
   std::shared_ptr<const RgbaImage> pixels = pixels_;
+  // The scan is made once per image (or panel) and handed to every trace.
+  std::shared_ptr<const ChartScan> scan = scanArea_ == area ? scan_ : nullptr;
+  const bool search = !start && !color;
   work_->Start<DigitizeResult>(
-      "Tracing the curve",
-      [pixels, area, request, dx, dy] {
-        DigitizeResult result = DigitizeChart(Crop(*pixels, area), request);
+      search ? "Finding the curves" : "Tracing the curve",
+      [pixels, scan, area, request, dx, dy] {
+        DigitizeResult result =
+            scan ? DigitizeChart(scan, request) : DigitizeChart(Crop(*pixels, area), request);
         for (FoundCurve& curve : result.Curves) {
           for (TracePoint& point : curve.Trace) {
             point.X += dx;
@@ -1132,24 +1173,33 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
         }
         return result;
       },
-      [this, search = !start && !color](const std::function<DigitizeResult()>& get) {
+      [this, search, near, area](const std::function<DigitizeResult()>& get) {
         try {
-          Traced(get(), search);
+          DigitizeResult result = get();
+          scan_ = result.Scan;
+          scanArea_ = area;
+          Traced(std::move(result), search, near);
         } catch (const DigitizeError& error) {
-          Show(error.what());
+          // A click that found no curve in the search may still be on ink
+          // the search set aside.
+          if (near)
+            TraceInkNear(*near);
+          else
+            Show(error.what());
         } catch (const std::bad_alloc&) {
           Show(kOutOfMemory);
         }
       });
 }
 
-void DigitizerWindow::Traced(DigitizeResult found, bool search) {
+void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near) {
   const auto result = std::make_shared<const DigitizeResult>(std::move(found));
   // A search lists every curve of the chart afresh (keeping those already
   // used); a curve traced by its colour or a click takes its entry.
   if (search) {
     std::erase_if(curves_, [](const ListedCurve& curve) { return curve.Done.isEmpty(); });
     shown_ = -1;
+    searchedWith_ = Rows();
   }
   const auto find = [this](Rgb color) {
     for (std::size_t i = 0; i < curves_.size(); ++i) {
@@ -1185,6 +1235,16 @@ void DigitizerWindow::Traced(DigitizeResult found, bool search) {
     }
     if (result->Chosen && *result->Chosen == i)
       chosen = index;
+  }
+  if (near) {
+    // The curve the click was near; else ink there the search did not list.
+    const int nearest = NearestListedCurve(*near);
+    UpdateCurveList();
+    if (nearest >= 0)
+      ShowCurve(nearest);
+    else
+      TraceInkNear(*near);
+    return;
   }
   if (chosen < 0) {
     // Several comparable curves and nothing to choose by: the user picks.

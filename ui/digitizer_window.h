@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QRect>
 #include <array>
 #include <functional>
 #include <memory>
@@ -170,10 +171,17 @@ class DigitizerWindow : public QMainWindow {
   std::optional<std::vector<ReferencePoint>> ReadReferences(QString* problem) const;
   // Builds the calibration from the table, or shows why it cannot.
   bool Calibrate(bool quiet);
-  void RunTrace(std::optional<PixelPoint> start, std::optional<Rgb> color);
+  // Traces the curve through `start` or of `color`, or, with neither, finds
+  // every curve; `near` is a click whose curve is then shown.
+  void RunTrace(std::optional<PixelPoint> start, std::optional<Rgb> color,
+                std::optional<PixelPoint> near = std::nullopt);
+  // The curve of the list within a few screen pixels of a click, or -1.
+  int NearestListedCurve(PixelPoint click) const;
+  // Traces from the ink nearest a click, or says there is none.
+  void TraceInkNear(PixelPoint click);
   // A trace's curves into the list; `search` when the request named no
   // curve (every curve of the chart was looked for).
-  void Traced(DigitizeResult found, bool search);
+  void Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near);
   void ShowCurve(int index);
   void UpdateCurveList();
   void UpdateGuide();
@@ -203,6 +211,12 @@ class DigitizerWindow : public QMainWindow {
   std::vector<PixelPoint> trace_;
   std::vector<Row> tracedWith_;
   std::vector<ListedCurve> curves_;
+  // The reference table every curve was last looked for with.
+  std::vector<Row> searchedWith_;
+  // The scan of the image (or of the panel, where it lies), made by the
+  // first trace and handed to the next.
+  std::shared_ptr<const ChartScan> scan_;
+  QRect scanArea_;
   int shown_ = -1;  // index into curves_ of the curve shown
   struct SharedReader;
   std::shared_ptr<SharedReader> reader_;

@@ -148,7 +148,12 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
       << script.questions[1].text.toStdString();
   EXPECT_TRUE(script.questions[1].text.endsWith(
       "\nThe file gives no phase. Use the minimum phase of its levels?"));
-  EXPECT_FALSE(digitizer->isVisible());
+  // The chart's other curve (the red one) is still listed: the window stays
+  // for it.
+  EXPECT_TRUE(digitizer->isVisible());
+  EXPECT_EQ(digitizer->curveList()->count(), 2);
+  EXPECT_TRUE(digitizer->Guide().startsWith("Done: the curve was applied. 1 more found"))
+      << digitizer->Guide().toStdString();
   EXPECT_EQ((*window.editor().state().Graph)[150].Phase, 0.0);
 
   const EditorState& state = window.editor().state();
