@@ -13,6 +13,7 @@
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
 #include "digitize/label_reader.h"
+#include "digitize/tick_label.h"
 
 namespace trimscribe {
 
@@ -34,12 +35,6 @@ struct FoundAxes {
   std::vector<FoundLabel> Labels;
   double Degrees = 0;  // how far the page is turned, clockwise
 };
-
-// The value a tick label stands for: a number with an optional sign (a
-// hyphen, or the minus sign U+2212), decimal point, "k" for thousands and the
-// unit "Hz" or "dB"; a power of ten written "10^N". Nothing for any other
-// text.
-std::optional<double> ParseTickLabel(std::string_view text);
 
 // A straight line value = Slope·position + Offset through the pairs that
 // agree with it within the tolerance in position, chosen so the most pairs
