@@ -526,61 +526,11 @@ std::optional<double> NearestTick(const std::vector<double>& ticks, double middl
   return best;
 }
 
-std::optional<ScaleFit> FitScaleWithSign(const std::vector<ScalePair>& pairs, double tolerance,
-                                         int sign) {
-  std::optional<ScaleFit> best;
-  bool tied = false;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    for (std::size_t j = i + 1; j < pairs.size(); ++j) {
-      const double dp = pairs[j].Position - pairs[i].Position;
-      const double dv = pairs[j].Value - pairs[i].Value;
-      if (std::abs(dp) < 1 || dv == 0)
-        continue;
-      const double slope = dv / dp;
-      if (sign != 0 && (slope > 0) != (sign > 0))
-        continue;
-      const double offset = pairs[i].Value - slope * pairs[i].Position;
-      std::vector<std::size_t> agreeing;
-      for (std::size_t k = 0; k < pairs.size(); ++k)
-        if (std::abs(pairs[k].Position - (pairs[k].Value - offset) / slope) <= tolerance)
-          agreeing.push_back(k);
-      if (!best || agreeing.size() > best->Agreeing.size()) {
-        best = ScaleFit{slope, offset, agreeing};
-        tied = false;
-      } else if (agreeing.size() == best->Agreeing.size() && agreeing != best->Agreeing) {
-        tied = true;
-      }
-    }
-  }
-  if (!best || best->Agreeing.size() < 2 || tied)
-    return std::nullopt;
-  // Least squares of position on value over the agreeing pairs: the
-  // positions carry the error, the values are exact.
-  double n = 0, sv = 0, sp = 0, svv = 0, svp = 0;
-  for (const std::size_t k : best->Agreeing) {
-    const ScalePair& pair = pairs[k];
-    n += 1;
-    sv += pair.Value;
-    sp += pair.Position;
-    svv += pair.Value * pair.Value;
-    svp += pair.Value * pair.Position;
-  }
-  const double a = (n * svp - sv * sp) / (n * svv - sv * sv);
-  const double b = (sp - a * sv) / n;
-  best->Slope = 1 / a;
-  best->Offset = -b / a;
-  return best;
-}
-
 [[noreturn]] void Refuse(const std::string& why) {
   throw DigitizeError("Cannot find the axes: " + why);
 }
 
 }  // namespace
-
-std::optional<ScaleFit> FitScale(const std::vector<ScalePair>& pairs, double tolerance) {
-  return FitScaleWithSign(pairs, tolerance, 0);
-}
 
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
   if (image.Width < 16 || image.Height < 16)
@@ -679,7 +629,7 @@ FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
             bottomTicks, middle, std::max(0.6 * label.Where.Width(), double(label.Where.Height()))))
       linearFrequencies.push_back({*tick, *label.Value});
   }
-  const auto linear = FitScaleWithSign(linearFrequencies, kAgreePixels, +1);
+  const auto linear = FitScale(linearFrequencies, kAgreePixels, +1);
 
   if (linearFrequencies.empty() && levels.Pairs.empty())
     Refuse("no readable labels on either axis.");
@@ -688,13 +638,13 @@ FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
   if (levels.Pairs.empty())
     Refuse("labels on one axis only; the level axis has no readable labels.");
 
-  const auto frequencyFit = FitScaleWithSign(frequencies.Pairs, kAgreePixels, +1);
+  const auto frequencyFit = FitScale(frequencies.Pairs, kAgreePixels, +1);
   const std::size_t logAgree = frequencyFit ? frequencyFit->Agreeing.size() : 0;
   if (linear && linear->Agreeing.size() >= 3 && linear->Agreeing.size() > logAgree)
     Refuse("linear frequency axis; only a chart with a logarithmic frequency axis can be read.");
   if (!frequencyFit)
     Refuse("the frequency axis has fewer than two labels that agree on one logarithmic scale.");
-  const auto levelFit = FitScaleWithSign(levels.Pairs, kAgreePixels, -1);
+  const auto levelFit = FitScale(levels.Pairs, kAgreePixels, -1);
   if (!levelFit)
     Refuse("the level axis has fewer than two labels that agree on one linear scale.");
 
