@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "digitize/connection_fit.h"
 #include "digitize/pipeline.h"
 #include "digitize/tracer.h"
+#include "model/connection_fit.h"
 #include "model/interpolation.h"
 #include "render/image_loader.h"
 #include "tests/support/drawn_chart.h"
@@ -63,9 +63,9 @@ void BM_DigitizeChart4000x3000(benchmark::State& state) {
   std::size_t points = 0;
   for (auto _ : state) {
     const DigitizeResult result = DigitizeChart(
-        scan.image, {scan.chart.References(), color, kDefaultTolerance, std::nullopt});
-    points = result.Trace.size();
-    benchmark::DoNotOptimize(result.Trace.data());
+        scan.image, {scan.chart.References(), color, kDefaultTolerance, std::nullopt, {}});
+    points = result.ChosenCurve() != nullptr ? result.ChosenCurve()->Trace.size() : 0;
+    benchmark::DoNotOptimize(result.Curves.data());
   }
   state.SetLabel(std::string(color ? "colour given, " : "colour searched, ") +
                  std::to_string(points) + " points");
@@ -124,10 +124,10 @@ void BM_DigitizeChart12500x8000(benchmark::State& state) {
   const RgbaImage image = LoadChartPixels(poster.path);
   std::size_t points = 0;
   for (auto _ : state) {
-    const DigitizeResult result =
-        DigitizeChart(image, {poster.references, std::nullopt, kDefaultTolerance, std::nullopt});
-    points = result.Trace.size();
-    benchmark::DoNotOptimize(result.Trace.data());
+    const DigitizeResult result = DigitizeChart(
+        image, {poster.references, std::nullopt, kDefaultTolerance, std::nullopt, {}});
+    points = result.ChosenCurve() != nullptr ? result.ChosenCurve()->Trace.size() : 0;
+    benchmark::DoNotOptimize(result.Curves.data());
   }
   state.SetLabel(std::to_string(points) + " points");
 }

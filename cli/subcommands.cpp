@@ -25,7 +25,6 @@
 #include "digitize/messages.h"
 #include "digitize/pipeline.h"
 #include "digitize/tesseract_reader.h"
-#include "digitize/tracer.h"
 #include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
@@ -350,7 +349,7 @@ int Digitize(Session& s) {
   // toolkit's fonts to draw their text.
   const auto toolkit = StartImageToolkit();
   const std::string& input = s.InputFile();
-  std::vector<TracePoint> trace;
+  std::vector<LevelPoint> trace;
   try {
     const RgbaImage image = LoadChartPixels(input);
     if (autoAxes) {
@@ -375,21 +374,24 @@ int Digitize(Session& s) {
         std::cout << error.what() << '\n';
       }
     }
-    DigitizeResult result = DigitizeChart(image, {references, color, tolerance, start});
+    DigitizeResult result = DigitizeChart(image, {references, color, tolerance, start, {}});
+    const FoundCurve& curve = *result.ChosenCurve();
     // A trace over a small part of the plot is most likely the wrong line (a
     // frame, a label) or a curve lost half-way: never written unasked.
-    if (result.Partial() && arguments.options.count("--partial") == 0) {
-      throw DigitizeError(PartialTraceText(result) +
+    if (curve.Verdict == CurveVerdict::Partial && arguments.options.count("--partial") == 0) {
+      throw DigitizeError(PartialTraceText(curve, result) +
                           ": give the curve's colour with --color or a point on it with --start");
     }
     std::string others;
-    for (const CurveColorChoice& other : result.OtherColors)
-      others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
+    for (const FoundCurve& other : result.Curves) {
+      if (&other != &curve)
+        others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
+    }
     if (!others.empty())
       others += ")";
-    std::cout << "Curve colour: " << HexColor(result.Color) << others << '\n';
-    std::cout << "Traced " << CoverageText(result) << '\n';
-    trace = std::move(result.Trace);
+    std::cout << "Curve colour: " << HexColor(curve.Color) << others << '\n';
+    std::cout << "Traced " << CoverageText(curve, result) << '\n';
+    trace = LevelPoints(curve.Trace);
   } catch (const DigitizeError& refusal) {
     throw DigitizeError(AboutImage(input, refusal.what()));
   } catch (const std::bad_alloc&) {

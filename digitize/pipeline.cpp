@@ -5,38 +5,11 @@
 #include <cmath>
 
 #include "digitize/digitize_error.h"
+#include "digitize/plot_area.h"
+#include "digitize/tracer.h"
 #include "model/units.h"
 
 namespace trimscribe {
-
-bool DigitizeResult::Partial() const {
-  if (Trace.empty() || !(PlottedHigh > PlottedLow) || !(PlottedLow > 0))
-    return true;
-  const double covered = std::log10(CoveredHigh / CoveredLow);
-  const double plotted = std::log10(PlottedHigh / PlottedLow);
-  return covered < 0.5 * plotted;
-}
-
-std::vector<TracePoint> SortAndMerge(std::vector<TracePoint> trace) {
-  std::erase_if(trace, [](const TracePoint& point) {
-    return !(point.Frequency > 0) || !std::isfinite(point.Frequency) || !std::isfinite(point.Level);
-  });
-  std::stable_sort(trace.begin(), trace.end(), [](const TracePoint& a, const TracePoint& b) {
-    return a.Frequency < b.Frequency;
-  });
-  std::vector<TracePoint> merged;
-  int count = 1;
-  for (const TracePoint& point : trace) {
-    if (!merged.empty() && merged.back().Frequency == point.Frequency) {
-      ++count;
-      merged.back().Level += (point.Level - merged.back().Level) / count;
-      continue;
-    }
-    count = 1;
-    merged.push_back(point);
-  }
-  return merged;
-}
 
 namespace {
 
@@ -64,14 +37,62 @@ std::string Rounded(double frequency, bool edge = false) {
 
 }  // namespace
 
-std::string CoverageText(const DigitizeResult& result) {
-  return Rounded(result.CoveredLow) + "\u2013" + Rounded(result.CoveredHigh) + " Hz of " +
+std::string CoverageText(const FoundCurve& curve, const DigitizeResult& result) {
+  return Rounded(curve.Low) + "\u2013" + Rounded(curve.High) + " Hz of " +
          Rounded(result.PlottedLow, true) + "\u2013" + Rounded(result.PlottedHigh, true) + " Hz";
 }
 
+double PlotShare(const FoundCurve& curve, const DigitizeResult& result) {
+  if (curve.Trace.empty() || !(result.PlottedHigh > result.PlottedLow) ||
+      !(result.PlottedLow > 0) || !(curve.Low > 0) || !(curve.High >= curve.Low))
+    return 0;
+  return std::log10(curve.High / curve.Low) / std::log10(result.PlottedHigh / result.PlottedLow);
+}
+
+bool CoversLittle(const FoundCurve& curve, const DigitizeResult& result) {
+  return PlotShare(curve, result) < 0.5;
+}
+
+std::string RangeText(double low, double high) {
+  return Rounded(low) + "\u2013" + Rounded(high) + " Hz";
+}
+
+std::string CurveSummary(const FoundCurve& curve) {
+  return HexColor(curve.Color) + (curve.Style == CurveStyle::Dashed ? " dashed, " : " solid, ") +
+         RangeText(curve.Low, curve.High) + ", support " +
+         std::to_string(std::lround(curve.Support * 100)) + " %";
+}
+
+std::string CurveFileStem(const FoundCurve& curve) {
+  return HexColor(curve.Color) + (curve.Style == CurveStyle::Dashed ? "-dashed" : "-solid");
+}
+
+std::vector<LevelPoint> LevelPoints(const std::vector<TracePoint>& trace) {
+  std::vector<LevelPoint> points;
+  points.reserve(trace.size());
+  for (const TracePoint& point : trace)
+    points.push_back({point.Frequency, point.Level, 0});
+  return points;
+}
+
+void ChooseCurve(DigitizeResult& result, const DigitizeRequest&) {
+  result.Chosen.reset();
+  if (!result.Curves.empty())
+    result.Chosen = 0;
+}
+
 DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& request) {
+  return DigitizeChart(std::make_shared<const ChartScan>(ScanChart(image)), request);
+}
+
+DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scan,
+                             const DigitizeRequest& request) {
+  const RgbaImage& image = scan->Page;
   const AxisCalibration calibration(request.References);
   DigitizeResult result;
+  result.Scan = scan;
+  result.Calibration = calibration;
+  PixelRect area;
   const ChartInks inks = FindInks(image);
   const StraightLines lines(image, inks.Paper);
 
@@ -89,7 +110,7 @@ DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& requ
   const auto whole = [](double value) { return static_cast<int>(std::lround(value)); };
   const PixelRect span{whole(left), whole(top), whole(right), whole(bottom)};
   if (const auto frame = FindPlotArea(lines, span)) {
-    result.Area = *frame;
+    area = *frame;
     const double middle = (frame->Top + frame->Bottom) / 2.0;
     const double a = calibration.FrequencyAt({frame->Left - 0.5, middle});
     const double b = calibration.FrequencyAt({frame->Right + 0.5, middle});
@@ -98,34 +119,51 @@ DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& requ
   } else {
     const double marginX = std::max(8.0, 0.05 * (right - left));
     const double marginY = std::max(8.0, 0.05 * (bottom - top));
-    result.Area = {whole(left - marginX), whole(top - marginY), whole(right + marginX),
-                   whole(bottom + marginY)};
+    area = {whole(left - marginX), whole(top - marginY), whole(right + marginX),
+            whole(bottom + marginY)};
     result.PlottedLow = lowest;
     result.PlottedHigh = highest;
   }
-  result.Area.Left = std::max(result.Area.Left, 0);
-  result.Area.Top = std::max(result.Area.Top, 0);
-  result.Area.Right = std::min(result.Area.Right, image.Width - 1);
-  result.Area.Bottom = std::min(result.Area.Bottom, image.Height - 1);
+  area.Left = std::max(area.Left, 0);
+  area.Top = std::max(area.Top, 0);
+  area.Right = std::min(area.Right, image.Width - 1);
+  area.Bottom = std::min(area.Bottom, image.Height - 1);
 
+  std::vector<Rgb> colors;
   if (request.Color) {
-    result.Color = *request.Color;
+    colors.push_back(*request.Color);
   } else if (request.Start) {
-    result.Color = PickColor(image, *request.Start);
+    colors.push_back(PickColor(image, *request.Start));
   } else {
-    const auto choices = RankCurveColors(image, inks, lines, result.Area);
+    const auto choices = RankCurveColors(image, inks, lines, area);
     if (choices.empty())
       throw DigitizeError(kNoCurveColor);
-    result.Color = choices.front().Color;
-    result.ColorFound = true;
-    result.OtherColors.assign(choices.begin() + 1, choices.end());
+    for (const CurveColorChoice& choice : choices)
+      colors.push_back(choice.Color);
   }
-  TraceSettings settings{result.Color, request.Tolerance, request.Start, result.Area, &lines};
-  result.Trace = SortAndMerge(TraceCurve(image, calibration, settings));
-  if (!result.Trace.empty()) {
-    result.CoveredLow = result.Trace.front().Frequency;
-    result.CoveredHigh = result.Trace.back().Frequency;
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    FoundCurve curve;
+    curve.Color = colors[i];
+    TraceSettings settings{curve.Color, request.Tolerance, request.Start, area, &lines};
+    try {
+      curve.Trace = SortAndMerge(TraceCurve(image, calibration, settings));
+    } catch (const DigitizeError&) {
+      if (i == 0)
+        throw;
+      continue;
+    }
+    if (!curve.Trace.empty()) {
+      curve.Low = curve.Trace.front().Frequency;
+      curve.High = curve.Trace.back().Frequency;
+    }
+    curve.Support = 1;
+    if (CoversLittle(curve, result)) {
+      curve.Verdict = CurveVerdict::Partial;
+      curve.Message = "The trace covers only " + CoverageText(curve, result);
+    }
+    result.Curves.push_back(std::move(curve));
   }
+  ChooseCurve(result, request);
   return result;
 }
 

@@ -6,23 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "digitize/geometry.h"
 #include "digitize/image.h"
 
 namespace trimscribe {
-
-// Whole pixels, edges included.
-struct PixelRect {
-  int Left = 0;
-  int Top = 0;
-  int Right = -1;
-  int Bottom = -1;
-  bool Contains(double x, double y) const {
-    return x >= Left - 0.5 && x <= Right + 0.5 && y >= Top - 0.5 && y <= Bottom + 0.5;
-  }
-  int Width() const { return Right - Left + 1; }
-  int Height() const { return Bottom - Top + 1; }
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
 
 // The pixels that lie on long runs of ink (anything that is not the paper)
 // along a row or down a column: a fifth of the image's width or height at

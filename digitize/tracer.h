@@ -12,13 +12,6 @@
 
 namespace trimscribe {
 
-struct TracePoint {
-  double X = 0;  // pixels
-  double Y = 0;
-  double Frequency = 0;  // Hz
-  double Level = 0;      // dB
-};
-
 struct TraceSettings {
   Rgb Color;
   double Tolerance = kDefaultTolerance;

@@ -268,7 +268,7 @@ void TMain::DigitizeChartImage() {
   try {
     digitizer_ = std::make_unique<DigitizerWindow>(
         LoadChartImage(*path), *path, *dialogs_, editor_.separators(),
-        [this](const std::vector<TracePoint>& trace) {
+        [this](const std::vector<LevelPoint>& trace) {
           bool applied = false;
           RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
           return applied;

@@ -63,10 +63,10 @@ TEST_F(DigitizeCli, WritesWhatApplyMakes) {
     EXPECT_NE(result.out.find("Traced "), std::string::npos) << result.out;
 
     const RgbaImage image = ToRgbaImage(LoadChartImage(Path("chart.png")));
-    DigitizeRequest request{chart.References(), std::nullopt, kDefaultTolerance, std::nullopt};
+    DigitizeRequest request{chart.References(), std::nullopt, kDefaultTolerance, std::nullopt, {}};
     if (*color != '\0')
       request.Color = ParseHexColor("1946C8");
-    const auto trace = DigitizeChart(image, request).Trace;
+    const auto trace = LevelPoints(DigitizeChart(image, request).ChosenCurve()->Trace);
     EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.editor.SampleRateCommand(44100);
                 f.host.answers = {minimum};
