@@ -308,6 +308,50 @@ std::string PointOption(const ReferencePoint& point) {
   return text;
 }
 
+// The axes found, with their evidence: the reference points in --point
+// syntax with each one's residual, and per axis the witnesses' agreement.
+void PrintFoundAxes(const FoundAxes& found, bool given) {
+  std::cout << (given ? "Reference points found (the given ones are used):\n"
+                      : "Reference points found:\n");
+  for (std::size_t i = 0; i < found.Points.size(); ++i) {
+    std::cout << "  " << PointOption(found.Points[i]);
+    if (i < found.Residuals.size()) {
+      char residual[48];
+      std::snprintf(residual, sizeof residual, "  (residual %.2f px)", found.Residuals[i]);
+      std::cout << residual;
+    }
+    std::cout << '\n';
+  }
+  for (const std::string& line : AxesEvidence(found))
+    std::cout << line << '\n';
+  if (!found.PhaseRefusal.empty())
+    std::cout << "The phase axis is not used: " << found.PhaseRefusal << '\n';
+}
+
+// The level trace with the phase of curve `number` of the list, read on the
+// chart's phase axis.
+std::vector<LevelPoint> PhaseFromCurve(const std::vector<LevelPoint>& levels,
+                                       const DigitizeResult& result, const FoundCurve& level,
+                                       int number, const std::optional<FoundAxes>& found) {
+  if (!found || !found->Phase) {
+    const std::string why = found && !found->PhaseRefusal.empty()
+                                ? found->PhaseRefusal
+                                : "no phase axis in degrees was found beside the frame.";
+    throw DigitizeError("The phase curve cannot be read: " + why);
+  }
+  if (number < 1 || static_cast<std::size_t>(number) > result.Curves.size())
+    throw DigitizeError("There is no curve " + std::to_string(number) + ": the chart has " +
+                        std::to_string(result.Curves.size()) + " curves found.");
+  const FoundCurve& phase = result.Curves[static_cast<std::size_t>(number) - 1];
+  if (&phase == &level)
+    throw DigitizeError("Curve " + std::to_string(number) +
+                        " is the curve read as the level: give the phase curve's number.");
+  if (phase.Verdict != CurveVerdict::Done)
+    throw DigitizeError("The phase curve (" + std::to_string(number) +
+                        ") cannot be stood behind: " + phase.Message);
+  return WithPhaseOf(levels, phase.Trace, *found->Phase);
+}
+
 int Digitize(Session& s) {
   const Arguments& arguments = s.arguments;
   std::vector<ReferencePoint> references;
@@ -342,6 +386,12 @@ int Digitize(Session& s) {
       throw UsageError{"--start takes X,Y, a pixel on the curve, for example 412,230; not " + text};
     start = PixelPoint{*x, *y};
   }
+  std::optional<int> phaseCurve;
+  if (arguments.options.count("--phase-curve") != 0) {
+    if (!autoAxes)
+      throw UsageError{"--phase-curve needs --auto-axes: the phase axis is read from its labels"};
+    phaseCurve = WholeNumber("--phase-curve", s.Option("--phase-curve"));
+  }
   if (auto failed = s.CreateWithRate(Rate(arguments)))
     return *failed;
 
@@ -352,21 +402,20 @@ int Digitize(Session& s) {
   std::vector<LevelPoint> trace;
   try {
     const RgbaImage image = LoadChartPixels(input);
+    std::optional<FoundAxes> found;
     if (autoAxes) {
       const bool given = !references.empty();
       try {
         TesseractReader reader;
-        const FoundAxes found = FindAxes(image, reader);
-        std::cout << (given ? "Reference points found (the given ones are used):\n"
-                            : "Reference points found:\n");
+        found = FindAxes(image, reader);
+        PrintFoundAxes(*found, given);
         // The points are used as printed, so a rerun with them gives the
         // same file.
-        for (const ReferencePoint& point : found.Points) {
-          const std::string option = PointOption(point);
-          std::cout << "  " << option << '\n';
-          if (!given)
+        if (!given)
+          for (const ReferencePoint& point : found->Points) {
+            const std::string option = PointOption(point);
             references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
-        }
+          }
       } catch (const DigitizeError& error) {
         // With points given, the search is only for comparison.
         if (!given)
@@ -392,6 +441,10 @@ int Digitize(Session& s) {
     std::cout << "Curve colour: " << HexColor(curve.Color) << others << '\n';
     std::cout << "Traced " << CoverageText(curve, result) << '\n';
     trace = LevelPoints(curve.Trace);
+    if (phaseCurve) {
+      trace = PhaseFromCurve(trace, result, curve, *phaseCurve, found);
+      std::cout << "Phase: curve " << *phaseCurve << " read on the phase axis\n";
+    }
   } catch (const DigitizeError& refusal) {
     throw DigitizeError(AboutImage(input, refusal.what()));
   } catch (const std::bad_alloc&) {
@@ -399,7 +452,7 @@ int Digitize(Session& s) {
   }
   s.reading = input;
   s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
-  const Outcome applied = s.editor.ApplyTrace(trace);
+  const Outcome applied = s.editor.ApplyTrace(trace, phaseCurve.has_value());
   if (auto failed = s.Failed(applied))
     return *failed;
   s.reading.clear();
@@ -543,14 +596,16 @@ const std::vector<CommandLine> kSubcommands = {
      .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
                  OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
                  Optional("--tolerance", "T"), Optional("--partial"), Optional("--rate", "R"),
-                 Optional("--minimum-phase")},
+                 Optional("--minimum-phase"), Optional("--phase-curve", "N")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
                "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
                "and prints the points it used (given", "points win); the curve of --color, else",
                "the one through --start, else the colour", "that draws most like a curve;",
                "tolerance 0 to " + std::to_string(kMaxTolerance) + " (100); --partial:",
-               "accept a trace over less than half the", "plot's frequencies"},
+               "accept a trace over less than half the",
+               "plot's frequencies; --phase-curve:", "curve N of the list is the phase, read",
+               "on the axis in degrees (with", "--auto-axes)"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "digitize/axes_upright.h"
 #include "digitize/digitize_error.h"
 #include "digitize/label_boxes.h"
 #include "digitize/label_strip.h"
+#include "model/curve_tools.h"
 
 namespace trimscribe {
 
@@ -490,6 +492,75 @@ FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
     Refuse("the axes found do not make a map of the chart.");
   }
   return found;
+}
+
+std::vector<std::string> AxesEvidence(const FoundAxes& axes) {
+  static const char* const kSides[4] = {"top", "right", "bottom", "left"};
+  std::vector<std::string> lines;
+  for (const FoundAxis& axis : axes.Axes) {
+    const char* name = axis.Axis == ChartAxis::Frequency ? "Frequency"
+                       : axis.Axis == ChartAxis::Level   ? "Level"
+                                                         : "Phase";
+    std::string line = std::string(name) + " axis (" + kSides[static_cast<int>(axis.Side)] + "): ";
+    const AxisVerdict& v = axis.Verdict;
+    if (v.Disagreement[0] && v.Disagreement[1]) {
+      char text[96];
+      std::snprintf(text, sizeof text, " %s within %.2f px at the frame's ends",
+                    v.Agreed ? "agree" : "do not agree",
+                    std::max(*v.Disagreement[0], *v.Disagreement[1]));
+      line += v.Witnesses + text;
+    } else {
+      line += v.Witnesses;
+    }
+    int used = 0, read = 0;
+    std::string outvoted;
+    for (const FoundLabel& label : axes.Labels) {
+      if (label.Axis != axis.Axis || label.Side != axis.Side)
+        continue;
+      ++read;
+      used += label.Used ? 1 : 0;
+      if (!label.Used)
+        outvoted += (outvoted.empty() ? "" : ", ") + ("\"" + label.Text + "\"");
+    }
+    line += "; " + std::to_string(used) + " of " + std::to_string(read) + " labels used";
+    if (!outvoted.empty())
+      line += ", outvoted: " + outvoted;
+    if (!v.Agreed)
+      line += "; not used: " + v.Refusal;
+    lines.push_back(line + ".");
+  }
+  return lines;
+}
+
+std::vector<LevelPoint> WithPhaseOf(std::vector<LevelPoint> levels,
+                                    const std::vector<TracePoint>& phaseCurve,
+                                    const PhaseScale& phase) {
+  std::vector<LevelPoint> read;
+  for (const TracePoint& point : phaseCurve)
+    if (point.Frequency > 0 && std::isfinite(point.Frequency))
+      read.push_back({point.Frequency, phase.DegreesAt({point.X, point.Y}), 0});
+  read = SortAndMerge(std::move(read));
+  // Each point the whole turns that bring it nearest the last one kept; a
+  // point still far from it lies on the vertical line of a printed wrap.
+  std::vector<LevelPoint> unwrapped;
+  for (const LevelPoint& point : read) {
+    if (unwrapped.empty()) {
+      unwrapped.push_back(point);
+      continue;
+    }
+    const double last = unwrapped.back().Level;
+    const double turns = std::nearbyint((last - point.Level) / 360);
+    const double degrees = point.Level + 360 * turns;
+    if (std::abs(degrees - last) > 90)
+      continue;
+    unwrapped.push_back({point.Frequency, degrees, 0});
+  }
+  if (unwrapped.size() < 2)
+    throw DigitizeError(
+        "The phase curve is too short to read: it needs points at two frequencies.");
+  for (LevelPoint& point : levels)
+    point.Phase = LevelAt(unwrapped, point.Frequency);
+  return levels;
 }
 
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {

@@ -19,6 +19,7 @@
 #include "digitize/projective.h"
 #include "digitize/scan.h"
 #include "digitize/tick_label.h"
+#include "model/interpolation.h"
 
 namespace trimscribe {
 
@@ -75,6 +76,21 @@ struct FoundAxes {
   std::string PhaseRefusal;
   double Degrees = 0;  // how far the page is turned, clockwise
 };
+
+// One line per axis for the user: which side, which witnesses carried it and
+// how closely they agree, how many labels were used and which outvoted.
+// "Frequency axis (bottom): labels and the grid's decades agree within
+// 0.12 px at the frame's ends; 5 of 5 labels used."
+std::vector<std::string> AxesEvidence(const FoundAxes& axes);
+
+// The level trace with each point's phase read off a phase curve of the
+// chart through the phase axis: the printed curve unwrapped across its ±180°
+// steps (the points on a step's vertical line left out), then taken at the
+// level trace's frequencies, straight over ln f, its end values held. Throws
+// DigitizeError when the phase curve has fewer than two points left.
+std::vector<LevelPoint> WithPhaseOf(std::vector<LevelPoint> levels,
+                                    const std::vector<TracePoint>& phaseCurve,
+                                    const PhaseScale& phase);
 
 // Throws DigitizeError with the reason when the axes cannot be found or
 // trusted: no frame, no readable labels, labels on one axis only, a linear
