@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -282,6 +283,7 @@ struct CaseRun {
   double Error = 0;            // the largest dB off, where a curve was written
   double At = 0;               // and its frequency
   std::optional<double> Axis;  // px, with --auto-axes
+  double Seconds = 0;          // the tool's run, wall clock
 };
 
 std::string Quote(const std::string& word) {
@@ -300,7 +302,10 @@ CaseRun RunCase(const Case& c, const std::string& mode, const fs::path& dir) {
   const Curve& target = c.Target();
   const std::string tag = c.Name + "." + mode;
   const fs::path out = dir / (tag + ".MCM"), log = dir / (tag + ".out"), err = dir / (tag + ".err");
-  std::string command = "env LC_ALL=C '" TRIMSCRIBE_CLI "' digitize " + Quote(kSet / c.Image);
+  // One thread for the text recognition: the runs go side by side already,
+  // and Tesseract's own threads on a busy machine make each many times slower.
+  std::string command =
+      "env LC_ALL=C OMP_THREAD_LIMIT=1 '" TRIMSCRIBE_CLI "' digitize " + Quote(kSet / c.Image);
   char word[160];
   if (mode != "auto")
     for (const Point& p : c.Points) {
@@ -317,7 +322,9 @@ CaseRun RunCase(const Case& c, const std::string& mode, const fs::path& dir) {
     command += word;
   }
   command += " -o " + Quote(out) + " >" + Quote(log) + " 2>" + Quote(err);
+  const auto began = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
+  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const std::string stdoutText = Slurp(log), stderrText = Slurp(err);
   const bool written = fs::exists(out);
@@ -379,14 +386,16 @@ bool Meets(const std::string& outcome, const std::string& expect) {
   return outcome == "refused";
 }
 
-TEST(ChartSet, EveryCaseReadsWithinItsToleranceOrIsRefusedAndNoneIsWrong) {
+// Runs every case of the set in `modes` that its truth names, prints the
+// table and the counts, and gives the number of runs that fail.
+int RunTheSet(const std::vector<std::string>& modes) {
   std::vector<Case> cases;
   for (const std::string& name : Manifest())
     cases.push_back(ReadCase(name));
-  ASSERT_FALSE(cases.empty());
+  EXPECT_FALSE(cases.empty());
   std::vector<std::pair<const Case*, std::string>> jobs;
   for (const Case& c : cases)
-    for (const char* mode : {"color", "found", "start", "auto"})
+    for (const std::string& mode : modes)
       if (c.Expect.count(mode))
         jobs.emplace_back(&c, mode);
 
@@ -407,8 +416,9 @@ TEST(ChartSet, EveryCaseReadsWithinItsToleranceOrIsRefusedAndNoneIsWrong) {
   std::set<std::pair<std::string, std::string>> seen;
   std::map<std::string, std::array<int, 3>> totals;  // mode: reads, refused, wrong
   int wrong = 0, failures = 0;
-  std::printf("\n%-28s %-6s %-7s %-8s %-10s %-8s %s\n", "case", "mode", "expect", "outcome",
-              "max dB off", "axis px", "note");
+  double seconds = 0;
+  std::printf("\n%-28s %-6s %-7s %-8s %-11s %-7s %-5s %s\n", "case", "mode", "expect", "outcome",
+              "max dB off", "axis px", "s", "note");
   for (const CaseRun& run : runs) {
     seen.insert({run.Case, run.Mode});
     auto& total = totals[run.Mode];
@@ -435,12 +445,13 @@ TEST(ChartSet, EveryCaseReadsWithinItsToleranceOrIsRefusedAndNoneIsWrong) {
       std::snprintf(error, sizeof error, "%.2f@%.0f", run.Error, run.At);
     if (run.Axis)
       std::snprintf(axis, sizeof axis, "%.1f", *run.Axis);
-    std::printf("%-28s %-6s %-7s %-8s %-10s %-8s %s %s\n", run.Case.c_str(), run.Mode.c_str(),
-                run.Expect.c_str(), run.Outcome.c_str(), error, axis, note.c_str(),
-                run.Detail.c_str());
+    seconds += run.Seconds;
+    std::printf("%-28s %-6s %-7s %-8s %-11s %-7s %-5.1f %s %s\n", run.Case.c_str(),
+                run.Mode.c_str(), run.Expect.c_str(), run.Outcome.c_str(), error, axis, run.Seconds,
+                note.c_str(), run.Detail.c_str());
   }
   for (const auto& [key, outcome] : known)
-    if (!seen.count(key)) {
+    if (std::find(modes.begin(), modes.end(), key.second) != modes.end() && !seen.count(key)) {
       ++failures;
       std::printf("FAIL: known_failures.txt lists %s %s, which the set does not run\n",
                   key.first.c_str(), key.second.c_str());
@@ -448,10 +459,20 @@ TEST(ChartSet, EveryCaseReadsWithinItsToleranceOrIsRefusedAndNoneIsWrong) {
   std::printf("\n%-6s %6s %8s %14s\n", "mode", "reads", "refused", "wrong, exit 0");
   for (const auto& [mode, total] : totals)
     std::printf("%-6s %6d %8d %14d\n", mode.c_str(), total[0], total[1], total[2]);
-  std::printf("\nWrong results with exit 0 over the whole set: %d (%zu runs, %zu cases)\n", wrong,
-              runs.size(), cases.size());
+  std::printf("\nWrong results with exit 0: %d (%zu runs over %zu cases, %.0f s of runs)\n", wrong,
+              runs.size(), cases.size(), seconds);
   std::fflush(stdout);
-  EXPECT_EQ(failures, 0) << "see the table above";
+  return failures;
+}
+
+TEST(ChartSet, EveryCaseReadsWithinItsToleranceOrIsRefusedAndNoneIsWrong) {
+  EXPECT_EQ(RunTheSet({"color", "found", "start"}), 0) << "see the table above";
+}
+
+// With --auto-axes: the axes found put the frame's corners within a pixel of
+// the true scale (2 px on photos), and the curve reads within its tolerance.
+TEST(ChartSet, AxisCasesFoundByThemselvesAgreeWithTheTrueScaleOrAreRefused) {
+  EXPECT_EQ(RunTheSet({"auto"}), 0) << "see the table above";
 }
 
 }  // namespace

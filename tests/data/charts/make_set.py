@@ -96,7 +96,7 @@ def base(name, program, **spec):
     spec.setdefault("frange", (20, 20000))
     spec.setdefault("lrange", (-10, 10))
     spec.setdefault("xticks", STANDARD_X)
-    spec.setdefault("yticks", levels(range(-10, 11, 2)))
+    spec.setdefault("yticks", (list(range(-10, 11, 2)), None))
     spec["name"] = name
     spec["program"] = program
     return spec
@@ -221,6 +221,133 @@ def cases():
                     page_lines=["Measurement microphone, serial 7033921",
                                 "Free-field response at 0\u00b0, 23 \u00b0C, 1013 hPa"]),
         scan(turn=0.4, blur=1.0, quality=88), "scan", reads)
+    # More programs: R and Grace certificates, dashed, turned, photographed.
+    add(certificate("cert_R", "R", size=(900, 560), margins=(80, 40, 55, 75)), screen, "screen",
+        reads)
+    add(certificate("cert_grace_turn025", "Grace", size=(1600, 1000), scale=2),
+        scan(turn=0.25, quality=90), "scan", reads)
+    add(certificate("dashed_grace", "Grace", legend=True,
+                    curves=[curve("0deg", full, response(full), "000000", label="0 deg",
+                                  target=True, start=250),
+                            curve("90deg", full, response90(full), "000000", "dashed",
+                                  label="90 deg")]),
+        screen, "screen", same_ink)
+    add(certificate("hidden90_R", "R", legend="lower left",
+                    curves=[curve("90deg", full, response90(full), "e41a1c", label="90°",
+                                  target=True, start=7500),
+                            curve("0deg", full, response(full), "000000", label="0°")]),
+        screen, "screen", several)
+    add(certificate("labelbox_R_turn1", "R", size=(1600, 1000), scale=2,
+                    box=(70, response(np.array([70.0]))[0], "Free field 0°")),
+        scan(turn=-1.0, quality=88), "scan", reads)
+    add(certificate("photo_R_tilt3", "R", size=(1600, 1000), scale=2),
+        photo(3, yaw=1.0, roll=0.5, scale=0.75, quality=88), "photo", reads)
+    add(certificate("photo_grace_tilt8", "Grace", size=(1600, 1000), scale=2),
+        photo(8, yaw=3.0, roll=2.0, scale=0.75, quality=80), "photo", reads)
+    add(base("blur_R", "R", size=(1600, 1000), scale=2,
+             curves=[curve("response", full, response(full), "d95f02", target=True)]),
+        scan(blur=2.0, quality=90), "scan", reads)
+    add(base("jpeg80_grace", "Grace",
+             curves=[curve("response", full, gentle(full), "1b9e77", target=True)]),
+        scan(blur=0, quality=80, noise=2), "scan", reads)
+    add(certificate("small600_R", "R", size=(600, 375), margins=(55, 20, 35, 50), font=8,
+                    title="Free-field response"),
+        screen, "screen", reads)
+    # A flat stretch two pixels above a grid line on a 600 px chart (0.15 dB
+    # at its 14 px to the dB).
+    flat = np.where((full > 100) & (full < 3000), 0.15,
+                    0.15 + 2.5 * np.sin(np.clip(np.log10(full / 3000), -1, 1) * 2.0)
+                    * np.where(full < 100, -np.log10(full / 100) / 0.7, 1))
+    add(base("small600_flat_matplotlib", "matplotlib", size=(600, 375),
+             margins=(60, 25, 40, 55), font=8, grid="b0b0b0",
+             curves=[curve("response", full, flat, "1f77b4", target=True)]),
+        screen, "screen", reads)
+    # Reference points inside the chart, at 200 Hz and 5 kHz, on a turned scan.
+    inner = [(200, 4), (5000, 4), (5000, -6), (200, -6)]
+    add(certificate("inner_points_gnuplot_turn05", "gnuplot", size=(1600, 1000), scale=2,
+                    points=inner),
+        scan(turn=0.5, quality=88), "scan", reads)
+    # A peak that runs off the top of the frame: no reading can stand behind
+    # the levels there, so the only right answer is a refusal.
+    peak = response(full) + 9 * np.exp(-((np.log10(full) - 3.95) / 0.1) ** 2)
+    add(base("offscale_matplotlib", "matplotlib", grid="cccccc",
+             curves=[curve("response", full, peak, "1f77b4", target=True)]),
+        screen, "screen", dict(color="refuses", found="refuses", start="refuses"))
+    # Tinted paper, scanned.
+    add(certificate("tinted_grace_turn05", "Grace", size=(1600, 1000), scale=2),
+        lambda chain: (chain.tint((246, 236, 200)), scan(turn=0.5, quality=85)(chain))[1],
+        "scan", reads)
+    return out
+
+
+def axis_cases():
+    """The axes' labels as charts print them, each case read with --auto-axes too."""
+    full = sweep(20, 20000)
+    out = []
+
+    def add(spec, path, kind, expect=None):
+        spec["path"] = path
+        spec["kind"] = kind
+        spec["expect"] = expect or dict(color="reads", found="reads", start="reads",
+                                        auto="reads")
+        spec["tolerance"] = 0.5 if kind == "photo" else 0.3
+        out.append(spec)
+
+    big = dict(size=(1600, 1000), scale=2)
+    add(base("axes_k_R", "R", grid="c0c0c0", **big,
+             curves=[curve("response", full, response(full), "1946c8", target=True)]),
+        screen, "screen")
+    add(base("axes_decimal_grace", "Grace", grid="c0c0c0", xticks=DECADE_X, **big,
+             curves=[curve("response", full, gentle(full), "1946c8", target=True)]),
+        screen, "screen")
+    add(certificate("axes_sup_matplotlib", "matplotlib", xlabels="sup", **big), screen, "screen")
+    add(certificate("axes_sup_gnuplot", "gnuplot", xlabels="sup", enhanced=True, **big,
+                    title="Free-field response"),
+        scan(turn=0.3, quality=90), "scan")
+    add(base("axes_khz_matplotlib", "matplotlib", grid="c0c0c0", **big,
+             xticks=([20, 100, 1000, 10000, 20000], ["20 Hz", "100 Hz", "1 kHz", "10 kHz",
+                                                     "20 kHz"]),
+             curves=[curve("response", full, response(full), "000000", target=True)]),
+        screen, "screen")
+    add(certificate("axes_db_gnuplot", "gnuplot", **big,
+                    yticks=(list(range(-10, 11, 5)),
+                            ["−10 dB", "−5 dB", "0 dB", "+5 dB", "+10 dB"])),
+        screen, "screen")
+    add(base("axes_hyphen_db_R", "R", grid="c0c0c0", **big,
+             yticks=(list(range(-10, 11, 5)), ["-10dB", "-5dB", "0dB", "5dB", "10dB"]),
+             curves=[curve("response", full, gentle(full), "7570b3", target=True)]),
+        screen, "screen")
+    low = sweep(10, 40, 200)
+    add(base("axes_zoom_R", "R", frange=(10, 40), lrange=(-8, 2), grid="c0c0c0", **big,
+             xticks=([10, 20, 30, 40], ["10", "20", "30", "40"]),
+             yticks=(list(range(-8, 3, 2)), None),
+             curves=[curve("response", low, 0.4 - 7 / (1 + (low / 13) ** 2)
+                           + 0.5 * np.sin(6 * np.log10(low)), "1946c8", target=True,
+                           start=25)]),
+        screen, "screen")
+    add(certificate("axes_plus_grace", "Grace", lrange=(-6, 4), **big,
+                    yticks=(list(range(-6, 5, 2)), ["-6", "-4", "-2", "0", "+2", "+4"]),
+                    curves=[curve("response", full, 0.6 * response(full) + 0.3, "000000",
+                                  target=True)]),
+        screen, "screen")
+    add(base("axes_phase_matplotlib", "matplotlib", grid="c0c0c0", size=(1600, 1000), scale=2,
+             margins=(80, 80, 50, 75), phase=dict(range=(-180, 180),
+                                                  ticks=list(range(-180, 181, 90))),
+             curves=[curve("response", full, response(full), "1f77b4", target=True),
+                     curve("phase", full, response(full), "d62728", "dashed", axis="phase",
+                           phase=phase_curve(full))]),
+        screen, "screen", dict(color="reads", found="either", start="reads", auto="reads"))
+    # One chart scanned at 150, 300 and 600 dpi (10 x 6 inches).
+    for dpi in (150, 300, 600):
+        add(certificate("scan%d_matplotlib" % dpi, "matplotlib", size=(6000, 3600), dpi=600,
+                        scale=6, margins=(90, 40, 60, 80)),
+            scan(turn=0.2, scale=dpi / 600, blur=0.7, quality=85, noise=2), "scan")
+    add(certificate("scan_blur_turn1_gnuplot", "gnuplot", size=(2400, 1500), scale=3),
+        scan(turn=1.0, blur=2.2, quality=80, noise=2), "scan")
+    add(certificate("scan_gray_light_R", "R", size=(2400, 1500), scale=3),
+        scan(turn=0.5, blur=1.0, light=0.45, gray=True, quality=85, noise=2), "scan")
+    add(certificate("photo_axes_matplotlib", "matplotlib", size=(2400, 1500), scale=3),
+        photo(5, yaw=-2.0, roll=1.0, scale=0.6, quality=85), "photo")
     return out
 
 
@@ -268,12 +395,33 @@ def make(spec):
             lines.append("%.7g %.6f" % (f, v))
     with open(os.path.join(OUT, spec["name"] + ".truth"), "w") as out:
         out.write("\n".join(lines) + "\n")
-    print("%-28s %s %dx%d" % (spec["name"], image, chain.size[0], chain.size[1]))
+    print("%-28s %s %dx%d, ink under the truth at %d %% of the curve"
+          % (spec["name"], image, chain.size[0], chain.size[1], 100 * ink_share(chain, final, spec)))
+
+
+def ink_share(chain, final, spec):
+    """The share of points along the target curve where the saved image is
+    darker within a pixel of the truth than the paper beside it: a check on
+    the truth, low only where a box or another curve covers the curve."""
+    gray = chain.image.mean(axis=2)
+    target = next(c for c in spec["curves"] if c["target"])
+    lo = max(spec["frange"][0], target["f"][0])
+    hi = min(spec["frange"][1], target["f"][-1])
+    hits = 0
+    frequencies = np.geomspace(lo * 1.02, hi / 1.02, 200)
+    for f in frequencies:
+        v = float(np.interp(math.log10(f), np.log10(target["f"]), target["db"]))
+        x, y = final(f, v)
+        i, j = int(round(y)), int(round(x))
+        near = gray[i - 1:i + 2, j - 1:j + 2].min()
+        paper = np.percentile(gray[i - 12:i + 13, j - 12:j + 13], 75)
+        hits += near < paper - 40
+    return hits / len(frequencies)
 
 
 def main(names):
     os.makedirs(OUT, exist_ok=True)
-    everything = cases()
+    everything = cases() + axis_cases()
     for spec in everything:
         if not names or spec["name"] in names:
             make(spec)

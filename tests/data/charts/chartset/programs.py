@@ -75,6 +75,19 @@ def check_map(rgb, pixel_map, spec):
     return found
 
 
+def check_range(spec, ranges):
+    """Stops when the program did not keep the axis ranges it was given."""
+    want = list(spec["frange"]) + list(spec["lrange"])
+    if any(abs(a - b) > 1e-6 * max(1, abs(b)) for a, b in zip(ranges, want)):
+        raise RuntimeError("%s: drawn over %s, not %s" % (spec["name"], ranges, want))
+
+
+def plain_texts(ticks):
+    """The tick labels as given, or as the program prints a number itself."""
+    values, texts = ticks
+    return values, texts if texts is not None else ["%g" % v for v in values]
+
+
 def data_file(folder, curve, index):
     path = os.path.join(folder, "curve%d.dat" % index)
     with open(path, "w") as out:
@@ -123,9 +136,9 @@ def matplotlib_chart(spec):
         ax.xaxis.set_major_formatter(ticker.FixedFormatter(texts))
     ax.xaxis.set_minor_locator(ticker.LogLocator(base=10, subs=np.arange(2, 10)))
     ax.xaxis.set_minor_formatter(ticker.NullFormatter())
-    if "yticks" in spec:
-        ticks, texts = spec["yticks"]
-        ax.yaxis.set_major_locator(ticker.FixedLocator(ticks))
+    ticks, texts = spec["yticks"]
+    ax.yaxis.set_major_locator(ticker.FixedLocator(ticks))
+    if texts is not None:
         ax.yaxis.set_major_formatter(ticker.FixedFormatter(texts))
     points = scale * 100 / dpi
     ax.tick_params(labelsize=font, width=0.8 * points, length=3.5 * points)
@@ -172,6 +185,7 @@ def matplotlib_chart(spec):
         for i, line in enumerate(spec.get("page_lines", [])):
             fig.text(left / width, 1 - (0.55 + 0.12 * i) * top / height, line, fontsize=font)
     fig.canvas.draw()
+    check_range(spec, list(ax.get_xlim()) + list(ax.get_ylim()))
     canvas_w, canvas_h = fig.canvas.get_width_height()
     assert (canvas_w, canvas_h) == (width, height), (canvas_w, canvas_h)
 
@@ -229,8 +243,11 @@ def gnuplot_chart(spec):
             lines.append('set title "%s"' % gnuplot_text(spec["title"]))
         xlabels = spec.get("xlabels", "plain")
         if xlabels == "sup":
-            lines.append('set format x "10^{%L}"')
-            lines.append("set xtics 10")
+            # Decades as 10 with the exponent raised (enhanced text).
+            decades = range(int(math.ceil(math.log10(spec["frange"][0]))),
+                            int(math.floor(math.log10(spec["frange"][1]))) + 1)
+            lines.append("set xtics (%s)" % ", ".join('"10^{%d}" %g' % (d, 10 ** d)
+                                                      for d in decades))
         else:
             ticks, texts = spec["xticks"]
             lines.append("set xtics (%s)" % ", ".join('"%s" %g' % (gnuplot_text(t), v)
@@ -240,12 +257,9 @@ def gnuplot_chart(spec):
         minor = [m * 10 ** d for d in range(int(math.floor(low)), int(math.ceil(high)) + 1)
                  for m in range(2, 10) if spec["frange"][0] < m * 10 ** d < spec["frange"][1]]
         lines.append("set xtics add (%s)" % ", ".join('"" %g 1' % v for v in minor))
-        if "yticks" in spec:
-            ticks, texts = spec["yticks"]
-            lines.append("set ytics (%s)" % ", ".join('"%s" %g' % (gnuplot_text(t), v)
-                                                      for v, t in zip(ticks, texts)))
-        if spec.get("minus") == "unicode":
-            lines.append('set minussign')
+        ticks, texts = plain_texts(spec["yticks"])
+        lines.append("set ytics (%s)" % ", ".join('"%s" %g' % (gnuplot_text(t), v)
+                                                  for v, t in zip(ticks, texts)))
         if grid:
             lines.append('set grid xtics mxtics ytics lt 1 lc rgb "#%s" lw 1, lt 1 lc rgb "#%s" '
                          'lw 0.6' % (grid, spec.get("minor", grid)))
@@ -267,10 +281,12 @@ def gnuplot_chart(spec):
                          % (path, curve["color"], curve["width"], dash, title))
         lines.append("plot " + ", ".join(plots))
         lines.append('set print "%s"' % bounds)
-        lines.append("print GPVAL_TERM_XMIN, GPVAL_TERM_XMAX, GPVAL_TERM_YMIN, GPVAL_TERM_YMAX")
+        lines.append("print GPVAL_TERM_XMIN, GPVAL_TERM_XMAX, GPVAL_TERM_YMIN, GPVAL_TERM_YMAX, "
+                     "GPVAL_X_MIN, GPVAL_X_MAX, GPVAL_Y_MIN, GPVAL_Y_MAX")
         script = "\n".join(lines) + "\n"
         subprocess.run(["gnuplot"], input=script, text=True, check=True)
-        xmin, xmax, ymin, ymax = (float(v) for v in open(bounds).read().split())
+        xmin, xmax, ymin, ymax, *ranges = (float(v) for v in open(bounds).read().split())
+        check_range(spec, ranges)
         rgb = np.asarray(Image.open(out).convert("RGB"))
     # GPVAL_TERM_* are in pixels from the bottom-left pixel's centre.
     pixel_map = Map.through(xmin, xmax, (height - 1) - ymin, (height - 1) - ymax, spec)
@@ -278,3 +294,208 @@ def gnuplot_chart(spec):
 
 
 RENDERERS = {"matplotlib": matplotlib_chart, "gnuplot": gnuplot_chart}
+
+
+# ---------------------------------------------------------------- R
+
+def r_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def r_labels(texts, superscript):
+    if superscript:
+        return "parse(text=c(%s))" % ", ".join(r_string(t) for t in texts)
+    return "c(%s)" % ", ".join(r_string(t) for t in texts)
+
+
+def r_chart(spec):
+    width, height = spec["size"]
+    dpi = spec.get("dpi", 100)
+    scale = spec.get("scale", 1)
+    left, right, top, bottom = (m * scale for m in spec["margins"])
+    lwd = 96 / dpi  # R's line width 1 is 1/96 inch
+    cex = spec.get("font", 10) * scale * 100 / dpi / 12
+    grid = spec.get("grid", "b0b0b0")
+    lo, hi = spec["frange"]
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "chart.png")
+        bounds = os.path.join(folder, "bounds.txt")
+        lines = [
+            'png(%s, width=%d, height=%d, units="px", res=%d, type="cairo", family="%s")'
+            % (r_string(out), width, height, dpi, FONT),
+            "par(mai=c(%g, %g, %g, %g) / %d, xaxs='i', yaxs='i', cex=%g, lend='butt')"
+            % (bottom, left, top, right, dpi, cex),
+            "plot.new()",
+            "plot.window(xlim=c(%g, %g), ylim=c(%g, %g), log='x')" % (lo, hi, *spec["lrange"]),
+        ]
+        decades = range(int(math.floor(math.log10(lo))), int(math.ceil(math.log10(hi))) + 1)
+        minor = [m * 10 ** d for d in decades for m in range(1, 10) if lo < m * 10 ** d < hi]
+        ticks, texts = spec["xticks"]
+        yticks, ytexts = plain_texts(spec["yticks"])
+        if grid:
+            lines.append("abline(v=c(%s), col='#%s', lwd=%g)"
+                         % (", ".join("%g" % v for v in minor), spec.get("minor", grid),
+                            0.7 * scale * lwd))
+            lines.append("abline(v=c(%s), h=c(%s), col='#%s', lwd=%g)"
+                         % (", ".join("%g" % v for v in ticks),
+                            ", ".join("%g" % v for v in yticks), grid, 1.0 * scale * lwd))
+        for i, curve in enumerate(spec["curves"]):
+            path = data_file(folder, curve, i)
+            lines.append("d <- read.table(%s)" % r_string(path))
+            lines.append("lines(d$V1, d$V2, col='#%s', lwd=%g, lty=%d)"
+                         % (curve["color"], curve["width"] * scale * lwd,
+                            2 if curve["style"] == "dashed" else 1))
+        if spec.get("box"):
+            f, v, text = spec["box"]
+            lines.append("w <- strwidth(%s) * 1.15; h <- strheight(%s) * 2.2" %
+                         (r_string(text), r_string(text)))
+                # strwidth is in user units of log10(f) on a log axis.
+            lines.append("rect(%g / 10^(w/2), %g - h/2, %g * 10^(w/2), %g + h/2, col='white', "
+                         "border='black', lwd=%g)" % (f, v, f, v, scale * lwd))
+            lines.append("text(%g, %g, %s)" % (f, v, r_string(text)))
+        if spec.get("legend"):
+            where = spec["legend"].replace("lower ", "bottom").replace("upper ", "top")
+            named = [c for c in spec["curves"] if c.get("label")]
+            lines.append("legend('%s', legend=c(%s), col=c(%s), lty=c(%s), lwd=%g, bg='white', "
+                         "inset=0.02)"
+                         % (where, ", ".join(r_string(c["label"]) for c in named),
+                            ", ".join("'#%s'" % c["color"] for c in named),
+                            ", ".join("2" if c["style"] == "dashed" else "1" for c in named),
+                            1.5 * scale * lwd))
+        lines.append("box(col='#%s', lwd=%g)" % (spec.get("frame", "000000"),
+                                                 spec.get("frame_width", 1.2) * scale * lwd))
+        sup = spec.get("xlabels") == "sup"
+        lines.append("axis(1, at=c(%s), labels=%s, lwd=0, lwd.ticks=%g)"
+                     % (", ".join("%g" % v for v in ticks), r_labels(texts, sup), scale * lwd))
+        lines.append("axis(1, at=c(%s), labels=FALSE, tcl=-0.25, lwd=0, lwd.ticks=%g)"
+                     % (", ".join("%g" % v for v in minor), scale * lwd))
+        lines.append("axis(2, at=c(%s), labels=%s, las=1, lwd=0, lwd.ticks=%g)"
+                     % (", ".join("%g" % v for v in yticks), r_labels(ytexts, False),
+                        scale * lwd))
+        lines.append("title(main=%s, xlab=%s, ylab=%s)"
+                     % (r_string(spec.get("title", "")),
+                        r_string(spec.get("xtitle", "Frequency (Hz)")),
+                        r_string(spec.get("ytitle", "Level (dB)"))))
+        lines.append("cat(grconvertX(c(%g, %g), 'user', 'device'), grconvertY(c(%g, %g), "
+                     "'user', 'device'), 10^par('usr')[1:2], par('usr')[3:4], file=%s)"
+                     % (lo, hi, *spec["lrange"], r_string(bounds)))
+        lines.append("invisible(dev.off())")
+        subprocess.run(["Rscript", "-"], input="\n".join(lines) + "\n", text=True, check=True)
+        x_lo, x_hi, y_lo, y_hi, *ranges = (float(v) for v in open(bounds).read().split())
+        check_range(spec, ranges)
+        rgb = np.asarray(Image.open(out).convert("RGB"))
+    # Device coordinates count from the image's top-left corner, not the
+    # first pixel's centre.
+    return rgb, Map.through(x_lo - 0.5, x_hi - 0.5, y_lo - 0.5, y_hi - 0.5, spec)
+
+
+# ---------------------------------------------------------------- Grace
+
+def grace_text(text):
+    return '"%s"' % text.replace('"', "'")
+
+
+def grace_chart(spec):
+    width, height = spec["size"]
+    scale = spec.get("scale", 1)
+    left, right, top, bottom = (m * scale for m in spec["margins"])
+    side = min(width, height)
+    grid = spec.get("grid", "b0b0b0")
+    lo, hi = spec["frange"]
+    dlo, dhi = spec["lrange"]
+
+    def rgb_of(hex_colour):
+        return tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
+
+    # Grace's sizes are relative to the page; 1.0 is its default text.
+    char = spec.get("font", 10) * scale / 10 * 500 / side * 0.85
+    lines = [
+        "page size %d, %d" % (width, height),
+        "default font 4",
+        'map color 16 to (%d, %d, %d), "grid"' % rgb_of(grid or "ffffff"),
+        'map color 17 to (%d, %d, %d), "minor"' % rgb_of(spec.get("minor", grid or "ffffff")),
+        'map color 18 to (%d, %d, %d), "frame"' % rgb_of(spec.get("frame", "000000")),
+    ]
+    for i, curve in enumerate(spec["curves"]):
+        lines.append('map color %d to (%d, %d, %d), "c%d"' % ((20 + i,) + rgb_of(curve["color"])
+                                                              + (i,)))
+    lines += [
+        "with g0",
+        "world %g, %g, %g, %g" % (lo, dlo, hi, dhi),
+        # The viewport in units of the page's shorter side; Grace places it
+        # on whole pixels.
+        "view %.9f, %.9f, %.9f, %.9f" % (left / side, bottom / side, (width - right) / side,
+                                         (height - top) / side),
+        "xaxes scale Logarithmic",
+        "frame color 18",
+        "frame linewidth %g" % (spec.get("frame_width", 1.2) * scale),
+        "xaxis label %s" % grace_text(spec.get("xtitle", "Frequency (Hz)")),
+        "yaxis label %s" % grace_text(spec.get("ytitle", "Level (dB)")),
+        "xaxis label char size %g" % char,
+        "yaxis label char size %g" % char,
+        "xaxis ticklabel char size %g" % char,
+        "yaxis ticklabel char size %g" % char,
+    ]
+    if spec.get("title"):
+        lines += ["title %s" % grace_text(spec["title"]), "title size %g" % (char * 1.1)]
+    decades = range(int(math.floor(math.log10(lo))), int(math.ceil(math.log10(hi))) + 1)
+    minor = [m * 10 ** d for d in decades for m in range(1, 10) if lo < m * 10 ** d < hi]
+    ticks, texts = spec["xticks"]
+    minor = [v for v in minor if not any(abs(v / t - 1) < 1e-9 for t in ticks)]
+    marks = sorted([(v, t) for v, t in zip(ticks, texts)] + [(v, None) for v in minor])
+    lines += ["xaxis tick spec type both", "xaxis tick spec %d" % len(marks)]
+    for i, (v, text) in enumerate(marks):
+        if text is None:
+            lines.append("xaxis tick minor %d, %.9g" % (i, v))
+        else:
+            lines.append("xaxis tick major %d, %.9g" % (i, v))
+            lines.append("xaxis ticklabel %d, %s" % (i, grace_text(text)))
+    yticks, ytexts = plain_texts(spec["yticks"])
+    lines += ["yaxis tick spec type both", "yaxis tick spec %d" % len(yticks)]
+    for i, (v, text) in enumerate(zip(yticks, ytexts)):
+        lines.append("yaxis tick major %d, %.9g" % (i, v))
+        lines.append("yaxis ticklabel %d, %s" % (i, grace_text(text)))
+    for axis in ("xaxis", "yaxis"):
+        lines.append("%s tick major size %g" % (axis, 0.6 * scale))
+        lines.append("%s tick minor size %g" % (axis, 0.35 * scale))
+        if grid:
+            lines += ["%s tick major grid on" % axis, "%s tick minor grid on" % axis,
+                      "%s tick major color 16" % axis, "%s tick minor color 17" % axis]
+    for i, curve in enumerate(spec["curves"]):
+        lines += ["s%d line color %d" % (i, 20 + i),
+                  "s%d line linewidth %g" % (i, curve["width"] * scale),
+                  "s%d line linestyle %d" % (i, 3 if curve["style"] == "dashed" else 1)]
+        if curve.get("label"):
+            lines.append("s%d legend %s" % (i, grace_text(curve["label"])))
+    if spec.get("legend"):
+        lines += ["legend on", "legend loctype view", "legend box color 1",
+                  "legend %.4f, %.4f" % ((left + 15 * scale) / side,
+                                         (bottom + 60 * scale) / side),
+                  "legend char size %g" % char]
+    else:
+        lines.append("legend off")
+    if spec.get("box"):
+        f, v, text = spec["box"]
+        lines += ["with box", "box on", "box loctype world", "box g0",
+                  "box %.6g, %.6g, %.6g, %.6g" % (f / 1.9, v - 0.9, f * 1.9, v + 0.9),
+                  "box linewidth %g" % scale, "box color 1", "box fill color 0",
+                  "box fill pattern 1", "box def",
+                  "with string", "string on", "string loctype world", "string g0",
+                  "string %.6g, %.6g" % (f / 1.7, v - 0.35), "string char size %g" % char,
+                  "string def %s" % grace_text(text)]
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "chart.png")
+        params = os.path.join(folder, "chart.par")
+        with open(params, "w") as handle:
+            handle.write("\n".join(lines) + "\n")
+        files = [data_file(folder, c, i) for i, c in enumerate(spec["curves"])]
+        subprocess.run(["gracebat", "-nosafe", "-autoscale", "none", "-hardcopy", "-hdevice",
+                        "PNG", "-param", params, "-printfile", out] + files, check=True)
+        rgb = np.asarray(Image.open(out).convert("RGB"))
+    x = (lambda v: v * side)
+    y = (lambda v: height - v * side)
+    return rgb, Map.through(x(left / side), x((width - right) / side), y(bottom / side),
+                            y((height - top) / side), spec)
+
+
+RENDERERS.update({"R": r_chart, "Grace": grace_chart})
