@@ -127,6 +127,7 @@ struct SideReading {
   std::vector<double> Positions;       // of each label's tick along the side
   std::vector<double> Lines;           // marks along the side, ascending
   std::vector<PixelPoint> LinePixels;  // the same in image pixels
+  std::vector<bool> LineIsGrid;        // runs across the plot to the far side
   int Readable = 0;
 };
 
@@ -141,18 +142,23 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
 
   // The side's marks, leaving out the frame's own corners.
   const PlotFrame& frame = *scan.Frame;
-  std::vector<std::pair<double, PixelPoint>> marks;
+  struct Placed {
+    double Along;
+    const SideMark* Mark;
+  };
+  std::vector<Placed> marks;
   for (const SideMark& mark : frame.Marks[static_cast<std::size_t>(side)]) {
     const PlanePoint at = upright.Frame(mark.Where);
     const double along = horizontal ? at.X : at.Y;
     if (along > 1.5 && along < length - 1.5)
-      marks.emplace_back(along, mark.Where);
+      marks.push_back({along, &mark});
   }
   std::sort(marks.begin(), marks.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [along, where] : marks) {
-    reading.Lines.push_back(along);
-    reading.LinePixels.push_back(where);
+            [](const Placed& a, const Placed& b) { return a.Along < b.Along; });
+  for (const Placed& placed : marks) {
+    reading.Lines.push_back(placed.Along);
+    reading.LinePixels.push_back(placed.Mark->Where);
+    reading.LineIsGrid.push_back(placed.Mark->Grid);
   }
 
   // Labels beyond the side, level with its extent.
@@ -220,7 +226,8 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
 
 // The side's readings as one axis's testimony.
 AxisTestimony Testimony(const SideReading& side, const Upright& upright, ChartAxis axis,
-                        double tolerance, std::vector<std::size_t>* pairLabels) {
+                        double tolerance, std::vector<std::size_t>* pairLabels,
+                        bool ticksOnly = false) {
   AxisTestimony testimony;
   testimony.Name = axis == ChartAxis::Frequency ? "frequency"
                    : axis == ChartAxis::Level   ? "level"
@@ -230,7 +237,11 @@ AxisTestimony Testimony(const SideReading& side, const Upright& upright, ChartAx
   testimony.Vertical = !HorizontalSide(side.Side);
   testimony.Ends[0] = 0;
   testimony.Ends[1] = testimony.Vertical ? upright.Height : upright.Width;
-  testimony.Lines = side.Lines;
+  // A second scale's grid lines are the first scale's: only its own ticks
+  // witness it.
+  for (std::size_t i = 0; i < side.Lines.size(); ++i)
+    if (!ticksOnly || !side.LineIsGrid[i])
+      testimony.Lines.push_back(side.Lines[i]);
   testimony.Tolerance = tolerance;
   for (std::size_t i = 0; i < side.Boxes.size(); ++i) {
     const auto& value = side.Values[i];
@@ -308,7 +319,20 @@ FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
     }
     const bool inside = box.Left > 0.5 && box.Right < upright.Width - 0.5 && box.Top > 0.5 &&
                         box.Bottom < upright.Height - 0.5;
-    if (!inside)
+    // Marks that touch a side are its ticks, not print: labels stand clear.
+    const auto reach = [&](FrameSide side) {
+      return scan.Frame->LineWidth[static_cast<std::size_t>(side)] / 2 + 1.5;
+    };
+    const bool alongX = box.Right >= 0 && box.Left <= upright.Width;
+    const bool alongY = box.Bottom >= 0 && box.Top <= upright.Height;
+    const bool touches =
+        (alongX && box.Top <= upright.Height + reach(FrameSide::Bottom) &&
+         box.Bottom >= upright.Height - reach(FrameSide::Bottom)) ||
+        (alongX && box.Top <= reach(FrameSide::Top) && box.Bottom >= -reach(FrameSide::Top)) ||
+        (alongY && box.Left <= reach(FrameSide::Left) && box.Right >= -reach(FrameSide::Left)) ||
+        (alongY && box.Left <= upright.Width + reach(FrameSide::Right) &&
+         box.Right >= upright.Width - reach(FrameSide::Right));
+    if (!inside && !touches)
       glyphs.push_back(box);
   }
   const std::vector<LabelBox> labels = GroupLabels(glyphs);
@@ -412,14 +436,17 @@ FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
     Weighed w;
     w.Side = &side;
     w.Axis = axis;
-    w.Testimony = Testimony(side, upright, axis, tolerance, &w.PairLabels);
+    w.Testimony =
+        Testimony(side, upright, axis, tolerance, &w.PairLabels, axis == ChartAxis::Phase);
     w.Verdict = WeighAxis(w.Testimony);
     FoundAxis shown;
     shown.Axis = axis;
     shown.Side = side.Side;
     shown.Verdict = w.Verdict;
-    shown.Lines = side.LinePixels;
-    shown.OnPattern.assign(side.Lines.size(), false);
+    for (std::size_t i = 0; i < side.Lines.size(); ++i)
+      if (axis != ChartAxis::Phase || !side.LineIsGrid[i])
+        shown.Lines.push_back(side.LinePixels[i]);
+    shown.OnPattern.assign(shown.Lines.size(), false);
     if (w.Verdict.Pattern)
       for (const std::size_t k : w.Verdict.Pattern->Explained)
         shown.OnPattern[k] = true;

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "digitize/digitize_error.h"
+#include "digitize/label_strip.h"
 #include "digitize/tracer.h"
 
 namespace trimscribe {
@@ -28,8 +29,6 @@ constexpr double kLongLine = 0.4;
 constexpr double kAgreePixels = 1.5;
 // Turns of the page that are looked for, in degrees either way.
 constexpr double kMostDegrees = 5;
-// Labels are read at about this height of their digits, in pixels.
-constexpr double kReadHeight = 36;
 
 // How dark each pixel prints, 0 for the paper to 1 for black. Strongly
 // coloured pixels count as paper: frames, grids and labels are black or
@@ -377,24 +376,19 @@ std::vector<std::pair<int, int>> Split(int from, int to, int gap, Inked inked) {
   return parts;
 }
 
-// A box of the page cut out as grey print on white, scaled so its print is
-// about the height the reader reads best, with a white border.
+// A box of the page cut out as grey print on white, one page pixel a pixel,
+// then scaled so its print is the height the reader reads best (down for a
+// big scan, up for a small chart), with a white border.
 GrayImage Cut(const Page& page, const InkMap& ink, const Box& box, int printHeight) {
-  const double scale = std::clamp(kReadHeight / std::max(1, printHeight), 1.0, 8.0);
-  const int pad = 12;
-  const int width = static_cast<int>(std::ceil(box.Width() * scale)) + 2 * pad;
-  const int height = static_cast<int>(std::ceil(box.Height() * scale)) + 2 * pad;
-  GrayImage cut(width, height);
-  for (int y = pad; y < height - pad; ++y) {
-    for (int x = pad; x < width - pad; ++x) {
-      const double u = box.U0 - 0.5 + (x - pad + 0.5) / scale;
-      const double v = box.V0 - 0.5 + (y - pad + 0.5) / scale;
-      const PixelPoint p = page.Image(u, v);
+  GrayImage cut(std::max(1, box.Width()), std::max(1, box.Height()));
+  for (int y = 0; y < cut.Height; ++y) {
+    for (int x = 0; x < cut.Width; ++x) {
+      const PixelPoint p = page.Image(box.U0 + x, box.V0 + y);
       const float d = ink.Sample(p.X, p.Y);
       cut.At(x, y) = static_cast<std::uint8_t>(std::lround(255 * (1 - d)));
     }
   }
-  return cut;
+  return ScaleForReading(cut, ReadingScale(printHeight), 12);
 }
 
 struct Label {

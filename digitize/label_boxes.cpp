@@ -25,9 +25,46 @@ bool IsRaised(const GlyphBox& glyph, double baseline, double digitHeight) {
   return glyph.Bottom < baseline - 0.3 * digitHeight && glyph.Height() < 0.8 * digitHeight;
 }
 
+// Pieces of one character put back together: a scan that took a line out
+// where it crossed a character (a "1" cut by a tick beside it) leaves the
+// character in pieces one above the other, each shorter than a character,
+// together no taller than one. Whole characters are never joined this way,
+// so labels stacked in a column stay apart however close.
+std::vector<GlyphBox> JoinPieces(std::vector<GlyphBox> glyphs) {
+  if (glyphs.size() < 3)
+    return glyphs;
+  std::vector<double> heights;
+  for (const GlyphBox& glyph : glyphs)
+    heights.push_back(glyph.Height());
+  std::nth_element(heights.begin(),
+                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                   heights.end());
+  const double character = heights[heights.size() / 2];
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < glyphs.size() && !joined; ++i) {
+      for (std::size_t j = i + 1; j < glyphs.size() && !joined; ++j) {
+        const GlyphBox& a = glyphs[i];
+        const GlyphBox& b = glyphs[j];
+        const GlyphBox both = Union(a, b);
+        const double across = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+        if (a.Height() < 0.8 * character && b.Height() < 0.8 * character &&
+            across >= 0.5 * std::min(a.Width(), b.Width()) && both.Height() <= 1.2 * character &&
+            VerticalOverlap(a, b) < 0) {
+          glyphs[i] = both;
+          glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+        }
+      }
+    }
+  }
+  return glyphs;
+}
+
 }  // namespace
 
-std::vector<LabelBox> GroupLabels(const std::vector<GlyphBox>& glyphs, double gapShare) {
+std::vector<LabelBox> GroupLabels(const std::vector<GlyphBox>& pieces, double gapShare) {
+  const std::vector<GlyphBox> glyphs = JoinPieces(pieces);
   std::vector<std::size_t> order(glyphs.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
@@ -109,9 +146,22 @@ std::vector<LabelBox> LabelStrip(const std::vector<LabelBox>& labels, double edg
       return outward > 0 ? label.Bounds.Top - edge : edge - label.Bounds.Bottom;
     return outward > 0 ? label.Bounds.Left - edge : edge - label.Bounds.Right;
   };
+  // The nearest label of about the labels' common height: a speck or a
+  // stray mark nearer the side is no line of labels.
+  std::vector<double> heights;
+  for (const LabelBox& label : labels)
+    if (distance(label) > -1)
+      heights.push_back(label.DigitHeight);
+  if (heights.empty())
+    return {};
+  std::nth_element(heights.begin(),
+                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                   heights.end());
+  const double common = heights[heights.size() / 2];
   const LabelBox* nearest = nullptr;
   for (const LabelBox& label : labels)
-    if (distance(label) > -1 && (!nearest || distance(label) < distance(*nearest)))
+    if (distance(label) > -1 && label.DigitHeight >= 0.6 * common &&
+        (!nearest || distance(label) < distance(*nearest)))
       nearest = &label;
   std::vector<LabelBox> strip;
   if (!nearest)

@@ -34,9 +34,10 @@ struct LabelBox {
 };
 
 // Labels from character boxes, left to right within a line, lines top to
-// bottom. Two characters belong to one label when they overlap in height and
-// the gap between them is below `gapShare` of the taller one's height (a
-// space inside "1 kHz" is less, the gap between two labels more).
+// bottom. Pieces of one character (cut apart where a line was taken out)
+// are joined first, so the indices below are of the joined boxes. Two characters belong to one
+// label when they overlap in height and the gap between them is below `gapShare` of the taller
+// one's height (a space inside "1 kHz" is less, the gap between two labels more).
 std::vector<LabelBox> GroupLabels(const std::vector<GlyphBox>& glyphs, double gapShare = 0.8);
 
 // The label strip beside one side of the frame: the first line (bottom, top)
