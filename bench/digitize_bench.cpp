@@ -21,6 +21,7 @@ namespace {
 struct Scan {
   testing::DrawnChart chart{{.Width = 4000, .Height = 3000, .Degrees = 1.5, .Noise = 12}};
   RgbaImage image = ToRgbaImage(chart.Draw());
+  ChartScan scan = ScanChart(image);
   AxisCalibration calibration{chart.References()};
 };
 
@@ -33,9 +34,8 @@ void BM_TraceCurve4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::size_t points = 0;
   for (auto _ : state) {
-    const auto trace =
-        TraceCurve(scan.image, scan.calibration,
-                   {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr});
+    const auto trace = TraceCurve(scan.scan, scan.calibration,
+                                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, true});
     points = trace.size();
     benchmark::DoNotOptimize(trace.data());
   }
@@ -78,8 +78,8 @@ void BM_TraceToConnections(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::vector<LevelPoint> points;
   for (const TracePoint& point :
-       TraceCurve(scan.image, scan.calibration,
-                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr}))
+       TraceCurve(scan.scan, scan.calibration,
+                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, true}))
     points.push_back({point.Frequency, point.Level, 0});
   for (auto _ : state) {
     const auto curve = CurveOnGrid(points, 48000, false);

@@ -6,6 +6,7 @@
 #include "cli/subcommands.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -308,24 +309,124 @@ std::string PointOption(const ReferencePoint& point) {
   return text;
 }
 
+// What the digitize subcommand was asked to do.
+struct DigitizeOptions {
+  DigitizeRequest Request;
+  bool AutoAxes = false;
+  bool Partial = false;
+  bool All = false;
+  bool MinimumPhase = false;
+  // The number of the curve that is the correction's phase, read on the
+  // chart's phase axis.
+  std::optional<int> PhaseCurve;
+};
+
+DigitizeOptions ReadDigitizeOptions(const Session& s) {
+  const Arguments& arguments = s.arguments;
+  DigitizeOptions options;
+  DigitizeRequest& request = options.Request;
+  for (const std::string& point : arguments.All("--point"))
+    request.References.push_back(ReferenceOption(point));
+  options.AutoAxes = arguments.Has("--auto-axes");
+  options.Partial = arguments.Has("--partial");
+  options.All = arguments.Has("--all");
+  options.MinimumPhase = arguments.Has("--minimum-phase");
+  if (!options.AutoAxes && request.References.size() < 3)
+    throw UsageError{"digitize needs three --point options at least, or --auto-axes"};
+  if (arguments.Has("--color")) {
+    request.Color = ParseHexColor(s.Option("--color"));
+    if (!request.Color)
+      throw UsageError{"--color takes RRGGBB, six hexadecimal digits"};
+  }
+  if (arguments.Has("--tolerance")) {
+    const auto given = ReadNumber<double>(s.Option("--tolerance"));
+    if (!given || !(*given >= 0) || *given > kMaxTolerance) {
+      throw UsageError{"--tolerance takes a number from 0 to " + std::to_string(kMaxTolerance)};
+    }
+    request.Tolerance = *given;
+  }
+  if (arguments.Has("--start")) {
+    const std::string text = s.Option("--start");
+    const auto comma = text.find(',');
+    const auto x = ReadNumber<double>(std::string_view(text).substr(0, comma));
+    const auto y = comma == std::string::npos
+                       ? std::nullopt
+                       : ReadNumber<double>(std::string_view(text).substr(comma + 1));
+    if (!x || !y)
+      throw UsageError{"--start takes X,Y, a pixel on the curve, for example 412,230; not " + text};
+    request.Start = PixelPoint{*x, *y};
+  }
+  if (arguments.Has("--curve")) {
+    const auto n = ReadNumber<int>(s.Option("--curve"));
+    if (!n || *n < 1)
+      throw UsageError{"--curve takes the number of a curve in the list, 1 or more"};
+    request.Curve = *n;
+  }
+  const int choices = (request.Color ? 1 : 0) + (request.Start ? 1 : 0) + (request.Curve ? 1 : 0) +
+                      (options.All ? 1 : 0);
+  if (choices > 1)
+    throw UsageError{"digitize takes one of --color, --start, --curve and --all"};
+  if (arguments.Has("--phase-curve")) {
+    const auto n = ReadNumber<int>(s.Option("--phase-curve"));
+    if (!n || *n < 1)
+      throw UsageError{"--phase-curve takes the number of a curve in the list, 1 or more"};
+    if (!options.AutoAxes)
+      throw UsageError{"--phase-curve needs --auto-axes: the phase axis is read from its labels"};
+    if (options.All)
+      throw UsageError{"--phase-curve gives the phase of one curve, not of --all"};
+    options.PhaseCurve = *n;
+  }
+  return options;
+}
+
 // The axes found, with their evidence: the reference points in --point
 // syntax with each one's residual, and per axis the witnesses' agreement.
 void PrintFoundAxes(const FoundAxes& found, bool given) {
   std::cout << (given ? "Reference points found (the given ones are used):\n"
                       : "Reference points found:\n");
-  for (std::size_t i = 0; i < found.Points.size(); ++i) {
-    std::cout << "  " << PointOption(found.Points[i]);
-    if (i < found.Residuals.size()) {
-      char residual[48];
-      std::snprintf(residual, sizeof residual, "  (residual %.2f px)", found.Residuals[i]);
-      std::cout << residual;
-    }
-    std::cout << '\n';
+  for (const ReferencePoint& point : found.Points)
+    std::cout << "  " << PointOption(point) << '\n';
+  // The lines they come from, each with its residual, in the same syntax.
+  if (!found.LinePoints.empty())
+    std::cout << "Where the lines meet the frame (residual, then the point):\n";
+  for (std::size_t i = 0; i < found.LinePoints.size(); ++i) {
+    char residual[32] = "";
+    if (i < found.LineResiduals.size())
+      std::snprintf(residual, sizeof residual, "%5.2f px  ", found.LineResiduals[i]);
+    std::string option = PointOption(found.LinePoints[i]);
+    option.replace(0, std::string("--point").size(), "point");
+    std::cout << "  " << residual << option << '\n';
   }
   for (const std::string& line : AxesEvidence(found))
     std::cout << line << '\n';
   if (!found.PhaseRefusal.empty())
     std::cout << "The phase axis is not used: " << found.PhaseRefusal << '\n';
+}
+
+// Adds the reference points the axes finder reads (unless points were given:
+// then it only prints them beside), and gives the axes found.
+std::optional<FoundAxes> FindReferencePoints(const RgbaImage& image,
+                                             std::vector<ReferencePoint>& references) {
+  const bool given = !references.empty();
+  try {
+    TesseractReader reader;
+    FoundAxes found = FindAxes(image, reader);
+    PrintFoundAxes(found, given);
+    // The points are used as printed, so a rerun with them gives the
+    // same file.
+    if (!given)
+      for (const ReferencePoint& point : found.Points) {
+        const std::string option = PointOption(point);
+        references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
+      }
+    return found;
+  } catch (const DigitizeError& error) {
+    // With points given, the search is only for comparison.
+    if (!given)
+      throw;
+    std::cout << error.what() << '\n';
+    return std::nullopt;
+  }
 }
 
 // The level trace with the phase of curve `number` of the list, read on the
@@ -339,9 +440,9 @@ std::vector<LevelPoint> PhaseFromCurve(const std::vector<LevelPoint>& levels,
                                 : "no phase axis in degrees was found beside the frame.";
     throw DigitizeError("The phase curve cannot be read: " + why);
   }
-  if (number < 1 || static_cast<std::size_t>(number) > result.Curves.size())
-    throw DigitizeError("There is no curve " + std::to_string(number) + ": the chart has " +
-                        std::to_string(result.Curves.size()) + " curves found.");
+  if (static_cast<std::size_t>(number) > result.Curves.size())
+    throw DigitizeError("There is no curve " + std::to_string(number) + ": " +
+                        std::to_string(result.Curves.size()) + " curves were found.");
   const FoundCurve& phase = result.Curves[static_cast<std::size_t>(number) - 1];
   if (&phase == &level)
     throw DigitizeError("Curve " + std::to_string(number) +
@@ -352,112 +453,139 @@ std::vector<LevelPoint> PhaseFromCurve(const std::vector<LevelPoint>& levels,
   return WithPhaseOf(levels, phase.Trace, *found->Phase);
 }
 
+// Why a curve cannot be written as it is, with what the user can do; empty
+// when it can.
+std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, bool partial) {
+  switch (curve.Verdict) {
+    case CurveVerdict::Done:
+      return "";
+    case CurveVerdict::Refused:
+      return curve.Message + ": give the curve's colour with --color or a point on it with --start";
+    case CurveVerdict::Partial:
+      if (partial)
+        return "";
+      if (curve.LowEnd == CurveEnd::Lost || curve.HighEnd == CurveEnd::Lost) {
+        return curve.Message + ": give a point beyond it with --start, or --partial to keep " +
+               RangeText(curve.Low, curve.High);
+      }
+      return curve.Message + ": give the curve's colour with --color or a point on it with --start";
+  }
+  (void)result;
+  return "";
+}
+
+// The curves the run writes, each checked: the chosen one, or every one.
+std::vector<const FoundCurve*> CurvesToWrite(const DigitizeResult& result,
+                                             const DigitizeOptions& options) {
+  std::vector<const FoundCurve*> curves;
+  if (options.All) {
+    for (const FoundCurve& curve : result.Curves)
+      curves.push_back(&curve);
+  } else if (const FoundCurve* chosen = result.ChosenCurve()) {
+    curves.push_back(chosen);
+  } else {
+    throw DigitizeError(result.ChoiceText +
+                        "\nchoose one with --curve N, --color RRGGBB or --start X,Y, or write "
+                        "them all with --all");
+  }
+  for (const FoundCurve* curve : curves) {
+    const std::string refusal = CurveRefusal(*curve, result, options.Partial);
+    if (refusal.empty())
+      continue;
+    if (!options.All)
+      throw DigitizeError(refusal);
+    const std::size_t number = static_cast<std::size_t>(curve - result.Curves.data()) + 1;
+    throw DigitizeError("curve " + std::to_string(number) + ": " + refusal +
+                        "; nothing was written");
+  }
+  return curves;
+}
+
+void ReportCurves(const DigitizeResult& result, const std::vector<const FoundCurve*>& curves) {
+  if (result.Curves.size() > 1) {
+    std::cout << "Curves found:\n";
+    for (std::size_t i = 0; i < result.Curves.size(); ++i)
+      std::cout << "  " << i + 1 << ": " << CurveSummary(result.Curves[i]) << '\n';
+  }
+  if (curves.size() != 1)
+    return;
+  const FoundCurve& curve = *curves.front();
+  std::string others;
+  for (const FoundCurve& other : result.Curves) {
+    if (&other != &curve)
+      others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
+  }
+  if (!others.empty())
+    others += ")";
+  std::cout << "Curve colour: " << HexColor(curve.Color) << others << '\n';
+  std::cout << "Traced " << CoverageText(curve, result) << '\n';
+  if (const std::string ends = EndsText(curve); !ends.empty())
+    std::cout << ends << '\n';
+}
+
+// DIR/1F77B4-solid.MCM, a number added where two curves share a name.
+std::vector<std::string> CurvePaths(const std::string& folder,
+                                    const std::vector<const FoundCurve*>& curves) {
+  std::vector<std::string> paths;
+  for (const FoundCurve* curve : curves) {
+    const std::string stem = folder + (folder.ends_with('/') ? "" : "/") + CurveFileStem(*curve);
+    std::string path = stem + ".MCM";
+    for (int n = 2; std::find(paths.begin(), paths.end(), path) != paths.end(); ++n)
+      path = stem + "-" + std::to_string(n) + ".MCM";
+    paths.push_back(path);
+  }
+  return paths;
+}
+
 int Digitize(Session& s) {
-  const Arguments& arguments = s.arguments;
-  std::vector<ReferencePoint> references;
-  for (const std::string& point : arguments.All("--point"))
-    references.push_back(ReferenceOption(point));
-  const bool autoAxes = arguments.Has("--auto-axes");
-  if (!autoAxes && references.size() < 3)
-    throw UsageError{"digitize needs three --point options at least, or --auto-axes"};
-  std::optional<Rgb> color;
-  if (arguments.options.count("--color") != 0) {
-    color = ParseHexColor(s.Option("--color"));
-    if (!color)
-      throw UsageError{"--color takes RRGGBB, six hexadecimal digits"};
-  }
-  double tolerance = kDefaultTolerance;
-  if (arguments.options.count("--tolerance") != 0) {
-    const auto given = ReadNumber<double>(s.Option("--tolerance"));
-    if (!given || !(*given >= 0) || *given > kMaxTolerance) {
-      throw UsageError{"--tolerance takes a number from 0 to " + std::to_string(kMaxTolerance)};
-    }
-    tolerance = *given;
-  }
-  std::optional<PixelPoint> start;
-  if (arguments.options.count("--start") != 0) {
-    const std::string text = s.Option("--start");
-    const auto comma = text.find(',');
-    const auto x = ReadNumber<double>(std::string_view(text).substr(0, comma));
-    const auto y = comma == std::string::npos
-                       ? std::nullopt
-                       : ReadNumber<double>(std::string_view(text).substr(comma + 1));
-    if (!x || !y)
-      throw UsageError{"--start takes X,Y, a pixel on the curve, for example 412,230; not " + text};
-    start = PixelPoint{*x, *y};
-  }
-  std::optional<int> phaseCurve;
-  if (arguments.options.count("--phase-curve") != 0) {
-    if (!autoAxes)
-      throw UsageError{"--phase-curve needs --auto-axes: the phase axis is read from its labels"};
-    phaseCurve = WholeNumber("--phase-curve", s.Option("--phase-curve"));
-  }
-  if (auto failed = s.CreateWithRate(Rate(arguments)))
+  DigitizeOptions options = ReadDigitizeOptions(s);
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
 
   // Every refusal from here on names the image. SVG charts need the
   // toolkit's fonts to draw their text.
   const auto toolkit = StartImageToolkit();
   const std::string& input = s.InputFile();
-  std::vector<LevelPoint> trace;
+  std::vector<std::vector<LevelPoint>> traces;
+  std::vector<std::string> paths;
   try {
     const RgbaImage image = LoadChartPixels(input);
     std::optional<FoundAxes> found;
-    if (autoAxes) {
-      const bool given = !references.empty();
-      try {
-        TesseractReader reader;
-        found = FindAxes(image, reader);
-        PrintFoundAxes(*found, given);
-        // The points are used as printed, so a rerun with them gives the
-        // same file.
-        if (!given)
-          for (const ReferencePoint& point : found->Points) {
-            const std::string option = PointOption(point);
-            references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
-          }
-      } catch (const DigitizeError& error) {
-        // With points given, the search is only for comparison.
-        if (!given)
-          throw;
-        std::cout << error.what() << '\n';
-      }
+    if (options.AutoAxes)
+      found = FindReferencePoints(image, options.Request.References);
+    const DigitizeResult result = DigitizeChart(image, options.Request);
+    const std::vector<const FoundCurve*> curves = CurvesToWrite(result, options);
+    ReportCurves(result, curves);
+    for (const FoundCurve* curve : curves)
+      traces.push_back(LevelPoints(curve->Trace));
+    if (options.PhaseCurve) {
+      traces.front() =
+          PhaseFromCurve(traces.front(), result, *curves.front(), *options.PhaseCurve, found);
+      std::cout << "Phase: curve " << *options.PhaseCurve << " read on the phase axis\n";
     }
-    DigitizeResult result = DigitizeChart(image, {references, color, tolerance, start, {}});
-    const FoundCurve& curve = *result.ChosenCurve();
-    // A trace over a small part of the plot is most likely the wrong line (a
-    // frame, a label) or a curve lost half-way: never written unasked.
-    if (curve.Verdict == CurveVerdict::Partial && arguments.options.count("--partial") == 0) {
-      throw DigitizeError(PartialTraceText(curve, result) +
-                          ": give the curve's colour with --color or a point on it with --start");
-    }
-    std::string others;
-    for (const FoundCurve& other : result.Curves) {
-      if (&other != &curve)
-        others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
-    }
-    if (!others.empty())
-      others += ")";
-    std::cout << "Curve colour: " << HexColor(curve.Color) << others << '\n';
-    std::cout << "Traced " << CoverageText(curve, result) << '\n';
-    trace = LevelPoints(curve.Trace);
-    if (phaseCurve) {
-      trace = PhaseFromCurve(trace, result, curve, *phaseCurve, found);
-      std::cout << "Phase: curve " << *phaseCurve << " read on the phase axis\n";
-    }
+    if (options.All)
+      paths = CurvePaths(s.Option("-o"), curves);
   } catch (const DigitizeError& refusal) {
     throw DigitizeError(AboutImage(input, refusal.what()));
   } catch (const std::bad_alloc&) {
     throw DigitizeError(AboutImage(input, kOutOfMemory));
   }
-  s.reading = input;
-  s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
-  const Outcome applied = s.editor.ApplyTrace(trace, phaseCurve.has_value());
-  if (auto failed = s.Failed(applied))
-    return *failed;
-  s.reading.clear();
-  std::cout << applied.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  s.host.SetAnswer(kMinimumPhaseQuestion, options.MinimumPhase);
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    s.reading = input;
+    const Outcome applied = s.editor.ApplyTrace(traces[i], options.PhaseCurve.has_value());
+    if (auto failed = s.Failed(applied))
+      return *failed;
+    s.reading.clear();
+    std::cout << applied.Message << '\n';
+    if (!options.All)
+      return s.WriteTo(&Editor::SaveAs);
+    s.host.QueueFile(paths[i]);
+    if (auto failed = s.Failed(s.editor.SaveAs()))
+      return *failed;
+    std::cout << "Written " << paths[i] << '\n';
+  }
+  return 0;
 }
 
 int Derive(Session& s) {
@@ -595,17 +723,20 @@ const std::vector<CommandLine> kSubcommands = {
      .files = {"IMAGE"},
      .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
                  OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
-                 Optional("--tolerance", "T"), Optional("--partial"), Optional("--rate", "R"),
-                 Optional("--minimum-phase"), Optional("--phase-curve", "N")},
+                 Optional("--curve", "N"), Optional("--all"),
+                 OnNewLine(Optional("--tolerance", "T")), Optional("--partial"),
+                 Optional("--rate", "R"), Optional("--minimum-phase"),
+                 OnNewLine(Optional("--phase-curve", "N"))},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
                "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
                "and prints the points it used (given", "points win); the curve of --color, else",
-               "the one through --start, else the colour", "that draws most like a curve;",
+               "the one through --start, else number N", "of the curves listed, else the one clear",
+               "response curve; --all -o DIR writes every", "curve (named by colour and style);",
                "tolerance 0 to " + std::to_string(kMaxTolerance) + " (100); --partial:",
-               "accept a trace over less than half the",
-               "plot's frequencies; --phase-curve:", "curve N of the list is the phase, read",
-               "on the axis in degrees (with", "--auto-axes)"},
+               "accept a trace that stops early or", "covers less than half the plot;",
+               "--phase-curve N: curve N of the list is", "the phase, read on the axis in degrees",
+               "(with --auto-axes)"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),

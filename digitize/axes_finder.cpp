@@ -108,6 +108,38 @@ GrayImage CutUpright(const RgbaImage& page, const Upright& upright, const GlyphB
   return cut;
 }
 
+// A label's box widened to the left over a sign printed before it: a minus
+// is a thin dash, which the scan may take for too small a mark to be a
+// character. Ink at mid-height within half a digit of the box, in a run no
+// wider than a digit, ending before `limit` (the frame, for labels beside
+// its right side).
+GlyphBox WithSign(const RgbaImage& page, const Upright& upright, GlyphBox box, double digit,
+                  double limit) {
+  const double top = box.Top + 0.3 * (box.Bottom - box.Top);
+  const double bottom = box.Bottom - 0.25 * (box.Bottom - box.Top);
+  const auto inked = [&](double x) {
+    for (double y = top; y <= bottom; y += 0.5) {
+      const PixelPoint p = upright.Image(x, y);
+      if (GreyAt(page, p.X, p.Y) < 140)
+        return true;
+    }
+    return false;
+  };
+  double left = box.Left;
+  bool seen = false;
+  for (double x = box.Left - 1; x >= box.Left - 1.5 * digit && x > limit; x -= 1) {
+    if (inked(x)) {
+      seen = true;
+      left = x - 0.5;
+    } else if (seen || x < box.Left - 0.5 * digit) {
+      break;
+    }
+  }
+  if (seen && box.Left - left <= 1.2 * digit)
+    box.Left = left;
+  return box;
+}
+
 std::string Read(const ChartScan& scan, const Upright& upright, LabelReader& reader,
                  const GlyphBox& box, double digitHeight) {
   return reader.ReadLine(
@@ -126,8 +158,8 @@ struct SideReading {
   std::vector<std::optional<TickLabel>> Values;
   std::vector<double> Positions;       // of each label's tick along the side
   std::vector<double> Lines;           // marks along the side, ascending
-  std::vector<PixelPoint> LinePixels;  // the same in image pixels
   std::vector<bool> LineIsGrid;        // runs across the plot to the far side
+  std::vector<PixelPoint> LineWheres;  // where each meets the side, image pixels
   int Readable = 0;
 };
 
@@ -157,8 +189,8 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
             [](const Placed& a, const Placed& b) { return a.Along < b.Along; });
   for (const Placed& placed : marks) {
     reading.Lines.push_back(placed.Along);
-    reading.LinePixels.push_back(placed.Mark->Where);
     reading.LineIsGrid.push_back(placed.Mark->Grid);
+    reading.LineWheres.push_back(placed.Mark->Where);
   }
 
   // Labels beyond the side, level with its extent.
@@ -191,7 +223,10 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
   const int outward = side == FrameSide::Bottom || side == FrameSide::Right ? +1 : -1;
   reading.Boxes = LabelStrip(beyond, edge, outward, horizontal);
 
-  for (const LabelBox& label : reading.Boxes) {
+  const double limit = side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
+  for (LabelBox& label : reading.Boxes) {
+    label.Base = WithSign(scan.Page, upright, label.Base, label.DigitHeight, limit);
+    label.Bounds.Left = std::min(label.Bounds.Left, label.Base.Left);
     std::string text = Read(scan, upright, reader, label.Base, label.DigitHeight);
     if (label.HasRaised())
       text += "^" + Read(scan, upright, reader, label.Raised, label.Raised.Height());
@@ -239,9 +274,15 @@ AxisTestimony Testimony(const SideReading& side, const Upright& upright, ChartAx
   testimony.Ends[1] = testimony.Vertical ? upright.Height : upright.Width;
   // A second scale's grid lines are the first scale's: only its own ticks
   // witness it.
+  // On a linear axis the frame's own lines at the ends are often grid
+  // lines too; where they are not, the pattern leaves them unexplained.
+  if (testimony.Scale == AxisScale::Linear)
+    testimony.Lines.push_back(0);
   for (std::size_t i = 0; i < side.Lines.size(); ++i)
     if (!ticksOnly || !side.LineIsGrid[i])
       testimony.Lines.push_back(side.Lines[i]);
+  if (testimony.Scale == AxisScale::Linear)
+    testimony.Lines.push_back(testimony.Ends[1]);
   testimony.Tolerance = tolerance;
   for (std::size_t i = 0; i < side.Boxes.size(); ++i) {
     const auto& value = side.Values[i];
@@ -443,9 +484,13 @@ FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
     shown.Axis = axis;
     shown.Side = side.Side;
     shown.Verdict = w.Verdict;
-    for (std::size_t i = 0; i < side.Lines.size(); ++i)
-      if (axis != ChartAxis::Phase || !side.LineIsGrid[i])
-        shown.Lines.push_back(side.LinePixels[i]);
+    // Where each line the pattern was looked for in meets the side.
+    const double edge = side.Side == FrameSide::Bottom  ? upright.Height
+                        : side.Side == FrameSide::Right ? upright.Width
+                                                        : 0;
+    for (const double line : w.Testimony.Lines)
+      shown.Lines.push_back(HorizontalSide(side.Side) ? upright.Image(line, edge)
+                                                      : upright.Image(edge, line));
     shown.OnPattern.assign(shown.Lines.size(), false);
     if (w.Verdict.Pattern)
       for (const std::size_t k : w.Verdict.Pattern->Explained)
@@ -485,36 +530,117 @@ FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
       found.PhaseRefusal = phase.Verdict.Refusal;
   }
 
-  // Reference points: the frame's corners, and the labelled crossing nearest
-  // the middle, which the labels' own positions fix.
+  // Reference points where the lines meet the frame, as the scan measured
+  // them: each frequency line at both its ends (the top and bottom sides),
+  // each level line at both of its; the values from the axes' maps. The
+  // projective fit over all of them holds the whole frame, however the
+  // scan's frame lines lean.
   const bool levelAcross =
       levelSide->Side == FrameSide::Left || levelSide->Side == FrameSide::Right;
   if (!levelAcross)
     Refuse("the level axis must run up a side of the frame.");
-  const auto point = [&](double x, double y) {
-    const PixelPoint p = upright.Image(x, y);
-    return ReferencePoint{p.X, p.Y,
-                          std::pow(10.0, frequency.Verdict.Slope * x + frequency.Verdict.Offset),
-                          level.Verdict.Slope * y + level.Verdict.Offset};
+  const auto frequencyAt = [&](double x) {
+    return std::pow(10.0, frequency.Verdict.Slope * x + frequency.Verdict.Offset);
   };
-  found.Points = {point(0, 0), point(upright.Width, 0), point(upright.Width, upright.Height),
-                  point(0, upright.Height)};
-  const auto middleLabel = [](const Weighed& w, double middle) -> std::optional<double> {
-    std::optional<double> best;
-    if (w.Testimony.Fit)
+  const auto levelAt = [&](double y) { return level.Verdict.Slope * y + level.Verdict.Offset; };
+  const auto linesOf = [](const Weighed& w) {
+    // The lines the pattern explains, else the used labels' ticks.
+    std::vector<double> lines;
+    if (w.Verdict.Pattern) {
+      for (const std::size_t k : w.Verdict.Pattern->Explained)
+        lines.push_back(w.Testimony.Lines[k]);
+    } else if (w.Testimony.Fit) {
       for (const std::size_t k : w.Testimony.Fit->Agreeing)
-        if (const double at = w.Testimony.Pairs[k].Position;
-            !best || std::abs(at - middle) < std::abs(*best - middle))
-          best = at;
+        lines.push_back(w.Testimony.Pairs[k].Position);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    // A few spread along the side are as good as all and keep the list short.
+    constexpr std::size_t kMost = 8;
+    if (lines.size() > kMost) {
+      std::vector<double> few;
+      for (std::size_t i = 0; i < kMost; ++i)
+        few.push_back(lines[i * (lines.size() - 1) / (kMost - 1)]);
+      lines = few;
+    }
+    return lines;
+  };
+  // The mark on a side nearest a place along it, when one is close.
+  const auto markNear = [&](const SideReading& side, double along) -> std::optional<PixelPoint> {
+    std::optional<PixelPoint> best;
+    double bestMiss = 2.5;
+    for (std::size_t i = 0; i < side.Lines.size(); ++i)
+      if (const double miss = std::abs(side.Lines[i] - along); miss <= bestMiss) {
+        bestMiss = miss;
+        best = side.LineWheres[i];
+      }
     return best;
   };
-  const auto x = middleLabel(frequency, upright.Width / 2);
-  const auto y = middleLabel(level, upright.Height / 2);
-  if (x && y)
-    found.Points.push_back(point(*x, *y));
+  const SideReading& frequencyOpposite = &bottom == frequencySide ? top : bottom;
+  const SideReading& levelOpposite = &left == levelSide ? right : left;
+  const double frequencyEdge = &bottom == frequencySide ? upright.Height : 0;
+  const double levelEdge = &left == levelSide ? 0 : upright.Width;
+  // Each line's points: its value from its axis; the other value first from
+  // the frame's side, then from the other lines' own calibration, which
+  // holds even where the scan's frame line leans off the grid.
+  std::vector<ReferencePoint> frequencyPoints, levelPoints;
+  for (const double x : linesOf(frequency)) {
+    const PixelPoint own = upright.Image(x, frequencyEdge);
+    frequencyPoints.push_back({own.X, own.Y, frequencyAt(x), levelAt(frequencyEdge)});
+    if (const auto far = markNear(frequencyOpposite, x))
+      frequencyPoints.push_back(
+          {far->X, far->Y, frequencyAt(x), levelAt(upright.Height - frequencyEdge)});
+  }
+  for (const double y : linesOf(level)) {
+    const PixelPoint own = upright.Image(levelEdge, y);
+    levelPoints.push_back({own.X, own.Y, frequencyAt(levelEdge), levelAt(y)});
+    if (const auto far = markNear(levelOpposite, y))
+      levelPoints.push_back({far->X, far->Y, frequencyAt(upright.Width - levelEdge), levelAt(y)});
+  }
+  const auto calibrated =
+      [](const std::vector<ReferencePoint>& points) -> std::optional<AxisCalibration> {
+    if (points.size() < 6)
+      return std::nullopt;
+    try {
+      return AxisCalibration(points);
+    } catch (const DigitizeError&) {
+      return std::nullopt;
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    if (const auto byFrequency = calibrated(frequencyPoints))
+      for (ReferencePoint& point : levelPoints)
+        point.Frequency = byFrequency->FrequencyAt({point.X, point.Y});
+    if (const auto byLevel = calibrated(levelPoints))
+      for (ReferencePoint& point : frequencyPoints)
+        point.Level = byLevel->ValueAt({point.X, point.Y}).V;
+  }
+  found.LinePoints = frequencyPoints;
+  found.LinePoints.insert(found.LinePoints.end(), levelPoints.begin(), levelPoints.end());
+  // The frame's corners, where the lines' own calibration puts their values
+  // (from the axes' maps alone for a chart with too few lines to span it):
+  // the plot's extent for the stages after.
+  const auto lines = calibrated(found.LinePoints);
+  for (const auto& [x, y] : {std::pair{0.0, 0.0},
+                             {upright.Width, 0.0},
+                             {upright.Width, upright.Height},
+                             {0.0, upright.Height}}) {
+    const PixelPoint p = upright.Image(x, y);
+    if (lines && found.LinePoints.size() >= 8) {
+      const ChartValue value = lines->ValueAt(p);
+      found.Points.push_back({p.X, p.Y, std::pow(10.0, value.U), value.V});
+    } else {
+      found.Points.push_back({p.X, p.Y, frequencyAt(x), levelAt(y)});
+    }
+  }
+  if (lines) {
+    for (const ReferencePoint& point : found.LinePoints) {
+      const PixelPoint at = lines->PixelAt({std::log10(point.Frequency), point.Level});
+      found.LineResiduals.push_back(std::hypot(at.X - point.X, at.Y - point.Y));
+    }
+  }
   try {
     const AxisCalibration calibration(found.Points);
-    found.Residuals = calibration.Residuals();
   } catch (const DigitizeError&) {
     Refuse("the axes found do not make a map of the chart.");
   }

@@ -64,10 +64,13 @@ struct PhaseScale {
 };
 
 struct FoundAxes {
-  // The frame's four corners, then the labelled crossing nearest the middle;
-  // with each one's residual in the calibration they make.
+  // The frame's four corners with their values, for the calibration.
   std::vector<ReferencePoint> Points;
-  std::vector<double> Residuals;
+  // The evidence they come from: where the frequency and level lines meet
+  // the frame, on both sides, as the scan measured them, with each one's
+  // residual in pixels from the projective map they make together.
+  std::vector<ReferencePoint> LinePoints;
+  std::vector<double> LineResiduals;
   std::vector<FoundLabel> Labels;
   std::vector<FoundAxis> Axes;
   // A second vertical axis in degrees, when there is one and it holds.

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "digitize/checks.h"
 #include "digitize/digitize_error.h"
-#include "digitize/plot_area.h"
 #include "digitize/tracer.h"
 #include "model/units.h"
 
@@ -75,94 +76,214 @@ std::vector<LevelPoint> LevelPoints(const std::vector<TracePoint>& trace) {
   return points;
 }
 
-void ChooseCurve(DigitizeResult& result, const DigitizeRequest&) {
-  result.Chosen.reset();
-  if (!result.Curves.empty())
-    result.Chosen = 0;
+std::string HzText(double frequency) {
+  return Rounded(frequency) + " Hz";
 }
+
+std::string EndsText(const FoundCurve& curve) {
+  const bool low = curve.LowEnd == CurveEnd::Own, high = curve.HighEnd == CurveEnd::Own;
+  if (!low && !high)
+    return "";
+  std::string text = "The curve itself ";
+  if (low)
+    text += "starts at " + HzText(curve.Low);
+  if (low && high)
+    text += " and ";
+  if (high)
+    text += "ends at " + HzText(curve.High);
+  return text + " inside the frame; its end " + (low && high ? "values are" : "value is") +
+         " held beyond.";
+}
+
+namespace {
+
+// Whether a curve is a straight line on the chart (a tolerance line, a
+// reference slope): its levels within a fraction of a dB of one line over
+// log f.
+bool Straight(const FoundCurve& curve) {
+  if (curve.Trace.size() < 3)
+    return true;
+  double n = 0, su = 0, sv = 0, suu = 0, suv = 0;
+  for (const TracePoint& point : curve.Trace) {
+    const double u = std::log10(point.Frequency);
+    n += 1;
+    su += u;
+    sv += point.Level;
+    suu += u * u;
+    suv += u * point.Level;
+  }
+  const double spread = n * suu - su * su;
+  if (spread <= 0)
+    return true;
+  const double slope = (n * suv - su * sv) / spread;
+  const double offset = (sv - slope * su) / n;
+  double worst = 0;
+  for (const TracePoint& point : curve.Trace)
+    worst = std::max(worst, std::abs(point.Level - (offset + slope * std::log10(point.Frequency))));
+  return worst < 0.3;
+}
+
+std::string ListText(const DigitizeResult& result, const std::vector<std::size_t>& which) {
+  std::string text;
+  for (const std::size_t i : which)
+    text += "\n  " + std::to_string(i + 1) + ": " + CurveSummary(result.Curves[i]);
+  return text;
+}
+
+}  // namespace
+
+void ChooseCurve(DigitizeResult& result, const DigitizeRequest& request) {
+  result.Chosen.reset();
+  result.ChoiceText.clear();
+  const std::size_t count = result.Curves.size();
+  if (request.Curve) {
+    if (*request.Curve < 1 || static_cast<std::size_t>(*request.Curve) > count) {
+      throw DigitizeError("There is no curve " + std::to_string(*request.Curve) +
+                          " on the chart; the curves found are 1 to " + std::to_string(count) +
+                          ":" + [&] {
+                            std::vector<std::size_t> all(count);
+                            for (std::size_t i = 0; i < count; ++i)
+                              all[i] = i;
+                            return ListText(result, all);
+                          }());
+    }
+    result.Chosen = static_cast<std::size_t>(*request.Curve - 1);
+    return;
+  }
+  if (count == 0)
+    return;
+  if (request.Color || request.Start) {
+    // Traced from the colour or the point given: the first is that curve.
+    result.Chosen = 0;
+    return;
+  }
+  // The one clear response curve: of the curves over a good part of the
+  // plot, the one that is not a straight line; several such curves are for
+  // the user to choose from.
+  std::vector<std::size_t> comparable;
+  for (std::size_t i = 0; i < count; ++i) {
+    const FoundCurve& curve = result.Curves[i];
+    if (curve.Verdict != CurveVerdict::Refused && PlotShare(curve, result) >= 0.5 &&
+        !Straight(curve))
+      comparable.push_back(i);
+  }
+  if (comparable.size() == 1) {
+    result.Chosen = comparable.front();
+    return;
+  }
+  if (comparable.empty()) {
+    // Nothing that reads as a response curve over most of the plot: the best
+    // of what was found, for the checks to speak about.
+    result.Chosen = 0;
+    return;
+  }
+  result.ChoiceText = "The chart has " + std::to_string(comparable.size()) +
+                      " curves that could be the one to read:" + ListText(result, comparable);
+}
+
+namespace {
+
+// The frame the reference points lie in, of the panels found.
+std::optional<PlotFrame> FrameFor(const ChartScan& scan,
+                                  const std::vector<ReferencePoint>& points) {
+  if (scan.Panels.empty() || points.empty())
+    return scan.Frame;
+  double x = 0, y = 0;
+  for (const ReferencePoint& point : points) {
+    x += point.X / static_cast<double>(points.size());
+    y += point.Y / static_cast<double>(points.size());
+  }
+  for (const PlotFrame& frame : scan.Panels)
+    if (frame.Edge.Contains({x, y}))
+      return frame;
+  return std::nullopt;
+}
+
+// Whether a trace is broken into many short pieces of about one length: a
+// dashed line.
+CurveStyle StyleOf(const std::vector<TracePoint>& trace, double stepU) {
+  int gaps = 0;
+  for (std::size_t i = 1; i < trace.size(); ++i) {
+    const double steps = std::log10(trace[i].Frequency / trace[i - 1].Frequency) / stepU;
+    gaps += steps > 2.5 && steps < 40 ? 1 : 0;
+  }
+  return gaps >= 12 ? CurveStyle::Dashed : CurveStyle::Solid;
+}
+
+}  // namespace
 
 DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& request) {
   return DigitizeChart(std::make_shared<const ChartScan>(ScanChart(image)), request);
 }
 
-DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scan,
+DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
                              const DigitizeRequest& request) {
-  const RgbaImage& image = scan->Page;
-  const AxisCalibration calibration(request.References);
+  const ChartScan& scan = *scanned;
   DigitizeResult result;
-  result.Scan = scan;
-  result.Calibration = calibration;
-  PixelRect area;
-  const ChartInks inks = FindInks(image);
-  const StraightLines lines(image, inks.Paper);
+  result.Scan = scanned;
+  result.Calibration.emplace(request.References);
+  const AxisCalibration& calibration = *result.Calibration;
+  // A point that does not fit the others is named before anything is read.
+  if (const auto misfit = MisfitText(calibration))
+    throw DigitizeError(*misfit);
 
-  // The reference points' span; the frame around it when one is printed.
-  double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
-  double lowest = 1e300, highest = -1e300;
-  for (const ReferencePoint& point : request.References) {
-    left = std::min(left, point.X);
-    right = std::max(right, point.X);
-    top = std::min(top, point.Y);
-    bottom = std::max(bottom, point.Y);
-    lowest = std::min(lowest, point.Frequency);
-    highest = std::max(highest, point.Frequency);
-  }
-  const auto whole = [](double value) { return static_cast<int>(std::lround(value)); };
-  const PixelRect span{whole(left), whole(top), whole(right), whole(bottom)};
-  if (const auto frame = FindPlotArea(lines, span)) {
-    area = *frame;
-    const double middle = (frame->Top + frame->Bottom) / 2.0;
-    const double a = calibration.FrequencyAt({frame->Left - 0.5, middle});
-    const double b = calibration.FrequencyAt({frame->Right + 0.5, middle});
+  // The plot: the frame the points lie in, else the whole image.
+  const std::optional<PlotFrame> frame = FrameFor(scan, request.References);
+  std::optional<Quad> inside;
+  PixelRect area{0, 0, scan.Width - 1, scan.Height - 1};
+  if (frame) {
+    inside = frame->Inside;
+    area = frame->Inside.Bounds();
+    const auto& e = frame->Edge.Corners;
+    const double a = calibration.FrequencyAt({(e[0].X + e[3].X) / 2, (e[0].Y + e[3].Y) / 2});
+    const double b = calibration.FrequencyAt({(e[1].X + e[2].X) / 2, (e[1].Y + e[2].Y) / 2});
     result.PlottedLow = std::min(a, b);
     result.PlottedHigh = std::max(a, b);
   } else {
-    const double marginX = std::max(8.0, 0.05 * (right - left));
-    const double marginY = std::max(8.0, 0.05 * (bottom - top));
-    area = {whole(left - marginX), whole(top - marginY), whole(right + marginX),
-            whole(bottom + marginY)};
-    result.PlottedLow = lowest;
-    result.PlottedHigh = highest;
+    const double middle = (scan.Height - 1) / 2.0;
+    const double a = calibration.FrequencyAt({-0.5, middle});
+    const double b = calibration.FrequencyAt({scan.Width - 0.5, middle});
+    result.PlottedLow = std::min(a, b);
+    result.PlottedHigh = std::max(a, b);
   }
   area.Left = std::max(area.Left, 0);
   area.Top = std::max(area.Top, 0);
-  area.Right = std::min(area.Right, image.Width - 1);
-  area.Bottom = std::min(area.Bottom, image.Height - 1);
+  area.Right = std::min(area.Right, scan.Width - 1);
+  area.Bottom = std::min(area.Bottom, scan.Height - 1);
 
+  // Every curve colour, or the one asked for.
   std::vector<Rgb> colors;
   if (request.Color) {
     colors.push_back(*request.Color);
   } else if (request.Start) {
-    colors.push_back(PickColor(image, *request.Start));
+    colors.push_back(PickColor(scan.Page, *request.Start));
   } else {
-    const auto choices = RankCurveColors(image, inks, lines, area);
+    const auto choices = RankCurveColors(scan, area);
     if (choices.empty())
       throw DigitizeError(kNoCurveColor);
     for (const CurveColorChoice& choice : choices)
       colors.push_back(choice.Color);
   }
+  const double stepU = 1 / calibration.PixelsPerDecade();
   for (std::size_t i = 0; i < colors.size(); ++i) {
     FoundCurve curve;
     curve.Color = colors[i];
-    TraceSettings settings{curve.Color, request.Tolerance, request.Start, area, &lines};
+    const TraceSettings settings{curve.Color, request.Tolerance, request.Start, inside, true};
     try {
-      curve.Trace = SortAndMerge(TraceCurve(image, calibration, settings));
+      curve.Trace = SortAndMerge(TraceCurve(scan, calibration, settings));
     } catch (const DigitizeError&) {
-      if (i == 0)
+      // The colour asked for must be there; of the colours found, one that
+      // does not draw a curve after all is left out.
+      if (i == 0 && (request.Color || request.Start))
         throw;
       continue;
     }
-    if (!curve.Trace.empty()) {
-      curve.Low = curve.Trace.front().Frequency;
-      curve.High = curve.Trace.back().Frequency;
-    }
-    curve.Support = 1;
-    if (CoversLittle(curve, result)) {
-      curve.Verdict = CurveVerdict::Partial;
-      curve.Message = "The trace covers only " + CoverageText(curve, result);
-    }
+    curve.Style = StyleOf(curve.Trace, stepU);
     result.Curves.push_back(std::move(curve));
   }
+  if (result.Curves.empty())
+    throw DigitizeError(kNoCurveColor);
+  CheckCurves(result, {scan, calibration, inside, request.Tolerance});
   ChooseCurve(result, request);
   return result;
 }

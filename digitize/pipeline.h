@@ -65,7 +65,7 @@ struct FoundCurve {
 };
 
 struct DigitizeRequest {
-  // Three or more; empty to take them from the frame found (FrameValues).
+  // Three or more (the axes finder gives them when the user does not).
   std::vector<ReferencePoint> References;
   // The curve's colour; the curve through Start; the curve numbered Curve
   // (1 for the first of Curves). Without any of them the one clear response
@@ -123,8 +123,13 @@ bool CoversLittle(const FoundCurve& curve, const DigitizeResult& result);
 
 // "478–765 Hz of 20–20,000 Hz": the covered and the plotted range.
 std::string CoverageText(const FoundCurve& curve, const DigitizeResult& result);
+// "190 Hz": a frequency as the messages write it.
+std::string HzText(double frequency);
 // "20–20,000 Hz": a frequency range as the messages write it.
 std::string RangeText(double low, double high);
+// "The curve itself starts at 30 Hz inside the frame; its end value is held
+// beyond.": where a curve's own ends lie, empty when it meets both sides.
+std::string EndsText(const FoundCurve& curve);
 // "1E46C8 solid, 20–20,000 Hz, support 97 %": a curve in the list.
 std::string CurveSummary(const FoundCurve& curve);
 // "1E46C8-solid": a file name stem for a curve.

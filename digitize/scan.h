@@ -95,6 +95,9 @@ struct ChartScan {
   // degrees: 0 for a scan, a few for a photo of a page on a table.
   double KeystoneDegrees = 0;
   std::optional<PlotFrame> Frame;
+  // Every frame found, largest first (Frame is the first): a page of
+  // several panels has one each.
+  std::vector<PlotFrame> Panels;
   // Every long straight line: frame, grid and axis lines.
   std::vector<PageLine> Lines;
   std::vector<TextBox> Text;

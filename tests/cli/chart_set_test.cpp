@@ -8,7 +8,8 @@
 // refusal (exit 1, nothing written) is not a wrong result; a wrong result
 // with exit 0 is the worst one. known_failures.txt names how the digitizer
 // fails which case today; anything else failing, or a listed case that now
-// reads, fails the test.
+// reads, fails the test. The table: ctest -L chart_set -V, or run
+// build/tests/cli/chart_set_tests.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -32,6 +33,7 @@
 #include <variant>
 #include <vector>
 
+#include "files/command_error.h"
 #include "files/file_io.h"
 #include "files/metafile.h"
 #include "model/units.h"
@@ -342,7 +344,14 @@ CaseRun RunCase(const Case& c, const std::string& mode, const fs::path& dir) {
                  stderrText.substr(0, stderrText.find('\n'));
     return run;
   }
-  const Bytes bytes = ReadWholeFile(out.string(), kBinaryFileLimit);
+  Bytes bytes;
+  try {
+    bytes = ReadWholeFile(out.string(), kBinaryFileLimit);
+  } catch (const CommandError&) {
+    run.Outcome = "broken";
+    run.Detail = "the file written cannot be read";
+    return run;
+  }
   const auto rate = ReadMetafileRate(bytes);
   const auto* sampleRate = std::get_if<std::int32_t>(&rate);
   const auto content = sampleRate ? ParseMetafile(bytes, *sampleRate)
@@ -367,8 +376,15 @@ CaseRun RunCase(const Case& c, const std::string& mode, const fs::path& dir) {
       run.At = point.Frequency;
     }
   }
-  if (mode == "auto")
-    run.Axis = AxisError(PrintedPoints(stdoutText), c.Frame);
+  if (mode == "auto") {
+    const std::vector<Point> printed = PrintedPoints(stdoutText);
+    if (printed.size() < 3) {
+      run.Outcome = "broken";
+      run.Detail = "fewer than three --point options printed for the axes found";
+      return run;
+    }
+    run.Axis = AxisError(printed, c.Frame);
+  }
   const bool curveRight = run.Error <= c.Tolerance;
   const bool axisRight = !run.Axis || *run.Axis <= c.AxisPixels;
   run.Outcome = curveRight && axisRight ? "reads" : "wrong";

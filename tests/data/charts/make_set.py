@@ -348,6 +348,21 @@ def axis_cases():
         scan(turn=0.5, blur=1.0, light=0.45, gray=True, quality=85, noise=2), "scan")
     add(certificate("photo_axes_matplotlib", "matplotlib", size=(2400, 1500), scale=3),
         photo(5, yaw=-2.0, roll=1.0, scale=0.6, quality=85), "photo")
+    add(certificate("scan_blur_turn1_small_R", "R", size=(1200, 750), scale=1.5),
+        scan(turn=1.0, blur=1.5, quality=80, noise=2), "scan")
+    # Axes that cannot be read: no tick labels, labels on one axis only, and
+    # labels too small to read safely. Hand-given points still read them.
+    by_hand = dict(color="reads", found="reads", start="reads")
+    add(certificate("axes_unlabelled_gnuplot", "gnuplot", **big,
+                    xticks=(STANDARD_X[0], [""] * len(STANDARD_X[0])),
+                    yticks=(list(range(-10, 11, 2)), [""] * 11)),
+        screen, "screen", dict(by_hand, auto="refuses"))
+    add(certificate("axes_level_unlabelled_R", "R", **big,
+                    yticks=(list(range(-10, 11, 2)), [""] * 11)),
+        screen, "screen", dict(by_hand, auto="refuses"))
+    add(base("axes_tiny_matplotlib", "matplotlib", grid="c0c0c0", font=4.5,
+             curves=[curve("response", full, response(full), "1946c8", target=True)]),
+        screen, "screen", dict(by_hand, auto="either"))
     return out
 
 

@@ -10,7 +10,6 @@ import math
 import os
 import sys
 
-import numpy as np
 from PIL import Image, ImageDraw
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

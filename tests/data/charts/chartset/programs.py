@@ -492,10 +492,9 @@ def grace_chart(spec):
         subprocess.run(["gracebat", "-nosafe", "-autoscale", "none", "-hardcopy", "-hdevice",
                         "PNG", "-param", params, "-printfile", out] + files, check=True)
         rgb = np.asarray(Image.open(out).convert("RGB"))
-    x = (lambda v: v * side)
-    y = (lambda v: height - v * side)
-    return rgb, Map.through(x(left / side), x((width - right) / side), y(bottom / side),
-                            y((height - top) / side), spec)
+    # A viewport coordinate v is the pixel centre v * side across, and
+    # height - v * side down (measured on Grace 5.1's PNG device).
+    return rgb, Map.through(left, width - right, height - bottom, top, spec)
 
 
 RENDERERS.update({"R": r_chart, "Grace": grace_chart})
