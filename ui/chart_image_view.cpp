@@ -91,6 +91,11 @@ void ChartImageView::SetLabels(std::vector<ReadLabel> labels) {
   update();
 }
 
+void ChartImageView::SetAxisMarks(std::vector<AxisMark> marks) {
+  axisMarks_ = std::move(marks);
+  update();
+}
+
 void ChartImageView::SetTrace(const std::vector<PixelPoint>* trace) {
   trace_ = trace;
   if (selected_ && (trace_ == nullptr || *selected_ >= trace_->size()))
@@ -305,13 +310,24 @@ void ChartImageView::paintEvent(QPaintEvent*) {
     const QRectF around = box.boundingRect();
     const QString text = label.Text.isEmpty() ? QString("?") : label.Text;
     const QRectF size = painter.fontMetrics().boundingRect(text).adjusted(-3, -1, 3, 1);
-    const QPointF at =
-        label.Frequency
-            ? QPointF(around.center().x() - size.width() / 2, around.bottom() + 3 - size.top())
-            : QPointF(around.left() - 4 - size.right(), around.center().y() - size.center().y());
+    // Below a label under the plot, above one beside it: in the gap to the
+    // next label, clear of the chart's own print and of the image's edge.
+    const QPointF at(
+        around.center().x() - size.width() / 2,
+        label.Frequency ? around.bottom() + 3 - size.top() : around.top() - 3 - size.bottom());
     painter.fillRect(size.translated(at), QColor(255, 255, 255, 230));
     painter.drawText(at, text);
   }
+  for (const AxisMark& mark : axisMarks_) {
+    // A small diamond on the frame where each line meets it.
+    const QPointF at = WidgetPoint(mark.At);
+    const QColor color = mark.OnPattern ? QColor(0, 150, 60) : QColor(230, 120, 0);
+    painter.setPen(QPen(color, 1.5));
+    painter.setBrush(mark.OnPattern ? QBrush(color) : QBrush(Qt::NoBrush));
+    painter.drawPolygon(QPolygonF(
+        {at + QPointF(0, -4), at + QPointF(4, 0), at + QPointF(0, 4), at + QPointF(-4, 0)}));
+  }
+  painter.setBrush(Qt::NoBrush);
   if (panel_) {
     const QRectF shown(WidgetPoint({panel_->left() - 0.5, panel_->top() - 0.5}),
                        WidgetPoint({panel_->right() - 0.5, panel_->bottom() - 0.5}));

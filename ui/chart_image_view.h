@@ -60,9 +60,17 @@ class ChartImageView : public QWidget {
     PixelPoint Corners[4];
     QString Text;
     bool Used = false;
-    bool Frequency = true;  // below the plot (text beneath), else beside it
+    bool Frequency = true;  // below the plot: its text beneath, else above it
   };
   void SetLabels(std::vector<ReadLabel> labels);
+  // Where the grid lines or ticks meet the frame, as the axes finder used
+  // them: marked apart where the matched pattern (a log decade's lines, an
+  // even spacing) explains the line and where it does not.
+  struct AxisMark {
+    PixelPoint At;
+    bool OnPattern = false;
+  };
+  void SetAxisMarks(std::vector<AxisMark> marks);
   void SetTrace(const std::vector<PixelPoint>* trace);
   // The trace drawn dashed: made from reference points since changed.
   void SetTraceStale(bool stale);
@@ -127,6 +135,7 @@ class ChartImageView : public QWidget {
   Callbacks callbacks_;
   std::vector<PixelPoint> references_;
   std::vector<ReadLabel> labels_;
+  std::vector<AxisMark> axisMarks_;
   const std::vector<PixelPoint>* trace_ = nullptr;
   bool traceStale_ = false;
   std::vector<OtherCurve> others_;

@@ -229,6 +229,12 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   referenceCheck_->setWordWrap(true);
   referenceCheck_->setVisible(false);
   side->addWidget(referenceCheck_);
+  evidence_ = new QLabel(side_);
+  evidence_->setObjectName("axesEvidence");
+  evidence_->setWordWrap(true);
+  evidence_->setVisible(false);
+  evidence_->setStyleSheet("color: #006030;");
+  side->addWidget(evidence_);
   auto* referenceButtons = new QHBoxLayout;
   auto* removeReference = new QPushButton("Remove reference", side_);
   removeReference->setObjectName("removeReferenceButton");
@@ -730,6 +736,9 @@ void DigitizerWindow::UpdateGuide() {
         {PixelCell(row[kX], separators_).value_or(0), PixelCell(row[kY], separators_).value_or(0)});
   }
   view_->SetReferences(std::move(marks));
+  // The axes finder's evidence stands for the points it gave, not for
+  // points changed since.
+  evidence_->setVisible(!evidence_->text().isEmpty() && axesRows_ == Rows());
   UpdateReferenceCheck();
   view_->SetTraceStale(TraceStale());
   UpdateGrid();
@@ -1466,13 +1475,18 @@ void DigitizerWindow::FindAxesClicked() {
   const QRect area = WorkArea();
   std::shared_ptr<const RgbaImage> pixels = pixels_;
   std::shared_ptr<SharedReader> reader = reader_;
-  work_->Start<FoundAxes>(
+  std::shared_ptr<const ChartScan> cached = scanArea_ == area ? scan_ : nullptr;
+  using Found = std::pair<FoundAxes, std::shared_ptr<const ChartScan>>;
+  work_->Start<Found>(
       "Finding the axes",
-      [pixels, area, reader] {
+      [pixels, area, reader, cached] {
+        // The scan made here serves the traces after it.
+        std::shared_ptr<const ChartScan> scan =
+            cached ? cached : std::make_shared<const ChartScan>(ScanChart(Crop(*pixels, area)));
         const std::lock_guard lock(reader->Lock);
         if (!reader->Reader)
           reader->Reader = std::make_unique<TesseractReader>();
-        FoundAxes found = FindAxes(Crop(*pixels, area), *reader->Reader);
+        FoundAxes found = FindAxes(*scan, *reader->Reader);
         for (ReferencePoint& point : found.Points) {
           point.X += area.left();
           point.Y += area.top();
@@ -1483,12 +1497,21 @@ void DigitizerWindow::FindAxesClicked() {
             corner.Y += area.top();
           }
         }
-        return found;
+        for (FoundAxis& axis : found.Axes) {
+          for (PixelPoint& line : axis.Lines) {
+            line.X += area.left();
+            line.Y += area.top();
+          }
+        }
+        return Found{std::move(found), std::move(scan)};
       },
-      [this](const std::function<FoundAxes()>& get) {
+      [this, area](const std::function<Found()>& get) {
         FoundAxes found;
         try {
-          found = get();
+          auto [axes, scan] = get();
+          found = std::move(axes);
+          scan_ = std::move(scan);
+          scanArea_ = area;
         } catch (const DigitizeError& error) {
           Show(error.what());
           return;
@@ -1502,12 +1525,24 @@ void DigitizerWindow::FindAxesClicked() {
           std::copy(std::begin(label.Corners), std::end(label.Corners), std::begin(shown.Corners));
           shown.Text = QString::fromStdString(label.Text);
           shown.Used = label.Used;
-          shown.Frequency = label.Axis == ChartAxis::Frequency;
+          shown.Frequency = label.Side == FrameSide::Bottom;
           labels.push_back(shown);
         }
         view_->SetLabels(std::move(labels));
+        std::vector<ChartImageView::AxisMark> marks;
+        for (const FoundAxis& axis : found.Axes) {
+          for (std::size_t i = 0; i < axis.Lines.size(); ++i)
+            marks.push_back({axis.Lines[i], i < axis.OnPattern.size() && axis.OnPattern[i]});
+        }
+        view_->SetAxisMarks(std::move(marks));
+        QStringList evidence;
+        for (const std::string& line : AxesEvidence(found))
+          evidence << QString::fromStdString(line);
+        if (!found.PhaseRefusal.empty())
+          evidence << QString::fromStdString(found.PhaseRefusal);
         const auto value = [this](double number) {
-          QString text = QString::number(number, 'g', 10);
+          // Six digits: finer than any pixel of the chart.
+          QString text = QString::number(number, 'g', 6);
           return text.replace('.', QString::fromStdString(separators_.Decimal));
         };
         std::vector<Row> rows;
@@ -1515,10 +1550,12 @@ void DigitizerWindow::FindAxesClicked() {
           rows.push_back(
               {Number(point.X), Number(point.Y), value(point.Frequency), value(point.Level)});
         SetRows(rows);
+        axesRows_ = rows;
+        evidence_->setText(evidence.join('\n'));
         calibration_.reset();
         UpdateGuide();
         Commit();
-        status_->setText(QString("Axes found: %1 reference points from the labels read.")
+        status_->setText(QString("Axes found: %1 reference points from the labels and lines read.")
                              .arg(found.Points.size()));
       });
 }

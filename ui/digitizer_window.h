@@ -248,6 +248,9 @@ class DigitizerWindow : public QMainWindow {
   QListWidget* curveList_ = nullptr;
   QLabel* guide_ = nullptr;
   QLabel* referenceCheck_ = nullptr;
+  // What the axes finder went by, while its points stand unchanged.
+  QLabel* evidence_ = nullptr;
+  std::vector<Row> axesRows_;
   QLabel* status_ = nullptr;
   QLabel* readout_ = nullptr;
   QLabel* zoom_ = nullptr;

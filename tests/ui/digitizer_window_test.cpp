@@ -474,6 +474,10 @@ TEST_F(Digitizer, FindAxesFillsTheTableFromTheChartsLabels) {
     EXPECT_NEAR(table->item(row, 1)->text().toDouble(), truth.Y, 1.0) << level;
   }
   EXPECT_TRUE(digitizer->Guide().startsWith("Step 3 of 4: click the curve"));
+  // What the finder went by is shown beside the points it gave.
+  auto* evidence = digitizer->findChild<QLabel*>("axesEvidence");
+  EXPECT_TRUE(evidence->isVisibleTo(digitizer));
+  EXPECT_TRUE(evidence->text().contains("Frequency axis")) << evidence->text().toStdString();
   if (const char* out = std::getenv("TRIMSCRIBE_FIND_AXES_SCREENSHOT"))
     digitizer->grab().save(out);
 
