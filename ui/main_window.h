@@ -6,9 +6,12 @@
 #include <QImage>
 #include <QMainWindow>
 #include <array>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "editor/editor.h"
 #include "editor/open_command.h"
@@ -104,6 +107,14 @@ class TMain : public QMainWindow, private EditorHost {
   void ResizeChart() override;
   void SetUndoState(bool canUndo, bool canRedo) override;
 
+  // Runs a step of a command (drawing and encoding a large picture) on a
+  // worker thread and waits for it with the windows repainting; input waits
+  // until it is done, so nothing the step reads changes meanwhile. After a
+  // moment the pointer and the status line show that it is working.
+  template <typename Work>
+  auto RunOffTheGuiThread(const QString& step, Work work) -> decltype(work());
+  void WaitForWork(const QString& step, const std::function<bool()>& done);
+
   void CreateMenus();
   void CreateViewMenu();
   // Remove Overlays and Show Difference need an overlay.
@@ -161,5 +172,25 @@ class TMain : public QMainWindow, private EditorHost {
   QActionGroup* rateGroup_ = nullptr;
   QActionGroup* scalingGroup_ = nullptr;
 };
+
+template <typename Work>
+auto TMain::RunOffTheGuiThread(const QString& step, Work work) -> decltype(work()) {
+  std::optional<decltype(work())> result;
+  std::exception_ptr failure;
+  std::atomic<bool> finished = false;
+  std::thread worker([&] {
+    try {
+      result.emplace(work());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished = true;
+  });
+  WaitForWork(step, [&] { return finished.load(); });
+  worker.join();
+  if (failure)
+    std::rethrow_exception(failure);
+  return std::move(*result);
+}
 
 }  // namespace trimscribe
