@@ -965,6 +965,9 @@ void DigitizerWindow::AddReference(PixelPoint pixel) {
 }
 
 void DigitizerWindow::ReferenceMoved(std::size_t index, PixelPoint pixel) {
+  // What a running step works from stays as it was until it is done.
+  if (Busy())
+    return;
   if (index >= static_cast<std::size_t>(references_->rowCount()) || !Loaded())
     return;
   pixel.X = std::clamp(pixel.X, 0.0, pixels_->Width - 1.0);
@@ -979,6 +982,9 @@ void DigitizerWindow::ReferenceMoved(std::size_t index, PixelPoint pixel) {
 }
 
 void DigitizerWindow::ReferenceDeleted(std::size_t index) {
+  // What a running step works from stays as it was until it is done.
+  if (Busy())
+    return;
   if (index >= static_cast<std::size_t>(references_->rowCount()))
     return;
   {
@@ -1182,12 +1188,12 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
         }
         return result;
       },
-      [this, search, near, area](const std::function<DigitizeResult()>& get) {
+      [this, search, near, area, rows = Rows()](const std::function<DigitizeResult()>& get) {
         try {
           DigitizeResult result = get();
           scan_ = result.Scan;
           scanArea_ = area;
-          Traced(std::move(result), search, near);
+          Traced(std::move(result), search, near, rows);
         } catch (const DigitizeError& error) {
           // A click that found no curve in the search may still be on ink
           // the search set aside.
@@ -1201,14 +1207,15 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
       });
 }
 
-void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near) {
+void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near,
+                             const std::vector<Row>& tracedWith) {
   const auto result = std::make_shared<const DigitizeResult>(std::move(found));
   // A search lists every curve of the chart afresh (keeping those already
   // used); a curve traced by its colour or a click takes its entry.
   if (search) {
     std::erase_if(curves_, [](const ListedCurve& curve) { return curve.Done.isEmpty(); });
     shown_ = -1;
-    searchedWith_ = Rows();
+    searchedWith_ = tracedWith;
   }
   const auto find = [this](Rgb color) {
     for (std::size_t i = 0; i < curves_.size(); ++i) {
@@ -1234,7 +1241,7 @@ void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<Pi
     listed.Pixels = std::move(pixels);
     listed.Result = result;
     listed.Index = i;
-    listed.TracedWith = Rows();
+    listed.TracedWith = tracedWith;
     int index = find(curve.Color);
     if (index < 0) {
       curves_.push_back(std::move(listed));
@@ -1325,6 +1332,9 @@ int DigitizerWindow::RemainingCurves() const {
 }
 
 void DigitizerWindow::TracePointMoved(std::size_t index, PixelPoint pixel) {
+  // What a running step works from stays as it was until it is done.
+  if (Busy())
+    return;
   if (index >= trace_.size())
     return;
   trace_[index] = pixel;
@@ -1333,6 +1343,9 @@ void DigitizerWindow::TracePointMoved(std::size_t index, PixelPoint pixel) {
 }
 
 void DigitizerWindow::TracePointDeleted(std::size_t index) {
+  // What a running step works from stays as it was until it is done.
+  if (Busy())
+    return;
   if (index >= trace_.size())
     return;
   trace_.erase(trace_.begin() + static_cast<std::ptrdiff_t>(index));

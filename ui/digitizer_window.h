@@ -181,7 +181,9 @@ class DigitizerWindow : public QMainWindow {
   void TraceInkNear(PixelPoint click);
   // A trace's curves into the list; `search` when the request named no
   // curve (every curve of the chart was looked for).
-  void Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near);
+  // `tracedWith` is the reference table the request was made from.
+  void Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near,
+              const std::vector<Row>& tracedWith);
   void ShowCurve(int index);
   void UpdateCurveList();
   void UpdateGuide();
