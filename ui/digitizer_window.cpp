@@ -1376,30 +1376,27 @@ void DigitizerWindow::ApplyClicked() {
     return;
   }
   const std::vector<TracePoint> trace = *Trace();
-  // A curve the checks cannot stand behind is not applied; one over too
-  // little of the plot (as traced, or as edited since) only when the user
-  // says so.
+  // What the checks found against the curve (a lost end, a stretch along a
+  // grid line, too little of its own ink), while its range is as traced, or
+  // a trace over too little of the plot: applied only when the user says so.
   const ListedCurve* shown = shown_ >= 0 ? &curves_[static_cast<std::size_t>(shown_)] : nullptr;
   if (shown != nullptr && shown->Result && shown->Index < shown->Result->Curves.size() &&
       !trace.empty()) {
     const DigitizeResult& result = *shown->Result;
-    FoundCurve now = result.Curves[shown->Index];
-    if (now.Verdict == CurveVerdict::Refused) {
-      Show(now.Message);
-      return;
-    }
-    const std::string why = now.Message;
+    const FoundCurve& traced = result.Curves[shown->Index];
+    FoundCurve now = traced;
     now.Trace = trace;
     now.Low = trace.front().Frequency;
     now.High = trace.back().Frequency;
-    std::string question;
-    if (CoversLittle(now, result))
-      question = PartialTraceText(now, result);
-    else if (now.Verdict == CurveVerdict::Partial && !why.empty())
-      question = why;
-    if (!question.empty() &&
+    const bool unchanged = traced.Low == now.Low && traced.High == now.High;
+    std::string doubt;
+    if (unchanged && traced.Verdict != CurveVerdict::Done && !traced.Message.empty())
+      doubt = traced.Message;
+    else if (CoversLittle(now, result))
+      doubt = PartialTraceText(now, result);
+    if (!doubt.empty() &&
         !dialogs_.Question(this, "Digitize Chart Image",
-                           QString::fromStdString(question + ". Apply it anyway?"))) {
+                           QString::fromStdString(doubt + ". Apply it anyway?"))) {
       return;
     }
   }
