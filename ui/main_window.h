@@ -178,16 +178,22 @@ auto TMain::RunOffTheGuiThread(const QString& step, Work work) -> decltype(work(
   std::optional<decltype(work())> result;
   std::exception_ptr failure;
   std::atomic<bool> finished = false;
-  std::thread worker([&] {
-    try {
-      result.emplace(work());
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    finished = true;
-  });
-  WaitForWork(step, [&] { return finished.load(); });
-  worker.join();
+  {
+    std::thread worker([&] {
+      try {
+        result.emplace(work());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      finished = true;
+    });
+    // Joined on every way out, so the worker never outlives what it reads.
+    struct Join {
+      std::thread& Thread;
+      ~Join() { Thread.join(); }
+    } join{worker};
+    WaitForWork(step, [&] { return finished.load(); });
+  }
   if (failure)
     std::rethrow_exception(failure);
   return std::move(*result);
