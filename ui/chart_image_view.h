@@ -44,6 +44,9 @@ class ChartImageView : public QWidget {
   };
 
   ChartImageView(const QImage& image, Callbacks callbacks, QWidget* parent = nullptr);
+  // Calls nothing from now on: the window that owns the callbacks is going
+  // (its children still get focus and leave events as it is taken down).
+  void Detach() { callbacks_ = {}; }
 
   // The image the view was made with has been replaced (loaded): fit it.
   void ImageChanged();

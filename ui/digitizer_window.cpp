@@ -416,7 +416,9 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   UpdateGuide();
 }
 
-DigitizerWindow::~DigitizerWindow() = default;
+DigitizerWindow::~DigitizerWindow() {
+  view_->Detach();
+}
 
 bool DigitizerWindow::Busy() const {
   return work_->Busy();
