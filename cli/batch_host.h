@@ -39,7 +39,7 @@ class BatchHost : public EditorHost {
   void SetScalingMark(int) override {}
   void SetStatusPanel(StatusPanel, const std::string&) override {}
   void ShowMessage(const std::string& text) override { messages_.push_back(text); }
-  bool Ask(const std::string& caption, const std::string& text) override;
+  bool Ask(const std::string& caption, const std::string& text, DefaultAnswer) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
   std::optional<DeriveChoice> ChooseDerive(const DeriveChoice&) override { return derive_; }
   std::optional<int> ChooseSmoothing(int) override { return smoothing_; }

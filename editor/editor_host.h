@@ -56,6 +56,9 @@ inline constexpr int kStatusPanelCount = 3;
 
 enum class FileDialog { Save, Load };
 
+// The button a question's Enter key answers with.
+enum class DefaultAnswer { Yes, No };
+
 struct FileDialogSettings {
   FileDialog Dialog = FileDialog::Load;
   std::string Title;
@@ -110,8 +113,13 @@ class EditorHost {
 
   // A plain message box: caption "Trimscribe", no icon, OK.
   virtual void ShowMessage(const std::string& text) = 0;
-  // A Yes/No question with the question icon; true for Yes.
-  virtual bool Ask(const std::string& caption, const std::string& text) = 0;
+  // A Yes/No question with the question icon; true for Yes. Enter answers
+  // Yes unless told otherwise.
+  bool Ask(const std::string& caption, const std::string& text) {
+    return Ask(caption, text, DefaultAnswer::Yes);
+  }
+  virtual bool Ask(const std::string& caption, const std::string& text,
+                   DefaultAnswer byDefault) = 0;
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::string> ChooseFile(const FileDialogSettings& settings) = 0;
 

@@ -41,8 +41,10 @@ void QtDialogs::Message(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-bool QtDialogs::Question(QWidget* parent, const QString& caption, const QString& text) {
+bool QtDialogs::Question(QWidget* parent, const QString& caption, const QString& text,
+                         DefaultAnswer byDefault) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(byDefault == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
 

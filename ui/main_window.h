@@ -87,7 +87,7 @@ class TMain : public QMainWindow, private EditorHost {
   void SetScalingMark(int rangeDb) override;
   void SetStatusPanel(StatusPanel panel, const std::string& text) override;
   void ShowMessage(const std::string& text) override;
-  bool Ask(const std::string& caption, const std::string& text) override;
+  bool Ask(const std::string& caption, const std::string& text, DefaultAnswer byDefault) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
   std::optional<DeriveChoice> ChooseDerive(const DeriveChoice& suggested) override;
   std::optional<int> ChooseSmoothing(int suggested) override;

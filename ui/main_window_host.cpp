@@ -76,8 +76,8 @@ void TMain::ShowMessage(const std::string& text) {
   dialogs_->Message(this, Q(text));
 }
 
-bool TMain::Ask(const std::string& caption, const std::string& text) {
-  return dialogs_->Question(this, Q(caption), Q(text));
+bool TMain::Ask(const std::string& caption, const std::string& text, DefaultAnswer byDefault) {
+  return dialogs_->Question(this, Q(caption), Q(text), byDefault);
 }
 
 std::optional<std::string> TMain::ChooseFile(const FileDialogSettings& settings) {

@@ -487,7 +487,7 @@ TEST_F(Cli, MinimumPhaseOptionsAndSubcommandMatchTheEditor) {
     EXPECT_EQ(result.out, read + (minimum ? "Phase: the minimum phase of the levels.\n" : ""));
     EXPECT_EQ(ReadWholeFile(Path(out), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.host.files.push_back(Path("levels.txt"));
-                f.host.answers = {false, minimum};  // do not invert; the phase
+                f.host.answers = {minimum, false};  // do not invert; the phase
                 f.editor.ImportCalibration();
               }))
         << out;
