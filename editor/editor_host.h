@@ -66,7 +66,8 @@ struct FileDialogSettings {
   std::string Filter;
   int FilterIndex = 1;  // 1-based
   std::string DefaultExtension;
-  // Unset: the dialog offers the name last chosen in it.
+  // Unset or empty: the host proposes one (the window: beside the work's
+  // file, with this dialog's extension).
   std::optional<std::string> InitialName = std::nullopt;
 };
 

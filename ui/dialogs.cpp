@@ -69,7 +69,10 @@ std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const FileDialogSe
   // below rather than by the dialog, which would add the same one whatever
   // the filter.
   dialog.setDefaultSuffix(save ? QString() : QString::fromStdString(settings.DefaultExtension));
-  if (!initialName.isEmpty())
+  // A name ending in "/" is a folder to open on, with no name proposed.
+  if (initialName.endsWith('/'))
+    dialog.setDirectory(initialName);
+  else if (!initialName.isEmpty())
     dialog.selectFile(initialName);
   while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     QString chosen = dialog.selectedFiles().first();

@@ -26,7 +26,8 @@ class Dialogs {
   // Caption "Trimscribe", critical icon, OK: failures that end a command.
   virtual void Error(QWidget* parent, const QString& text) = 0;
   // The chosen path, or nothing when cancelled. `initialName` is the name the
-  // dialog offers (empty for none).
+  // dialog offers (empty for none), or the folder it opens on when it ends in
+  // "/".
   virtual std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSettings& settings,
                                             const QString& initialName) = 0;
   // The curve tools' dialogs, each offering the values given; nothing when
