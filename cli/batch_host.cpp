@@ -40,8 +40,9 @@ std::optional<std::string> BatchHost::ChooseFile(const FileDialogSettings&) {
 }
 
 std::vector<std::uint8_t> BatchHost::RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                      const std::string& title,
                                                       const std::function<void(Canvas&)>& paint) {
-  return EncodeChartImage(format, size, paint);
+  return EncodeChartImage(format, size, paint, title);
 }
 
 }  // namespace trimscribe

@@ -51,6 +51,7 @@ class BatchHost : public EditorHost {
     return image_;
   }
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::string& title,
                                              const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override {}
   void RepaintChart() override {}

@@ -264,6 +264,9 @@ class Editor {
     bool RealPositions = false;
     // The area the plot is drawn on, whose texts come back for the legend.
     AreaCanvas* Area = nullptr;
+    // The print grid in place of the window's, and a legend that names the
+    // curve's level and phase as well as the overlays.
+    bool Print = false;
   };
   void DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales, const PlotLook& look);
 

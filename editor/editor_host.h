@@ -134,9 +134,11 @@ class EditorHost {
   // The picture's size, style and title for an image in the format given.
   virtual std::optional<ChartImageOptions> ChooseChartImage(const ChartImageOptions& suggested,
                                                             ChartImageFormat format) = 0;
-  // Runs paint on a canvas of the size and returns the encoded image file.
-  // Throws CommandError when the image cannot be made.
+  // Runs paint on a canvas of the size and returns the encoded image file,
+  // whose own title (an SVG's) is `title`. Throws CommandError when the image
+  // cannot be made.
   virtual std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                     const std::string& title,
                                                      const std::function<void(Canvas&)>& paint) = 0;
 
   // Sizes the back buffer to the chart (the window's resize step).

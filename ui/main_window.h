@@ -102,6 +102,7 @@ class TMain : public QMainWindow, private EditorHost {
                                                     ChartImageFormat format) override;
   void ShowStatusNote(const std::string& text) override;
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::string& title,
                                              const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override;
   void SetUndoState(bool canUndo, bool canRedo) override;

@@ -143,8 +143,9 @@ void TMain::ShowStatusNote(const std::string& text) {
 }
 
 std::vector<std::uint8_t> TMain::RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                  const std::string& title,
                                                   const std::function<void(Canvas&)>& paint) {
-  return EncodeChartImage(format, size, paint);
+  return EncodeChartImage(format, size, paint, title);
 }
 
 void TMain::ResizeChart() {

@@ -110,16 +110,19 @@ class FakeHost : public EditorHost {
   void ShowStatusNote(const std::string& text) override { statusNotes.push_back(text); }
   // The image's bytes are its format and size as text.
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::string& title,
                                              const std::function<void(Canvas&)>& paint) override {
     lastImage = RecordingCanvas();
     paint(lastImage);
     lastImageFormat = format;
     lastImageSize = size;
+    lastImageTitle = title;
     const std::string text = std::string(format == ChartImageFormat::Svg ? "svg " : "png ") +
                              std::to_string(size.Width) + "x" + std::to_string(size.Height);
     return {text.begin(), text.end()};
   }
   void ResizeChart() override { ++resizes; }
+  std::string lastImageTitle;
   void SetUndoState(bool undo, bool redo) override {
     canUndo = undo;
     canRedo = redo;
