@@ -119,6 +119,26 @@ int Dump(const Arguments& arguments) {
   return 0;
 }
 
+// The command that writes a curve to `path`, by its extension in any letter
+// case: the metafile, the analyzer's correction file or the text export.
+Outcome (Editor::*CurveWriter(const std::string& path))() {
+  const std::string extension = UpperExtension(path);
+  if (extension == "MCM")
+    return &Editor::SaveAs;
+  if (extension == "KMC")
+    return &Editor::ExportMicCorrection;
+  if (extension == "TXT" || extension == "CSV")
+    return &Editor::ExportText;
+  throw UsageError{"-o " + path +
+                   ": the name must end in .MCM (metafile), .KMC (analyzer correction) or .TXT "
+                   "or .CSV (text)"};
+}
+
+// Whether a subcommand's -o is a curve file, written by CurveWriter.
+bool WritesCurve(const CommandLine& command) {
+  return command.output == "OUT.MCM" || command.output == "OUT.KMC" || command.output == "OUT.TXT";
+}
+
 }  // namespace
 
 // One run of a subcommand: the editor on the batch tool's host.
@@ -188,6 +208,8 @@ struct Session {
     host.QueueFile(Option("-o"));
     return Failed((editor.*command)()).value_or(0);
   }
+  // Writes the curve in the kind of file -o names.
+  int WriteCurve() { return WriteTo(CurveWriter(Option("-o"))); }
 };
 
 namespace {
@@ -195,7 +217,7 @@ namespace {
 int New(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // The --normalize option: a frequency above 0 Hz, "." as the decimal point.
@@ -222,13 +244,13 @@ int ImportCalibration(Session& s) {
     return *failed;
   // The import's summary is its result.
   std::cout << imported.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int ExportText(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportText);
+  return s.WriteCurve();
 }
 
 int ImportText(Session& s) {
@@ -240,13 +262,13 @@ int ImportText(Session& s) {
   }
   if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Export(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportMicCorrection);
+  return s.WriteCurve();
 }
 
 int Add(Session& s) {
@@ -257,7 +279,7 @@ int Add(Session& s) {
   s.host.SetText(Field::Edit5, s.Option("--phase"));
   if (auto failed = s.Failed(s.editor.Add()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Remove(Session& s) {
@@ -273,7 +295,7 @@ int Remove(Session& s) {
   list.Current = index;
   if (auto failed = s.Failed(s.editor.Remove()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // "X,Y=HZ,DB"
@@ -402,7 +424,7 @@ int Digitize(Session& s) {
     return *failed;
   s.reading.clear();
   std::cout << applied.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Derive(Session& s) {
@@ -424,7 +446,7 @@ int Derive(Session& s) {
     return *failed;
   // The summary is its result.
   std::cout << derived.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Smooth(Session& s) {
@@ -433,7 +455,7 @@ int Smooth(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Smooth()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Normalise(Session& s) {
@@ -442,7 +464,7 @@ int Normalise(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Normalise()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int MinimumPhase(Session& s) {
@@ -450,7 +472,7 @@ int MinimumPhase(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.MinimumPhase()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // --style screen|print, the window's look unless told.
@@ -617,6 +639,9 @@ int RunCommand(const Arguments& arguments) {
   Session session(arguments);
   if (command != kSubcommands.end()) {
     CheckArguments(arguments, *command);
+    // A name no writer takes is refused before anything is read.
+    if (WritesCurve(*command))
+      CurveWriter(arguments.options.at("-o"));
     return command->run(session);
   }
   if (name.empty())

@@ -141,10 +141,10 @@ TEST_F(CalibrationCommands, Summary) {
                 "Sensitivity: -2.79 dB.");
 
   f.host.messages.clear();
-  ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n", /*invert=*/true));
+  ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n2000 -2\r\n", /*invert=*/true));
   EXPECT_EQ(SummaryOf(f.host),
-            AboutImported(folder, "Calibration file read: 1 point, 1 line skipped.\n") +
-                "Frequency range: 1000.5 Hz to 1000.5 Hz.\n"
+            AboutImported(folder, "Calibration file read: 2 points, 1 line skipped.\n") +
+                "Frequency range: 1000.5 Hz to 2000 Hz.\n"
                 "Sensitivity: -41.1 dB at 1000 Hz.\n"
                 "Level and phase inverted.");
 }

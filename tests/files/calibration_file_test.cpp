@@ -51,14 +51,14 @@ TEST(CalibrationFile, PointsKeepTheirLineNumbers) {
 
 TEST(CalibrationFile, SensitivityOnlyOnTheFirstLineThatHoldsText) {
   // After a blank line it is still the first; after a point it is a comment.
-  const auto first = ParseCalibrationFile("\n  \nsens factor = 1.5 dB\n20 1\n", {});
+  const auto first = ParseCalibrationFile("\n  \nsens factor = 1.5 dB\n20 1\n30 2\n", {});
   EXPECT_EQ(std::get<CalibrationFile>(first).Sensitivity->Level, 1.5);
   const auto later = ParseCalibrationFile("20 1\n*1000Hz\t-41.1\n30 2\n", {});
   EXPECT_FALSE(std::get<CalibrationFile>(later).Sensitivity);
   EXPECT_EQ(std::get<CalibrationFile>(later).SkippedLines, 1);
   // A comment that merely starts like one is skipped as a comment.
   for (const char* line : {"* 20 Hz to 20 kHz", "*Freq(Hz) SPL(dB)", "\"Sens Factor unknown\""}) {
-    const auto parsed = ParseCalibrationFile(std::string(line) + "\n20 1\n", {});
+    const auto parsed = ParseCalibrationFile(std::string(line) + "\n20 1\n30 2\n", {});
     EXPECT_FALSE(std::get<CalibrationFile>(parsed).Sensitivity) << line;
     EXPECT_EQ(std::get<CalibrationFile>(parsed).SkippedLines, 1) << line;
   }
@@ -115,20 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
                     0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CalibrationFile, NumbersThatAreNotQuiteNumbersMakeTheLineAComment) {
-  for (const char* line :
-       {"20 1.2.3", "20 inf", "20 nan", "0x10 1", "20 1e999", "20 .", "20 -", "20 1,5"}) {
-    const auto parsed = ParseCalibrationFile(std::string(line) + "\n30 2\n", {});
-    ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << line;
-    const CalibrationFile& file = std::get<CalibrationFile>(parsed);
-    // "20 1,5" reads with the comma between columns: 20 Hz, 1 dB, 5 degrees.
-    if (std::string(line) == "20 1,5") {
-      ASSERT_EQ(file.Points.size(), 2u);
-      EXPECT_EQ(file.Points[0].Phase, 5);
-      continue;
+// Before the data such a line is a comment; inside it the data is damaged,
+// and the file is refused at that line. A value a program could not compute
+// is refused wherever it stands.
+TEST(CalibrationFile, NumbersThatAreNotQuiteNumbersAreDamagedDataInsideIt) {
+  struct Case {
+    std::string line;
+    bool commentBefore;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"20 1.2.3", true, "\"20 1.2.3\" does not read as a frequency and a level"},
+      {"0x10 1", true, "\"0x10 1\" does not read as a frequency and a level"},
+      {"20 1e999", true, "\"20 1e999\" does not read as a frequency and a level"},
+      {"20 .", true, "\"20 .\" does not read as a frequency and a level"},
+      {"20 -", true, "\"20 -\" does not read as a frequency and a level"},
+      {"25", true, "\"25\" does not read as a frequency and a level"},
+      {std::string("20\0 1", 5), false, "\"20\\x00 1\" does not read as a frequency and a level"},
+      {"20 inf", false, "the level inf is not a number"},
+      {"20 nan", false, "the level nan is not a number"},
+      {"NaN 1", false, "the frequency NaN is not a number"},
+      {"20 -1.#IND 0", false, "the level -1.#IND is not a number"},
+      {"20 1 nan", false, "the phase nan is not a number"},
+  };
+  for (const Case& c : cases) {
+    const std::string& line = c.line;
+    const auto before = ParseCalibrationFile(line + "\n30 2\n40 3\n", {});
+    if (c.commentBefore) {
+      ASSERT_TRUE(std::holds_alternative<CalibrationFile>(before)) << line;
+      EXPECT_EQ(std::get<CalibrationFile>(before).SkippedLines, 1) << line;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<Refusal>(before)) << line;
+      EXPECT_EQ(std::get<Refusal>(before).Message, "Line 1: " + c.message) << line;
     }
-    EXPECT_EQ(file.Points.size(), 1u) << line;
-    EXPECT_EQ(file.SkippedLines, 1) << line;
+    const auto inside = ParseCalibrationFile("10 1\n" + line + "\n30 2\n", {});
+    ASSERT_TRUE(std::holds_alternative<Refusal>(inside)) << line;
+    EXPECT_EQ(std::get<Refusal>(inside).Message, "Line 2: " + c.message) << line;
+    EXPECT_EQ(std::get<Refusal>(inside).Line, 2) << line;
   }
 }
 
@@ -247,10 +270,10 @@ TEST(CalibrationFile, CommentsThatAreNoColumnHeadersLeaveThePlainRule) {
         "* Trimscribe curve: level and phase per frequency", "# response of mic 1234",
         "* 20 Hz to 20 kHz", "*  Target level: 75.0 dB", "* Start Frequency: 2.0 Hz",
         "* Source: Umik-1  Gain: 18dB", "* Level: -38 dBFS"}) {
-    const auto parsed = ParseCalibrationFile(std::string(comment) + "\n20 -1.5 10\n", {});
+    const auto parsed = ParseCalibrationFile(std::string(comment) + "\n20 -1.5 10\n30 -1 5\n", {});
     const CalibrationFile& file = std::get<CalibrationFile>(parsed);
     EXPECT_FALSE(file.Columns) << comment;
-    ASSERT_EQ(file.Points.size(), 1u) << comment;
+    ASSERT_EQ(file.Points.size(), 2u) << comment;
     EXPECT_EQ(file.Points[0].Phase, 10) << comment;
   }
   // A header after the first point names nothing.
@@ -272,13 +295,13 @@ class SensitivityForms : public ::testing::TestWithParam<SensitivityCase> {};
 
 TEST_P(SensitivityForms, ReadInDbRe1VoltPerPascal) {
   const SensitivityCase& c = GetParam();
-  const auto parsed = ParseCalibrationFile(c.text + "\n20 -1.5 10\n", {});
+  const auto parsed = ParseCalibrationFile(c.text + "\n20 -1.5 10\n30 -1 5\n", {});
   const CalibrationFile& file = std::get<CalibrationFile>(parsed);
   ASSERT_TRUE(file.Sensitivity);
   EXPECT_NEAR(file.Sensitivity->Level, c.level, 1e-12);
   EXPECT_EQ(file.Sensitivity->Written, c.written);
   EXPECT_EQ(file.Sensitivity->Frequency, c.frequency);
-  EXPECT_EQ(file.Points.size(), 1u);
+  EXPECT_EQ(file.Points.size(), 2u);
   EXPECT_EQ(SensitivityText(*file.Sensitivity, {}), c.shown);
 }
 
@@ -307,9 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CalibrationFile, SensitivityLinesThatDoNotReadAreComments) {
   for (const char* text :
-       {"sensitivity = 0 mV/Pa\n20 1\n", "sensitivity = -3 V/Pa\n20 1\n",
-        "Sensitivity unknown\n20 1\n", "sensitivity = 12 mV\n20 1\n",
-        "* Sensitivity: -38 dBFS\n20 1\n", "20 1\nsensitivity = 11.84 mV/Pa\n30 1\n"}) {
+       {"sensitivity = 0 mV/Pa\n20 1\n30 1\n", "sensitivity = -3 V/Pa\n20 1\n30 1\n",
+        "Sensitivity unknown\n20 1\n30 1\n", "sensitivity = 12 mV\n20 1\n30 1\n",
+        "* Sensitivity: -38 dBFS\n20 1\n30 1\n", "20 1\nsensitivity = 11.84 mV/Pa\n30 1\n"}) {
     const auto parsed = ParseCalibrationFile(text, {});
     const CalibrationFile& file = std::get<CalibrationFile>(parsed);
     EXPECT_FALSE(file.Sensitivity) << text;
