@@ -51,6 +51,11 @@ NumberSeparators Separators(const Arguments& arguments) {
   };
   take("--decimal", separators.Decimal);
   take("--thousands", separators.Thousands);
+  // --decimal alone names the decimal mark; the locale's thousands
+  // separator gives way to it rather than refusing it.
+  if (arguments.Has("--decimal") && !arguments.Has("--thousands") &&
+      separators.Decimal == separators.Thousands)
+    separators.Thousands = separators.Decimal == "," ? "." : ",";
   if (separators.Decimal == separators.Thousands) {
     throw UsageError{"the decimal and thousands separators must differ"};
   }

@@ -525,6 +525,13 @@ TEST_F(Cli, SeparatorsFromOptionsAndLocale) {
               f.host[Field::Edit5] = "0";
               f.editor.Add();
             }));
+  // --decimal alone: the thousands separator gives way to it.
+  const std::string commaDecimal =
+      "add '" + Path("m.MCM") + "' --frequency 1000,5 --level -1,5 --phase 0 --decimal ,";
+  ASSERT_EQ(Run(commaDecimal + " -o '" + Path("decimal.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("decimal.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("german.MCM"), kBinaryFileLimit));
+  EXPECT_EQ(Run(commaDecimal + " --thousands , -o '" + Path("x.MCM") + "'").exit, 2);
   if (std::system("locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'") != 0) {
     GTEST_SKIP() << "no German locale installed";
   }
