@@ -336,6 +336,18 @@ std::string PointOption(const ReferencePoint& point) {
   return text;
 }
 
+// What to give for a partial trace, by what was given already.
+std::string PartialTraceAdvice(const Arguments& arguments) {
+  const bool color = arguments.Has("--color"), start = arguments.Has("--start");
+  if (color && start)
+    return "check the colour and the point given, or accept the trace with --partial";
+  if (color)
+    return "give a point on the curve with --start, or accept the trace with --partial";
+  if (start)
+    return "give the curve's colour with --color, or accept the trace with --partial";
+  return "give the curve's colour with --color or a point on it with --start";
+}
+
 int Digitize(Session& s) {
   const Arguments& arguments = s.arguments;
   std::vector<ReferencePoint> references;
@@ -406,8 +418,7 @@ int Digitize(Session& s) {
     // A trace over a small part of the plot is most likely the wrong line (a
     // frame, a label) or a curve lost half-way: never written unasked.
     if (result.Partial() && arguments.options.count("--partial") == 0) {
-      throw DigitizeError(PartialTraceText(result) +
-                          ": give the curve's colour with --color or a point on it with --start");
+      throw DigitizeError(PartialTraceText(result) + ": " + PartialTraceAdvice(arguments));
     }
     std::string others;
     for (const CurveColorChoice& other : result.OtherColors)

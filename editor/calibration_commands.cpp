@@ -101,6 +101,14 @@ std::variant<CalibrationRead, Refusal> ReadCalibration(const std::string& path, 
                    Counted(read.Points.size(), "point", "points") +
                    ".\nFrequency range: " + hz(read.Points.front().Frequency) + " Hz to " +
                    hz(read.Points.back().Frequency) + " Hz.";
+    // A curve made at another rate reaches past this one's grid.
+    GridPoints beyond;
+    for (const LevelPoint& point : read.Points) {
+      beyond.Below += point.Frequency < grid.Lowest ? 1 : 0;
+      beyond.Above += point.Frequency > grid.Highest ? 1 : 0;
+    }
+    if (const std::string note = BeyondGridText(beyond, grid, separators); !note.empty())
+      read.Summary += "\n" + note;
     return read;
   }
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators);

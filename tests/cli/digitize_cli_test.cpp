@@ -161,8 +161,9 @@ TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
   EXPECT_NE(refused.err.find("The trace covers only 401\u2013904 Hz of 20\u201320,000 Hz"),
             std::string::npos)
       << refused.err;
-  EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give the curve's colour with --color or a "
-                             "point on it with --start"),
+  // The colour was given: the advice is what was not.
+  EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give a point on the curve with --start, or "
+                             "accept the trace with --partial"),
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(Path("out.MCM")));

@@ -340,5 +340,97 @@ TEST(CalibrationFile, SensitivityLinesThatDoNotReadAreComments) {
   }
 }
 
+// Units the header gives: kHz scales the frequencies, radians are turned
+// into degrees, and a unit the values contradict is named.
+TEST(CalibrationFile, HeaderUnitsScaleAndTurnTheValues) {
+  const auto read = [](const std::string& text) {
+    const auto parsed = ParseCalibrationFile(text, {});
+    EXPECT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << text;
+    return std::get<CalibrationFile>(parsed);
+  };
+  const CalibrationFile kilohertz = read("Freq(kHz);dB\n0,02;-1\n1;0\n20;2\n");
+  EXPECT_EQ(kilohertz.Points[0].Frequency, 20);
+  EXPECT_EQ(kilohertz.Points[2].Frequency, 20000);
+  const CalibrationFile radians = read("f\tdB\trad\n20\t-1\t0.5\n1000\t0\t-1\n");
+  EXPECT_NEAR(radians.Points[0].Phase, DegreesFromRadians(0.5), 1e-12);
+  EXPECT_EQ(radians.UnitDoubt, "");
+  const CalibrationFile doubtful =
+      read("Hz dB Phase[deg]\n20 -1 0.5\n100 0 0.2\n1000 0 -1\n10000 1 -2.9\n");
+  EXPECT_EQ(doubtful.UnitDoubt,
+            "the phase column is headed in degrees, but every value lies within +-3.14, as in "
+            "radians");
+  const CalibrationFile degreesInRadians =
+      read("Hz dB Phase(rad)\n20 -1 10\n100 0 45\n1000 0 -90\n");
+  EXPECT_EQ(degreesInRadians.UnitDoubt,
+            "the phase column is headed in radians, but its values reach 90, as in degrees");
+}
+
+struct FitCase {
+  const char* name;
+  std::string text;
+  std::vector<ExpectedPoint> points;  // what is laid on the grid
+  int below, above;
+  std::string refusal;
+};
+
+class FitToTheGrid : public ::testing::TestWithParam<FitCase> {};
+
+// A grid from 20 Hz to 20 kHz.
+TEST_P(FitToTheGrid, HoldsOnlyThePointsOnItToTheBounds) {
+  const FitCase& c = GetParam();
+  const auto parsed = ParseCalibrationFile(c.text, {});
+  ASSERT_TRUE(std::holds_alternative<CalibrationFile>(parsed)) << std::get<Refusal>(parsed).Message;
+  const auto fitted = FitToGrid(std::get<CalibrationFile>(parsed).Points, {20, 20000}, {});
+  if (!c.refusal.empty()) {
+    ASSERT_TRUE(std::holds_alternative<Refusal>(fitted));
+    EXPECT_EQ(std::get<Refusal>(fitted).Message, c.refusal);
+    return;
+  }
+  ASSERT_TRUE(std::holds_alternative<GridPoints>(fitted)) << std::get<Refusal>(fitted).Message;
+  const GridPoints& points = std::get<GridPoints>(fitted);
+  EXPECT_EQ(points.Below, c.below);
+  EXPECT_EQ(points.Above, c.above);
+  ASSERT_EQ(points.Points.size(), c.points.size());
+  for (std::size_t i = 0; i < c.points.size(); ++i) {
+    EXPECT_NEAR(points.Points[i].Frequency, c.points[i].Frequency, 1e-9) << i;
+    EXPECT_NEAR(points.Points[i].Level, c.points[i].Level, 1e-9) << i;
+    EXPECT_NEAR(points.Points[i].Phase, c.points[i].Phase, 1e-9) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitToTheGrid,
+    ::testing::Values(
+        FitCase{"AllOnTheGrid", "20 1 0\n20000 2 0\n", {{20, 1, 0}, {20000, 2, 0}}, 0, 0, ""},
+        // Within the bounds beyond the grid, the points stay as they are.
+        FitCase{"BeyondWithinTheBounds",
+                "10 5 0\n1000 0 0\n40000 -20 0\n80000 -40 0\n",
+                {{10, 5, 0}, {1000, 0, 0}, {40000, -20, 0}, {80000, -40, 0}},
+                1,
+                2,
+                ""},
+        // Beyond the bounds, the end is cut at the grid's edge on the line
+        // toward the first point beyond: halfway in ln f from 10 kHz to 40 kHz.
+        FitCase{"BeyondTheBoundsIsCutAtTheEdge",
+                "1000 0 0\n10000 -2 10\n40000 -6 30\n100000 -250 0\n",
+                {{1000, 0, 0}, {10000, -2, 10}, {20000, -4, 20}},
+                0,
+                2,
+                ""},
+        FitCase{"OnTheGridBeyondTheBounds",
+                "100 0 0\n1000 250 0\n",
+                {},
+                0,
+                0,
+                "Line 2: the level 250 dB is out of range"},
+        FitCase{"NothingOnTheGrid",
+                "30000 0 0\n40000 1 0\n",
+                {},
+                0,
+                0,
+                "No calibration point lies on the grid at this sample rate, 20 Hz to 20000 Hz: "
+                "the file runs from 30000 Hz to 40000 Hz."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace trimscribe
