@@ -673,7 +673,7 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
                        "); a curve needs two at least.",
                    line};
   }
-  if (otherInData > static_cast<int>(file.Points.size())) {
+  if (otherInData >= static_cast<int>(file.Points.size())) {
     return Refusal{"The file is no table of calibration points: its " +
                        std::to_string(file.Points.size()) + " number lines, from line " +
                        std::to_string(file.Points.front().Line) + " to line " +
