@@ -636,9 +636,12 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
     }
     // Levels beyond what a magnitude can hold; the bounds of a curve apply
     // to the points that land on the grid (FitToGrid).
+    // A unit's scale can carry a huge value past what a double holds.
     const double magnitude = MagnitudeFromDb(values.Level);
-    if (!std::isfinite(values.Frequency) || !(magnitude > 0) || !std::isfinite(magnitude) ||
-        !std::isfinite(values.Phase)) {
+    if (!std::isfinite(values.Frequency) || !std::isfinite(values.Phase)) {
+      return Refusal{LinePrefix(lineNumber) + "the frequency or phase is out of range", lineNumber};
+    }
+    if (!(magnitude > 0) || !std::isfinite(magnitude)) {
       return Refusal{
           LinePrefix(lineNumber) + "the level " + number(values.Level) + " dB is out of range",
           lineNumber};
