@@ -372,7 +372,7 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 
 ColumnRole RoleOf(std::string_view name) {
   // Named first, so that "Group Delay (deg)" is never phase.
-  for (std::string_view other : {"delay", "coher", "imped"}) {
+  for (std::string_view other : {"delay", "coher", "imped", "temp"}) {
     if (ContainsNoCase(name, other))
       return ColumnRole::Other;
   }
