@@ -50,6 +50,11 @@ NumberSeparators Separators(const Arguments& arguments) {
   };
   take("--decimal", separators.Decimal);
   take("--thousands", separators.Thousands);
+  // --decimal alone names the decimal mark; the locale's thousands
+  // separator gives way to it rather than refusing it.
+  if (arguments.Has("--decimal") && !arguments.Has("--thousands") &&
+      separators.Decimal == separators.Thousands)
+    separators.Thousands = separators.Decimal == "," ? "." : ",";
   if (separators.Decimal == separators.Thousands) {
     throw UsageError{"the decimal and thousands separators must differ"};
   }
@@ -138,6 +143,26 @@ int Dump(const Arguments& arguments) {
   return 0;
 }
 
+// The command that writes a curve to `path`, by its extension in any letter
+// case: the metafile, the analyzer's correction file or the text export.
+Outcome (Editor::*CurveWriter(const std::string& path))() {
+  const std::string extension = UpperExtension(path);
+  if (extension == "MCM")
+    return &Editor::SaveAs;
+  if (extension == "KMC")
+    return &Editor::ExportMicCorrection;
+  if (extension == "TXT" || extension == "CSV")
+    return &Editor::ExportText;
+  throw UsageError{"-o " + path +
+                   ": the name must end in .MCM (metafile), .KMC (analyzer correction) or .TXT "
+                   "or .CSV (text)"};
+}
+
+// Whether a subcommand's -o is a curve file, written by CurveWriter.
+bool WritesCurve(const CommandLine& command) {
+  return command.output == "OUT.MCM" || command.output == "OUT.KMC" || command.output == "OUT.TXT";
+}
+
 }  // namespace
 
 // One run of a subcommand: the editor on the batch tool's host.
@@ -207,13 +232,15 @@ struct Session {
     Require((editor.*command)());
     return 0;
   }
+  // Writes the curve in the kind of file -o names.
+  int WriteCurve() { return WriteTo(CurveWriter(Option("-o"))); }
 };
 
 namespace {
 
 int New(Session& s) {
   s.CreateWithRate(Rate(s.arguments));
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // The --normalize option: a frequency above 0 Hz, "." as the decimal point.
@@ -237,12 +264,12 @@ int ImportCalibration(Session& s) {
       s.Require(s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); }));
   // The import's summary is its result.
   std::cout << imported.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int ExportText(Session& s) {
   s.CreateAndLoad();
-  return s.WriteTo(&Editor::ExportText);
+  return s.WriteCurve();
 }
 
 int ImportText(Session& s) {
@@ -250,12 +277,12 @@ int ImportText(Session& s) {
   if (const auto base = s.arguments.Value("--into"))
     s.Load(*base);
   s.Require(s.Read(s.InputFile(), &Editor::ImportText));
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Export(Session& s) {
   s.CreateAndLoad();
-  return s.WriteTo(&Editor::ExportMicCorrection);
+  return s.WriteCurve();
 }
 
 int Add(Session& s) {
@@ -264,7 +291,7 @@ int Add(Session& s) {
   s.host.SetText(Field::Edit4, s.Option("--level"));
   s.host.SetText(Field::Edit5, s.Option("--phase"));
   s.Require(s.editor.Add());
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Remove(Session& s) {
@@ -276,7 +303,7 @@ int Remove(Session& s) {
     throw CommandRefused{"Point " + text + " is an end point or not in the list"};
   list.Current = index;
   s.Require(s.editor.Remove());
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // "X,Y=HZ,DB"
@@ -310,6 +337,18 @@ std::string PointOption(const ReferencePoint& point) {
   std::snprintf(text, sizeof text, "--point %.3f,%.3f=%.10g,%.10g", point.X, point.Y,
                 point.Frequency, point.Level);
   return text;
+}
+
+// What to give for a partial trace, by what was given already.
+std::string PartialTraceAdvice(const Arguments& arguments) {
+  const bool color = arguments.Has("--color"), start = arguments.Has("--start");
+  if (color && start)
+    return "check the colour and the point given, or accept the trace with --partial";
+  if (color)
+    return "give a point on the curve with --start, or accept the trace with --partial";
+  if (start)
+    return "give the curve's colour with --color, or accept the trace with --partial";
+  return "give the curve's colour with --color or a point on it with --start";
 }
 
 int Digitize(Session& s) {
@@ -381,8 +420,7 @@ int Digitize(Session& s) {
     // A trace over a small part of the plot is most likely the wrong line (a
     // frame, a label) or a curve lost half-way: never written unasked.
     if (result.Partial() && arguments.options.count("--partial") == 0) {
-      throw DigitizeError(PartialTraceText(result) +
-                          ": give the curve's colour with --color or a point on it with --start");
+      throw DigitizeError(PartialTraceText(result) + ": " + PartialTraceAdvice(arguments));
     }
     std::string others;
     for (const CurveColorChoice& other : result.OtherColors)
@@ -402,7 +440,7 @@ int Digitize(Session& s) {
   const Outcome applied = s.Require(s.editor.ApplyTrace(trace));
   s.reading.clear();
   std::cout << applied.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Derive(Session& s) {
@@ -419,27 +457,27 @@ int Derive(Session& s) {
   const Outcome derived = s.Require(s.editor.Derive());
   // The summary is its result.
   std::cout << derived.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Smooth(Session& s) {
   s.host.SetSmoothing(WholeNumber("--octave", s.Option("--octave")));
   s.CreateAndLoad();
   s.Require(s.editor.Smooth());
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Normalise(Session& s) {
   s.host.SetNormaliseFrequency(s.Option("--at"));
   s.CreateAndLoad();
   s.Require(s.editor.Normalise());
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int MinimumPhase(Session& s) {
   s.CreateAndLoad();
   s.Require(s.editor.MinimumPhase());
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // --style screen|print, the window's look unless told.
@@ -469,7 +507,9 @@ int Render(Session& s) {
 
 const std::string kRateAbout = "the sample rate: " + ListText(kSampleRates, false) + " (default " +
                                std::to_string(kStartSampleRate) + ")";
-constexpr const char* kMetafileOut = "the metafile to write";
+constexpr const char* kMetafileOut =
+    "the file to write, by its extension: .MCM metafile, .KMC analyzer correction, .TXT or .CSV "
+    "text";
 const std::string kRangeValue = ListText(kVerticalRanges, true);
 
 const std::vector<CommandLine> kSubcommands = {
@@ -490,7 +530,7 @@ const std::vector<CommandLine> kSubcommands = {
     {.name = "export",
      .files = {"IN"},
      .output = "OUT.KMC",
-     .outputAbout = "the analyzer's correction file to write",
+     .outputAbout = kMetafileOut,
      .summary = "the analyzer's correction file from a metafile or smooth response",
      .run = &Export},
     {.name = "import-cal",
@@ -513,7 +553,7 @@ const std::vector<CommandLine> kSubcommands = {
     {.name = "export-text",
      .files = {"IN.MCM"},
      .output = "OUT.TXT",
-     .outputAbout = "the text file to write",
+     .outputAbout = kMetafileOut,
      .summary = "the curve as text for other tools",
      .run = &ExportText},
     {.name = "add",
@@ -637,6 +677,9 @@ int RunCommand(const Arguments& arguments) {
   Session session(arguments);
   if (command != kSubcommands.end()) {
     CheckArguments(arguments, *command);
+    // A name no writer takes is refused before anything is read.
+    if (WritesCurve(*command))
+      CurveWriter(arguments.options.at("-o"));
     return command->run(session);
   }
   if (name.empty())

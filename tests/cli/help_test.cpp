@@ -129,7 +129,7 @@ TEST_F(CliHelp, UsageErrorsAreOneLineAndTheWayToTheHelp) {
            std::tuple{"", "no command given", "--help"},
            {"frobnicate", "unknown command frobnicate", "--help"},
            {"-q", "unknown option -q", "--help"},
-           {"new --rate 96000 -o x", "--rate must be 24000, 44100 or 48000", "new --help"},
+           {"new --rate 96000 -o x.MCM", "--rate must be 24000, 44100 or 48000", "new --help"},
            {"render a.MCM --range 3 -o x.png", "--range must be 2, 5, 10, 20 or 40",
             "render --help"},
            {"export a b -o x", "export takes 1 file name", "export --help"},
