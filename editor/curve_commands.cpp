@@ -68,7 +68,8 @@ std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std:
   // Text files are the largest kind; a binary one that size is refused by
   // its reader.
   const Bytes bytes = ReadWholeFile(path, kTextFileLimit);
-  auto parsed = ParseCurveFile(path, bytes, separators_);
+  auto parsed =
+      ParseCurveFile(path, bytes, separators_, GridRangeOf(*state_.Graph, state_.SampleRate));
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refusal(path + ": " + refusal->Message);
   return std::move(std::get<CurveFile>(parsed).Points);
@@ -272,8 +273,8 @@ Outcome Editor::Derive() {
                                const std::vector<LevelPoint>& points) {
     return std::string(role) + ": " + BaseName(path) + " (" + std::to_string(points.size()) +
            (points.size() == 1 ? " point, " : " points, ") +
-           FormatGeneral(points.front().Frequency, separators_) + " Hz to " +
-           FormatGeneral(points.back().Frequency, separators_) + " Hz)\n";
+           SummaryFrequency(points.front().Frequency, separators_) + " Hz to " +
+           SummaryFrequency(points.back().Frequency, separators_) + " Hz)\n";
   };
   std::string summary = "Derived by comparison: test - reference + calibration.\n";
   summary += describe("Reference measurement", choice->ReferenceMeasurement, inputs[0]);
@@ -442,8 +443,13 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
   const CorrectionGraph& graph = *state_.Graph;
   const double lowest = graph[0].Frequency;
   const double highest = ChartHighest();
-  DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
-                colors, scales);
+  if (look.Print) {
+    DrawPrintGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
+                  colors, scales);
+  } else {
+    DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
+                  colors, scales);
+  }
   if (!state_.GraphReady)
     return;
   const auto curve = [&](const CorrectionGraph& shown) {
@@ -459,9 +465,19 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
   if (showingDifference()) {
     Overlay& first = overlays_.front();
     curve(CurveDifference(graph, OverlayGrid(first), state_.SampleRate));
-    legend.push_back({"Curve - " + first.Name, colors[kMagnitudeColor], false});
+    const std::string name = "Curve - " + first.Name;
+    if (look.Print) {
+      legend.push_back({std::string(kLevelLegend) + ": " + name, colors[kMagnitudeColor], false});
+      legend.push_back({std::string(kPhaseLegend) + ": " + name, colors[kPhaseColor], false});
+    } else {
+      legend.push_back({name, colors[kMagnitudeColor], false});
+    }
   } else {
     curve(graph);
+    if (look.Print) {
+      legend.push_back({kLevelLegend, colors[kMagnitudeColor], false});
+      legend.push_back({kPhaseLegend, colors[kPhaseColor], false});
+    }
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
       const CorrectionGraph& trace = OverlayGrid(overlays_[i]);
       if (look.RealPositions) {
@@ -485,7 +501,20 @@ void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
   // The picture has its own scales: the window's stay those of its chart.
   ChartScales scales = state_.Scales;
   if (options.Style == ChartStyle::Screen) {
-    DrawPlot(canvas, width, height, scales, PlotLook{.RealPositions = true});
+    if (options.Title.empty()) {
+      DrawPlot(canvas, width, height, scales, PlotLook{.RealPositions = true});
+      return;
+    }
+    // The title on a band of the chart's background above the chart.
+    canvas.SetFont("Arial", 10);
+    const int band = canvas.CharacterHeight() * 3 / 2;
+    canvas.SetBrushColor(state_.Colors[kBackgroundColor]);
+    canvas.FillRect(0, 0, width, height);
+    canvas.SetFontColor(state_.Colors[kLabelColor]);
+    canvas.TextOut(std::max(0, (width - canvas.TextWidth(options.Title)) / 2),
+                   band / 2 - canvas.CharacterHeight() / 2, options.Title);
+    AreaCanvas plot(canvas, 0, band, width, height - band);
+    DrawPlot(plot, width, height - band, scales, PlotLook{.RealPositions = true});
     return;
   }
   const PrintLayout layout =
@@ -500,7 +529,8 @@ void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
            PlotLook{.Colors = &kPrintColors,
                     .OverlayColors = &kPrintOverlayColors,
                     .RealPositions = true,
-                    .Area = &plot});
+                    .Area = &plot,
+                    .Print = true});
   const double lowest = (*state_.Graph)[0].Frequency;
   DrawPrintFrame(canvas, layout, width, state_.VerticalRangeDb, state_.GridStepDb, lowest, scales,
                  options.Title, kPrintColors);
@@ -532,7 +562,7 @@ Outcome Editor::ExportChartImage() {
   lastImage_ = *options;
   if (const auto missing = MissingLevel())
     return Refuse(*path + ": " + missing->Message + "; nothing was written.");
-  const auto bytes = host_.RenderChartImage(format, size, [&](Canvas& canvas) {
+  const auto bytes = host_.RenderChartImage(format, size, options->Title, [&](Canvas& canvas) {
     DrawChartPicture(canvas, size.Width, size.Height, *options);
   });
   SaveWholeFile(*path, bytes);

@@ -180,6 +180,7 @@ void TMain::RunDocumentCommand(const std::function<bool()>& command) {
   // for the next one.
   givenFile_.reset();
   if (done && takenFile_) {
+    currentFile_ = Q(*takenFile_);
     recentFiles_.Add(Q(*takenFile_));
     UpdateRecentFilesMenu();
   }
@@ -312,6 +313,9 @@ void TMain::closeEvent(QCloseEvent* event) {
     return !editor_.state().Dirty;
   });
   if (mayClose) {
+    // The program ends with its main window, whatever else is open.
+    if (helpWindow_)
+      helpWindow_->close();
     event->accept();
   } else {
     event->ignore();

@@ -2,8 +2,10 @@
 // boxes and dialogs the editor's commands ask for.
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,23 +83,42 @@ void TMain::ShowMessage(const std::string& text) {
   dialogs_->Message(this, Q(text));
 }
 
-bool TMain::Ask(const std::string& caption, const std::string& text) {
-  return dialogs_->Question(this, Q(caption), Q(text));
+bool TMain::Ask(const std::string& caption, const std::string& text, DefaultAnswer byDefault) {
+  return dialogs_->Question(this, Q(caption), Q(text), byDefault);
+}
+
+QString TMain::ProposedName(const FileDialogSettings& settings) const {
+  // Save as of work saved before offers its own file.
+  if (settings.InitialName && !settings.InitialName->empty())
+    return Q(*settings.InitialName);
+  const auto remembered = chosenFolders_.find(settings.Title);
+  const bool save = settings.Dialog == FileDialog::Save;
+  QString folder;
+  if (remembered != chosenFolders_.end() && (!save || remembered->second.forFile == currentFile_))
+    folder = remembered->second.folder;
+  else if (currentFile_)
+    folder = QFileInfo(*currentFile_).absolutePath();
+  if (folder.isEmpty())
+    return {};
+  if (!save || !currentFile_ || settings.DefaultExtension.empty())
+    return folder + "/";
+  const QString proposed = QDir(folder).filePath(QFileInfo(*currentFile_).completeBaseName() + "." +
+                                                 Q(settings.DefaultExtension));
+  // Never the work's own source as a file to write over.
+  return QFileInfo(proposed) == QFileInfo(*currentFile_) ? folder + "/" : proposed;
 }
 
 std::optional<std::string> TMain::ChooseFile(const FileDialogSettings& settings) {
-  QString& remembered = lastChosenName_[settings.Dialog == FileDialog::Save ? 0 : 1];
   std::optional<QString> chosen;
   if (givenFile_ && settings.Dialog == FileDialog::Load) {
     chosen = Q(*givenFile_);
     givenFile_.reset();
   } else {
-    const QString initial = settings.InitialName ? Q(*settings.InitialName) : remembered;
-    chosen = dialogs_->ChooseFile(this, settings, initial);
+    chosen = dialogs_->ChooseFile(this, settings, ProposedName(settings));
   }
   if (!chosen)
     return std::nullopt;
-  remembered = *chosen;
+  chosenFolders_[settings.Title] = {QFileInfo(*chosen).absolutePath(), currentFile_};
   takenFile_ = chosen->toStdString();
   return takenFile_;
 }
@@ -127,9 +148,10 @@ void TMain::ShowStatusNote(const std::string& text) {
 }
 
 std::vector<std::uint8_t> TMain::RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                  const std::string& title,
                                                   const std::function<void(Canvas&)>& paint) {
   return RunOffTheGuiThread("Writing the chart picture",
-                            [&] { return EncodeChartImage(format, size, paint); });
+                            [&] { return EncodeChartImage(format, size, paint, title); });
 }
 
 void TMain::ResizeChart() {
