@@ -594,8 +594,10 @@ FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
   for (const double y : linesOf(level)) {
     const PixelPoint own = upright.Image(levelEdge, y);
     levelPoints.push_back({own.X, own.Y, frequencyAt(levelEdge), levelAt(y)});
-    if (const auto far = markNear(levelOpposite, y))
-      levelPoints.push_back({far->X, far->Y, frequencyAt(upright.Width - levelEdge), levelAt(y)});
+    if (markNear(levelOpposite, y)) {
+      const PixelPoint far = upright.Image(upright.Width - levelEdge, y);
+      levelPoints.push_back({far.X, far.Y, frequencyAt(upright.Width - levelEdge), levelAt(y)});
+    }
   }
   const auto calibrated =
       [](const std::vector<ReferencePoint>& points) -> std::optional<AxisCalibration> {
