@@ -141,11 +141,14 @@ std::string ValueText(double value, bool sign) {
   const double rounded = std::nearbyint(size / unit) * unit;
   std::string digits;
   if (rounded >= 1 && rounded == std::floor(rounded)) {
-    std::snprintf(text, sizeof text, "%.0f", rounded);
-    digits = text;
-    if (digits.size() > 4)
-      for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
+    // Grouped by building a new string: GCC 12's optimiser takes an insert
+    // in place for an overlapping copy.
+    const int length = std::snprintf(text, sizeof text, "%.0f", rounded);
+    for (int i = 0; i < length; ++i) {
+      if (length > 4 && i > 0 && (length - i) % 3 == 0)
+        digits += ',';
+      digits += text[i];
+    }
   } else {
     std::snprintf(text, sizeof text, "%.4g", rounded);
     digits = text;
