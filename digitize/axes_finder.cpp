@@ -15,6 +15,7 @@
 #include "digitize/digitize_error.h"
 #include "digitize/label_boxes.h"
 #include "digitize/label_strip.h"
+#include "digitize/pipeline.h"
 #include "model/curve_tools.h"
 
 namespace trimscribe {
@@ -228,8 +229,17 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
     label.Base = WithSign(scan.Page, upright, label.Base, label.DigitHeight, limit);
     label.Bounds.Left = std::min(label.Bounds.Left, label.Base.Left);
     std::string text = Read(scan, upright, reader, label.Base, label.DigitHeight);
-    if (label.HasRaised())
-      text += "^" + Read(scan, upright, reader, label.Raised, label.Raised.Height());
+    if (label.HasRaised()) {
+      // A small raised ring after the number is a degree sign, which the
+      // reader, seeing it alone, seldom names; an exponent reads as digits.
+      const std::string raised = Read(scan, upright, reader, label.Raised, label.Raised.Height());
+      const double aspect = label.Raised.Width() / std::max(1.0, label.Raised.Height());
+      const bool ring =
+          label.Raised.Height() <= 0.6 * label.DigitHeight && aspect > 0.6 && aspect < 1.6;
+      const bool power =
+          !raised.empty() && raised.find_first_not_of("0123456789-+") == std::string::npos;
+      text += ring && !power ? std::string("\u00B0") : "^" + raised;
+    }
     reading.Texts.push_back(std::move(text));
   }
   const DecimalMark mark = DecimalMarkOf(reading.Texts);
@@ -713,6 +723,20 @@ std::vector<LevelPoint> WithPhaseOf(std::vector<LevelPoint> levels,
   if (unwrapped.size() < 2)
     throw DigitizeError(
         "The phase curve is too short to read: it needs points at two frequencies.");
+  // Beyond its ends the phase would be held, a guess: the phase curve must
+  // span the level curve (within a few hundredths of a decade).
+  const auto [low, high] = std::minmax_element(
+      levels.begin(), levels.end(),
+      [](const LevelPoint& a, const LevelPoint& b) { return a.Frequency < b.Frequency; });
+  constexpr double kSlack = 1.1;
+  if (!levels.empty() && (unwrapped.front().Frequency > low->Frequency * kSlack ||
+                          unwrapped.back().Frequency < high->Frequency / kSlack)) {
+    throw DigitizeError("The phase curve covers only " +
+                        RangeText(unwrapped.front().Frequency, unwrapped.back().Frequency) +
+                        " of the level curve's " + RangeText(low->Frequency, high->Frequency) +
+                        ": where a printed phase curve steps across \u00B1180\u00B0 its trace may "
+                        "stop, and nothing is guessed in its place.");
+  }
   for (LevelPoint& point : levels)
     point.Phase = LevelAt(unwrapped, point.Frequency);
   return levels;
