@@ -141,6 +141,53 @@ GlyphBox WithSign(const RgbaImage& page, const Upright& upright, GlyphBox box, d
   return box;
 }
 
+// An exponent printed so close that it touches the digit before it (a
+// blurred "10" with a raised "2"): the label's print rises above the digits'
+// tops only at its right end. Splits the label there into its base and its
+// raised part; leaves a label whose print is level alone.
+void SplitTouchingExponent(const RgbaImage& page, const Upright& upright, LabelBox& label) {
+  if (label.HasRaised() || label.BaseBoxes.size() < 2)
+    return;
+  // The digits' height: the tallest character before the last, which alone
+  // rises above them, holding the exponent it touches.
+  double digit = 0;
+  for (std::size_t i = 0; i + 1 < label.BaseBoxes.size(); ++i)
+    digit = std::max(digit, label.BaseBoxes[i].Height());
+  const double baseline = label.Base.Bottom;
+  const double digitTop = baseline - digit;
+  if (!(digit > 0) || label.BaseBoxes.back().Top > digitTop - 0.25 * digit)
+    return;
+  // The columns with ink above the digits' tops.
+  const auto raisedInk = [&](double x) {
+    for (double y = label.Bounds.Top; y <= digitTop - 0.15 * digit; y += 0.5) {
+      const PixelPoint p = upright.Image(x, y);
+      if (GreyAt(page, p.X, p.Y) < 140)
+        return true;
+    }
+    return false;
+  };
+  double from = INFINITY;
+  for (double x = label.Bounds.Left; x <= label.Bounds.Right; x += 1)
+    if (raisedInk(x)) {
+      from = x;
+      break;
+    }
+  const double width = label.Bounds.Right - label.Bounds.Left;
+  if (!std::isfinite(from) || from < label.Bounds.Left + 0.4 * width)
+    return;
+  // The raised part fills much of what lies to the right of where it starts
+  // (a raised 4 is narrow at its top).
+  int inked = 0, columns = 0;
+  for (double x = from; x <= label.Bounds.Right; x += 1, ++columns)
+    inked += raisedInk(x) ? 1 : 0;
+  if (inked < 0.35 * columns)
+    return;
+  label.Raised = {from - 0.5, label.Bounds.Top, label.Bounds.Right, baseline - 0.3 * digit};
+  label.Base = {label.Base.Left, digitTop, from - 1, baseline};
+  label.DigitHeight = digit;
+  label.TouchingRaised = true;
+}
+
 std::string Read(const ChartScan& scan, const Upright& upright, LabelReader& reader,
                  const GlyphBox& box, double digitHeight) {
   return reader.ReadLine(
@@ -226,6 +273,7 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
 
   const double limit = side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
   for (LabelBox& label : reading.Boxes) {
+    SplitTouchingExponent(scan.Page, upright, label);
     label.Base = WithSign(scan.Page, upright, label.Base, label.DigitHeight, limit);
     label.Bounds.Left = std::min(label.Bounds.Left, label.Base.Left);
     std::string text = Read(scan, upright, reader, label.Base, label.DigitHeight);

@@ -339,9 +339,15 @@ AxisVerdict WeighAxis(const AxisTestimony& axis) {
     slope = NiceStep(fit.Slope * pattern.Spacing) / pattern.Spacing;
   }
   double offset = 0;
+  // With two labels only, each is taken at the line of the pattern its
+  // tick is on, which the fit over all the lines places more closely than
+  // the one tick; with more, their own ticks average out.
   for (const std::size_t k : fit.Agreeing) {
     double position = axis.Pairs[k].Position;
-    if (!log)
+    if (log && fit.Agreeing.size() < 3)
+      position = pattern.Origin +
+                 pattern.Spacing * PlaceOnLog(position, pattern.Origin, pattern.Spacing).Place;
+    else if (!log)
       position = pattern.Origin +
                  pattern.Spacing * std::nearbyint((position - pattern.Origin) / pattern.Spacing);
     offset += axis.Pairs[k].Value - slope * position;

@@ -125,6 +125,8 @@ std::vector<LabelBox> GroupLabels(const std::vector<GlyphBox>& pieces, double ga
       GlyphBox& box = i < raisedFrom ? label.Base : label.Raised;
       box = list.empty() ? glyphs[m] : Union(box, glyphs[m]);
       list.push_back(m);
+      if (i < raisedFrom)
+        label.BaseBoxes.push_back(glyphs[m]);
     }
     labels.push_back(std::move(label));
   }
