@@ -447,7 +447,60 @@ std::vector<PageLine> KeepGridLines(const std::vector<PageLine>& across,
   };
   keep(across, down);
   keep(down, across);
-  return kept;
+  // Grid lines run nearly parallel to their neighbours (a keystoned page
+  // turns them gradually); a nearly straight stretch of a curve that happens
+  // to end on two lines does not.
+  std::vector<PageLine> parallel;
+  for (const PageLine& line : kept) {
+    const auto angle = [](const PageLine& l) {
+      const double a = std::atan2(l.To.Y - l.From.Y, l.To.X - l.From.X);
+      return l.Horizontal() ? a : a - std::copysign(kPi / 2, a);
+    };
+    const auto across = [](const PageLine& l) {
+      return l.Horizontal() ? (l.From.Y + l.To.Y) / 2 : (l.From.X + l.To.X) / 2;
+    };
+    struct Neighbour {
+      double Distance, At, Angle;
+    };
+    std::vector<Neighbour> neighbours;
+    for (const PageLine& other : kept)
+      if (&other != &line && other.Horizontal() == line.Horizontal())
+        neighbours.push_back({std::abs(across(other) - across(line)), across(other), angle(other)});
+    if (neighbours.size() < 3) {
+      parallel.push_back(line);
+      continue;
+    }
+    std::sort(neighbours.begin(), neighbours.end(),
+              [](const Neighbour& a, const Neighbour& b) { return a.Distance < b.Distance; });
+    neighbours.resize(std::min<std::size_t>(4, neighbours.size()));
+    // The angle the nearest lines turn to at this line's place, fitted
+    // without any of them far off the others (a curve's stretch).
+    {
+      std::vector<double> angles;
+      for (const Neighbour& nb : neighbours)
+        angles.push_back(nb.Angle);
+      std::sort(angles.begin(), angles.end());
+      const double middle = angles[angles.size() / 2];
+      std::erase_if(neighbours, [&](const Neighbour& nb) {
+        return std::abs(nb.Angle - middle) > 2 * kPi / 180;
+      });
+    }
+    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+    for (const Neighbour& nb : neighbours) {
+      n += 1;
+      sa += nb.At;
+      sb += nb.Angle;
+      saa += nb.At * nb.At;
+      sab += nb.At * nb.Angle;
+    }
+    const double spread = n * saa - sa * sa;
+    const double slope = spread > 1e-9 && n >= 3 ? (n * sab - sa * sb) / spread : 0;
+    const double offset = n > 0 ? (sb - slope * sa) / n : angle(line);
+    const double median = offset + slope * across(line);
+    if (std::abs(angle(line) - median) <= 1.0 * kPi / 180)
+      parallel.push_back(line);
+  }
+  return parallel;
 }
 
 PixelPoint Intersect(const PageLine& a, const PageLine& b) {
