@@ -1,6 +1,6 @@
-// Finding the axes. The page is first turned upright: the angle that makes
-// the frame and grid lines sharpest in row and column sums. In the upright
-// page the frame is the outermost long lines, ticks and grid lines are short
+// Finding the axes. The page is first turned upright by the scan's turn, and
+// the scan's frame and lines are taken into the upright page. There the frame
+// is the scan's (else the outermost long lines), ticks and grid lines are short
 // runs crossing a thin band beside the bottom and left frame lines, and the
 // labels are the first line of print beyond each of them. Every label is cut
 // out, scaled up and read on its own; a fit over all labels decides which
@@ -14,7 +14,8 @@
 #include <numbers>
 
 #include "digitize/digitize_error.h"
-#include "digitize/tracer.h"
+#include "digitize/inks.h"
+#include "digitize/scan.h"
 
 namespace trimscribe {
 
@@ -123,55 +124,6 @@ Page TurnUpright(const InkMap& ink, double radians) {
   return page;
 }
 
-// The turn of the page, in radians clockwise: the angle at which the dark
-// pixels' row and column sums are most sharply peaked, as they are when
-// the long lines lie along rows and columns.
-double FindTurn(const InkMap& ink) {
-  struct Dot {
-    float X, Y, D;
-  };
-  std::vector<Dot> dots;
-  for (int y = 0; y < ink.Height; ++y)
-    for (int x = 0; x < ink.Width; ++x)
-      if (const float d = ink.At(x, y); d >= kLineInk)
-        dots.push_back({static_cast<float>(x), static_cast<float>(y), d});
-  if (dots.empty())
-    return 0;
-  const double reach = ink.Width + ink.Height;
-  const auto bins = static_cast<std::size_t>(2 * reach + 4);
-  std::vector<double> rows(bins), columns(bins);
-  const auto sharpness = [&](double radians) {
-    std::fill(rows.begin(), rows.end(), 0.0);
-    std::fill(columns.begin(), columns.end(), 0.0);
-    const double c = std::cos(radians), s = std::sin(radians);
-    for (const Dot& dot : dots) {
-      const double row = -dot.X * s + dot.Y * c + reach;
-      const double column = dot.X * c + dot.Y * s + reach;
-      rows[static_cast<std::size_t>(row + 0.5)] += dot.D;
-      columns[static_cast<std::size_t>(column + 0.5)] += dot.D;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < bins; ++i)
-      sum += rows[i] * rows[i] + columns[i] * columns[i];
-    return sum;
-  };
-  const auto search = [&](double from, double to, double step) {
-    double best = from, bestSharpness = -1;
-    for (double degrees = from; degrees <= to + step / 2; degrees += step) {
-      const double value = sharpness(degrees * std::numbers::pi / 180);
-      if (value > bestSharpness) {
-        bestSharpness = value;
-        best = degrees;
-      }
-    }
-    return best;
-  };
-  double degrees = search(-kMostDegrees, kMostDegrees, 0.25);
-  degrees = search(degrees - 0.25, degrees + 0.25, 0.05);
-  degrees = search(degrees - 0.05, degrees + 0.05, 0.01);
-  return degrees * std::numbers::pi / 180;
-}
-
 // A long straight line of the upright page: its row (or column), to a
 // fraction of a pixel, how thick it is and where it starts and ends.
 struct Line {
@@ -179,107 +131,6 @@ struct Line {
   double HalfWidth = 0.5;
   int From = 0, To = 0;
 };
-
-// Rows (horizontal = true) or columns along which ink runs for a long way.
-std::vector<Line> FindLines(const Page& page, bool horizontal) {
-  const int across = horizontal ? page.Height : page.Width;
-  const int along = horizontal ? page.Width : page.Height;
-  const auto dark = [&](int a, int b) { return horizontal ? page.At(b, a) : page.At(a, b); };
-  std::vector<int> count(static_cast<std::size_t>(across));
-  std::vector<double> sum(static_cast<std::size_t>(across));
-  for (int a = 0; a < across; ++a) {
-    int n = 0;
-    double s = 0;
-    for (int b = 0; b < along; ++b) {
-      const float d = dark(a, b);
-      s += d;
-      if (d >= kLineInk || dark(a - 1, b) >= kLineInk || dark(a + 1, b) >= kLineInk)
-        ++n;
-    }
-    count[static_cast<std::size_t>(a)] = n;
-    sum[static_cast<std::size_t>(a)] = s;
-  }
-  const int imageAlong = horizontal
-                             ? page.Width - 2 * static_cast<int>(page.PageCx - page.ImageCx)
-                             : page.Height - 2 * static_cast<int>(page.PageCy - page.ImageCy);
-  const double least = kLongLine * imageAlong;
-  std::vector<Line> lines;
-  for (int a = 0; a < across;) {
-    if (count[static_cast<std::size_t>(a)] < least) {
-      ++a;
-      continue;
-    }
-    int end = a;
-    while (end + 1 < across && count[static_cast<std::size_t>(end + 1)] >= least)
-      ++end;
-    double weight = 0, moment = 0, peak = 0;
-    for (int i = a; i <= end; ++i) {
-      weight += sum[static_cast<std::size_t>(i)];
-      moment += sum[static_cast<std::size_t>(i)] * i;
-      peak = std::max(peak, sum[static_cast<std::size_t>(i)]);
-    }
-    Line line;
-    line.Position = weight > 0 ? moment / weight : (a + end) / 2.0;
-    int thick = 0;
-    for (int i = a; i <= end; ++i)
-      thick += sum[static_cast<std::size_t>(i)] >= peak / 2 ? 1 : 0;
-    line.HalfWidth = thick / 2.0;
-    // Its extent: the first and last places where it is inked.
-    const int row = static_cast<int>(std::lround(line.Position));
-    line.From = along;
-    line.To = -1;
-    for (int b = 0; b < along; ++b) {
-      if (std::max({dark(row - 1, b), dark(row, b), dark(row + 1, b)}) >= kLineInk) {
-        line.From = std::min(line.From, b);
-        line.To = b;
-      }
-    }
-    lines.push_back(line);
-    a = end + 1;
-  }
-  return lines;
-}
-
-// The turn refined by the long lines themselves: in the upright page each
-// should run exactly along a row or column, and the slope left over, fitted
-// over the whole length of every line, is the turn the search missed.
-double RefineTurn(const Page& page, const std::vector<Line>& rows, const std::vector<Line>& columns,
-                  double radians) {
-  double weight = 0, sum = 0;
-  const auto fit = [&](const Line& line, bool horizontal) {
-    const int centre = static_cast<int>(std::lround(line.Position));
-    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
-    for (int b = line.From; b <= line.To; ++b) {
-      double mass = 0, moment = 0;
-      for (int a = centre - 2; a <= centre + 2; ++a) {
-        const float d = horizontal ? page.At(b, a) : page.At(a, b);
-        mass += d;
-        moment += d * a;
-      }
-      if (mass < 0.3)
-        continue;
-      const double at = moment / mass;
-      if (std::abs(at - line.Position) > 1.5)
-        continue;
-      n += 1;
-      sa += b;
-      sb += at;
-      saa += static_cast<double>(b) * b;
-      sab += b * at;
-    }
-    const double spread = n * saa - sa * sa;
-    if (n < 50 || spread <= 0)
-      return;
-    const double slope = (n * sab - sa * sb) / spread;
-    sum += n * (horizontal ? std::atan(slope) : -std::atan(slope));
-    weight += n;
-  };
-  for (const Line& line : rows)
-    fit(line, true);
-  for (const Line& line : columns)
-    fit(line, false);
-  return weight > 0 ? radians + sum / weight : radians;
-}
 
 // Ticks and grid lines along a frame line: places where ink crosses a thin
 // band just inside or just outside it. `side` is the direction to the plot.
@@ -655,25 +506,53 @@ std::optional<ScaleFit> FitScale(const std::vector<ScalePair>& pairs, double tol
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
   if (image.Width < 16 || image.Height < 16)
     Refuse("the image is too small to hold a chart.");
-  const InkMap ink = MakeInkMap(image);
-  double turn = FindTurn(ink);
-  Page page = TurnUpright(ink, turn);
-  std::vector<Line> rows = FindLines(page, true);
-  std::vector<Line> columns = FindLines(page, false);
-  if (const double refined = RefineTurn(page, rows, columns, turn);
-      std::abs(refined - turn) > 1e-6) {
-    turn = refined;
-    page = TurnUpright(ink, turn);
-    rows = FindLines(page, true);
-    columns = FindLines(page, false);
-  }
+  return FindAxes(ScanChart(image), reader);
+}
+
+FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
+  if (scan.Width < 16 || scan.Height < 16)
+    Refuse("the image is too small to hold a chart.");
+  const InkMap ink = MakeInkMap(scan.Page);
+  // The page turned upright by the scan's turn; its lines and frame as they
+  // lie in the upright page.
+  const double turn = scan.TurnDegrees * std::numbers::pi / 180;
+  const Page page = TurnUpright(ink, turn);
+  const auto toPage = [&](PixelPoint p) {
+    const double dx = p.X - page.ImageCx, dy = p.Y - page.ImageCy;
+    return PixelPoint{page.PageCx + dx * page.Cos + dy * page.Sin,
+                      page.PageCy - dx * page.Sin + dy * page.Cos};
+  };
+  const auto upright = [&](PixelPoint from, PixelPoint to, double width, bool horizontal) {
+    const PixelPoint a = toPage(from), b = toPage(to);
+    Line line;
+    line.Position = horizontal ? (a.Y + b.Y) / 2 : (a.X + b.X) / 2;
+    line.HalfWidth = width / 2;
+    line.From =
+        static_cast<int>(std::floor(std::min(horizontal ? a.X : a.Y, horizontal ? b.X : b.Y)));
+    line.To = static_cast<int>(std::ceil(std::max(horizontal ? a.X : a.Y, horizontal ? b.X : b.Y)));
+    return line;
+  };
+  std::vector<Line> rows, columns;
+  for (const PageLine& line : scan.Lines)
+    (line.Horizontal() ? rows : columns)
+        .push_back(upright(line.From, line.To, line.Width, line.Horizontal()));
+  const auto byPosition = [](const Line& a, const Line& b) { return a.Position < b.Position; };
+  std::sort(rows.begin(), rows.end(), byPosition);
+  std::sort(columns.begin(), columns.end(), byPosition);
   if (rows.empty() || columns.empty())
     Refuse("no frame or axis lines were found.");
-  const Line& top = rows.front();
-  const Line& bottom = rows.back();
-  const Line& left = columns.front();
+  Line top = rows.front();
+  Line bottom = rows.back();
+  Line left = columns.front();
   Line right = columns.back();
-  if (columns.size() == 1) {
+  if (scan.Frame) {
+    const auto& e = scan.Frame->Edge.Corners;
+    const auto& w = scan.Frame->LineWidth;
+    top = upright(e[0], e[1], w[0], true);
+    right = upright(e[1], e[2], w[1], false);
+    bottom = upright(e[3], e[2], w[2], true);
+    left = upright(e[0], e[3], w[3], false);
+  } else if (columns.size() == 1) {
     right.Position = bottom.To;
     right.HalfWidth = 0.5;
   }

@@ -13,6 +13,7 @@
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
 #include "digitize/label_reader.h"
+#include "digitize/scan.h"
 
 namespace trimscribe {
 
@@ -60,5 +61,7 @@ std::optional<ScaleFit> FitScale(const std::vector<ScalePair>& pairs, double tol
 // trusted: no frame, no readable labels, labels on one axis only, a linear
 // frequency axis, or labels that do not agree.
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader);
+// The same on the chart's scan, whose frame and lines it reads.
+FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader);
 
 }  // namespace trimscribe
