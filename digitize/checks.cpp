@@ -74,8 +74,10 @@ Beyond InkBeyond(const ChartScan& scan, const AxisCalibration& calibration,
       ++missed;
     }
   }
-  // The curve going on is a stretch of ink column after column.
-  if (found < 12 || longestRun < 10)
+  // The curve going on is a stretch of ink column after column, or ink in
+  // a good share of the columns up to where it reaches (a thin line that
+  // JPEG has left in pieces).
+  if (found < 12 || (longestRun < 10 && found < 0.25 * beyond.Farthest))
     return {};
   // To trace on from: the middle of its longest unbroken stretch.
   beyond.At = longest[longest.size() / 2];
