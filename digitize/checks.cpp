@@ -84,6 +84,60 @@ Beyond InkBeyond(const ChartScan& scan, const AxisCalibration& calibration,
   return beyond;
 }
 
+// Where, across the trace's span, the curve's ink draws a second thin line
+// apart from the first: the lowest and highest such frequency, when it does
+// in a good share of the columns (two curves of one ink, of which the trace
+// may have followed either at a fork).
+std::optional<std::pair<double, double>> SecondLineOfInk(const ChartScan& scan,
+                                                         const AxisCalibration& calibration,
+                                                         const InkClassifier& ink,
+                                                         const std::optional<Quad>& frame,
+                                                         const FoundCurve& curve) {
+  constexpr int kColumns = 120;
+  const double lowU = std::log10(curve.Low), highU = std::log10(curve.High);
+  const double pixelsPerDb = calibration.PixelsPerDb();
+  const ChartValue corner = calibration.ValueAt({0, 0});
+  const ChartValue far = calibration.ValueAt({scan.Width - 1.0, scan.Height - 1.0});
+  const double lowV = std::min(corner.V, far.V), highV = std::max(corner.V, far.V);
+  int twice = 0;
+  std::optional<std::pair<double, double>> where;
+  for (int i = 0; i < kColumns; ++i) {
+    const double u = lowU + (highU - lowU) * (i + 0.5) / kColumns;
+    std::vector<std::pair<double, double>> runs;  // in pixels along the level line
+    double start = 0;
+    bool in = false;
+    for (double t = lowV * pixelsPerDb; t <= highV * pixelsPerDb; t += 1) {
+      const PixelPoint p = calibration.PixelAt({u, t / pixelsPerDb});
+      const int x = static_cast<int>(std::lround(p.X));
+      const int y = static_cast<int>(std::lround(p.Y));
+      bool on = scan.Contains(x, y) && (!frame || frame->Contains(p)) &&
+                (scan.LayersAt(x, y) & (kOnVerticalLine | kOnHorizontalLine | kInTextBox)) == 0 &&
+                ink.IsCurve(scan.Page.At(x, y));
+      if (on && !in)
+        start = t;
+      if (!on && in)
+        runs.emplace_back(start, t - 1);
+      in = on;
+    }
+    // Thin runs only (a steep flank or a filled mark is not a second line),
+    // well apart.
+    std::erase_if(runs, [](const auto& r) { return r.second - r.first > 8; });
+    bool apart = false;
+    for (std::size_t a = 0; a < runs.size() && !apart; ++a)
+      for (std::size_t b = a + 1; b < runs.size() && !apart; ++b)
+        apart = std::abs(runs[b].first - runs[a].second) > 12;
+    if (apart) {
+      ++twice;
+      const double f = std::pow(10.0, u);
+      where = where ? std::pair{std::min(where->first, f), std::max(where->second, f)}
+                    : std::pair{f, f};
+    }
+  }
+  if (twice < 0.2 * kColumns)
+    return std::nullopt;
+  return where;
+}
+
 // How far a pixel lies from the line through two corners.
 double FromSide(PixelPoint p, PixelPoint a, PixelPoint b) {
   const double length = std::hypot(b.X - a.X, b.Y - a.Y);
@@ -221,7 +275,16 @@ void CheckCurves(DigitizeResult& result, const CheckContext& context) {
     }
 
     const std::string kept = RangeText(curve.Low, curve.High);
-    if (offPlot) {
+    const auto second = context.FromStart
+                            ? std::nullopt
+                            : SecondLineOfInk(context.Scan, calibration, ink, context.Frame, curve);
+    if (second) {
+      curve.Verdict = CurveVerdict::Refused;
+      curve.Message = "Two curves are drawn in the curve's colour " + HexColor(curve.Color) +
+                      ", apart from " + RangeText(second->first, second->second) +
+                      ", and the trace may follow either: give a point on the one to read "
+                      "where they are apart with --start";
+    } else if (offPlot) {
       curve.Verdict = CurveVerdict::Partial;
       curve.Message = "The curve runs off the plot at " + HzText(*offPlot) +
                       ", beyond the frame's top or bottom, where its levels cannot be read";

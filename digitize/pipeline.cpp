@@ -391,7 +391,8 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
   DropShades(result.Curves, calibration.PixelsPerDb());
   if (result.Curves.empty())
     throw DigitizeError(kNoCurveColor);
-  const CheckContext context{scan, calibration, inside, request.Tolerance};
+  const CheckContext context{scan, calibration, inside, request.Tolerance,
+                             request.Start.has_value()};
   CheckCurves(result, context);
   // A curve whose trace stopped short of its own ink (a label box across it,
   // the legend) is traced on from that ink, and the pieces joined; the
