@@ -526,131 +526,11 @@ std::optional<double> NearestTick(const std::vector<double>& ticks, double middl
   return best;
 }
 
-std::optional<ScaleFit> FitScaleWithSign(const std::vector<ScalePair>& pairs, double tolerance,
-                                         int sign) {
-  std::optional<ScaleFit> best;
-  bool tied = false;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    for (std::size_t j = i + 1; j < pairs.size(); ++j) {
-      const double dp = pairs[j].Position - pairs[i].Position;
-      const double dv = pairs[j].Value - pairs[i].Value;
-      if (std::abs(dp) < 1 || dv == 0)
-        continue;
-      const double slope = dv / dp;
-      if (sign != 0 && (slope > 0) != (sign > 0))
-        continue;
-      const double offset = pairs[i].Value - slope * pairs[i].Position;
-      std::vector<std::size_t> agreeing;
-      for (std::size_t k = 0; k < pairs.size(); ++k)
-        if (std::abs(pairs[k].Position - (pairs[k].Value - offset) / slope) <= tolerance)
-          agreeing.push_back(k);
-      if (!best || agreeing.size() > best->Agreeing.size()) {
-        best = ScaleFit{slope, offset, agreeing};
-        tied = false;
-      } else if (agreeing.size() == best->Agreeing.size() && agreeing != best->Agreeing) {
-        tied = true;
-      }
-    }
-  }
-  if (!best || best->Agreeing.size() < 2 || tied)
-    return std::nullopt;
-  // Least squares of position on value over the agreeing pairs: the
-  // positions carry the error, the values are exact.
-  double n = 0, sv = 0, sp = 0, svv = 0, svp = 0;
-  for (const std::size_t k : best->Agreeing) {
-    const ScalePair& pair = pairs[k];
-    n += 1;
-    sv += pair.Value;
-    sp += pair.Position;
-    svv += pair.Value * pair.Value;
-    svp += pair.Value * pair.Position;
-  }
-  const double a = (n * svp - sv * sp) / (n * svv - sv * sv);
-  const double b = (sp - a * sv) / n;
-  best->Slope = 1 / a;
-  best->Offset = -b / a;
-  return best;
-}
-
 [[noreturn]] void Refuse(const std::string& why) {
   throw DigitizeError("Cannot find the axes: " + why);
 }
 
 }  // namespace
-
-std::optional<double> ParseTickLabel(std::string_view text) {
-  std::string s;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    // U+2212 MINUS SIGN and U+2013 EN DASH, as charts print a minus.
-    if (c == 0xE2 && i + 2 < text.size() &&
-        ((text[i + 1] == '\x88' && text[i + 2] == '\x92') ||
-         (text[i + 1] == '\x80' && text[i + 2] == '\x93'))) {
-      s += '-';
-      i += 2;
-    } else if (!std::isspace(c)) {
-      s += static_cast<char>(c);
-    }
-  }
-  const auto dropSuffix = [&s](std::string_view suffix) {
-    if (s.size() < suffix.size())
-      return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
-        return false;
-    s.resize(s.size() - suffix.size());
-    return true;
-  };
-  if (!dropSuffix("hz"))
-    dropSuffix("db");
-  if (const std::size_t caret = s.find('^'); caret != std::string::npos) {
-    if (s.substr(0, caret) != "10")
-      return std::nullopt;
-    int power = 0;
-    const char* first = s.data() + caret + 1;
-    const char* last = s.data() + s.size();
-    if (*first == '+')
-      ++first;
-    const auto [end, error] = std::from_chars(first, last, power);
-    if (error != std::errc() || end != last || first == last || power < -12 || power > 12)
-      return std::nullopt;
-    return std::pow(10.0, power);
-  }
-  double factor = 1;
-  if (!s.empty() && (s.back() == 'k' || s.back() == 'K')) {
-    factor = 1000;
-    s.pop_back();
-  }
-  if (s.empty())
-    return std::nullopt;
-  double sign = 1;
-  std::size_t at = 0;
-  if (s[0] == '+' || s[0] == '-') {
-    sign = s[0] == '-' ? -1 : 1;
-    at = 1;
-  }
-  // Digits with at most one point, and at least one digit.
-  int digits = 0, points = 0;
-  for (std::size_t i = at; i < s.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(s[i])))
-      ++digits;
-    else if (s[i] == '.')
-      ++points;
-    else
-      return std::nullopt;
-  }
-  if (digits == 0 || points > 1)
-    return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(s.data() + at, s.data() + s.size(), value);
-  if (error != std::errc() || end != s.data() + s.size())
-    return std::nullopt;
-  return sign * value * factor;
-}
-
-std::optional<ScaleFit> FitScale(const std::vector<ScalePair>& pairs, double tolerance) {
-  return FitScaleWithSign(pairs, tolerance, 0);
-}
 
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
   if (image.Width < 16 || image.Height < 16)
@@ -749,7 +629,7 @@ FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
             bottomTicks, middle, std::max(0.6 * label.Where.Width(), double(label.Where.Height()))))
       linearFrequencies.push_back({*tick, *label.Value});
   }
-  const auto linear = FitScaleWithSign(linearFrequencies, kAgreePixels, +1);
+  const auto linear = FitScale(linearFrequencies, kAgreePixels, +1);
 
   if (linearFrequencies.empty() && levels.Pairs.empty())
     Refuse("no readable labels on either axis.");
@@ -758,13 +638,13 @@ FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
   if (levels.Pairs.empty())
     Refuse("labels on one axis only; the level axis has no readable labels.");
 
-  const auto frequencyFit = FitScaleWithSign(frequencies.Pairs, kAgreePixels, +1);
+  const auto frequencyFit = FitScale(frequencies.Pairs, kAgreePixels, +1);
   const std::size_t logAgree = frequencyFit ? frequencyFit->Agreeing.size() : 0;
   if (linear && linear->Agreeing.size() >= 3 && linear->Agreeing.size() > logAgree)
     Refuse("linear frequency axis; only a chart with a logarithmic frequency axis can be read.");
   if (!frequencyFit)
     Refuse("the frequency axis has fewer than two labels that agree on one logarithmic scale.");
-  const auto levelFit = FitScaleWithSign(levels.Pairs, kAgreePixels, -1);
+  const auto levelFit = FitScale(levels.Pairs, kAgreePixels, -1);
   if (!levelFit)
     Refuse("the level axis has fewer than two labels that agree on one linear scale.");
 

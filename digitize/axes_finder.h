@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "digitize/axis_calibration.h"
+#include "digitize/axis_witness.h"
 #include "digitize/image.h"
 #include "digitize/label_reader.h"
+#include "digitize/tick_label.h"
 
 namespace trimscribe {
 
@@ -34,27 +36,6 @@ struct FoundAxes {
   std::vector<FoundLabel> Labels;
   double Degrees = 0;  // how far the page is turned, clockwise
 };
-
-// The value a tick label stands for: a number with an optional sign (a
-// hyphen, or the minus sign U+2212), decimal point, "k" for thousands and the
-// unit "Hz" or "dB"; a power of ten written "10^N". Nothing for any other
-// text.
-std::optional<double> ParseTickLabel(std::string_view text);
-
-// A straight line value = Slope·position + Offset through the pairs that
-// agree with it within the tolerance in position, chosen so the most pairs
-// agree. Nothing when fewer than two agree, or when two different lines are
-// agreed with by equally many (the labels cannot tell which is right).
-struct ScaleFit {
-  double Slope = 0;
-  double Offset = 0;
-  std::vector<std::size_t> Agreeing;  // indices into the pairs
-};
-struct ScalePair {
-  double Position = 0;
-  double Value = 0;
-};
-std::optional<ScaleFit> FitScale(const std::vector<ScalePair>& pairs, double tolerance);
 
 // Throws DigitizeError with the reason when the axes cannot be found or
 // trusted: no frame, no readable labels, labels on one axis only, a linear
