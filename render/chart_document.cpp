@@ -3,6 +3,7 @@
 #include "render/chart_document.h"
 
 #include <poppler/qt6/poppler-qt6.h>
+#include <zlib.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include "digitize/digitize_error.h"
 #include "render/image_loader.h"
 #include "render/page_recorder.h"
+#include "render/svg_text.h"
 
 namespace trimscribe {
 
@@ -49,6 +51,52 @@ bool PastDeadline(const QVariant& closure) {
 
 std::string Mib(long long bytes) {
   return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The SVG renderer's complaints (a <use> of a <symbol> it does not draw)
+// stay off the terminal.
+class QuietSvg {
+ public:
+  QuietSvg()
+      : previous_(
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {})) {}
+  QuietSvg(const QuietSvg&) = delete;
+  QuietSvg& operator=(const QuietSvg&) = delete;
+  ~QuietSvg() { qInstallMessageHandler(previous_); }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+// The SVG text of a file, expanded from gzip for SVGZ, after the image
+// loader's bounds on size and nesting.
+QByteArray SvgMarkup(const std::string& path) {
+  RequireBoundedSvg(path);
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly))
+    throw DigitizeError("Cannot open " + path + ": " + file.errorString().toStdString() + ".");
+  QByteArray input = file.readAll();
+  if (!input.startsWith("\x1F\x8B"))
+    return input;
+  QByteArray text;
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    throw DigitizeError("Cannot read " + path + ": not enough memory to expand it.");
+  stream.next_in = reinterpret_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  std::vector<unsigned char> buffer(1 << 16);
+  int status = Z_OK;
+  while (status == Z_OK && text.size() <= kMaxSvgBytes) {
+    stream.next_out = buffer.data();
+    stream.avail_out = static_cast<uInt>(buffer.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    text.append(reinterpret_cast<const char*>(buffer.data()),
+                static_cast<qsizetype>(buffer.size() - stream.avail_out));
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END || text.size() > kMaxSvgBytes)
+    throw DigitizeError("Cannot read " + path + ": the image is damaged or truncated.");
+  return text;
 }
 
 }  // namespace
@@ -135,36 +183,53 @@ void ChartDocument::RequirePage(int page) const {
 VectorPage ChartDocument::ReadPage(int page) const {
   RequirePage(page);
   const Clock::time_point deadline = Clock::now() + readTime_;
-  const std::string tooLong = PageName(page) +
-                              ": reading the drawing took longer than " +
+  const std::string tooLong = PageName(page) + ": reading the drawing took longer than " +
                               std::to_string(readTime_.count() / 1000) +
                               " s, more than any chart needs: stopped.";
   if (!pdf_) {
-    QSvgRenderer renderer(QString::fromStdString(path_));
+    const QByteArray markup = SvgMarkup(path_);
+    QSvgRenderer renderer(markup);
     if (!renderer.isValid())
       throw DigitizeError("Cannot read " + path_ + ": the SVG document is damaged.");
-    const QSize size = renderer.defaultSize();
-    if (size.isEmpty())
-      throw DigitizeError("Cannot read " + path_ + ": the SVG document has no size.");
-    PageRecorder recorder(size.width(), size.height(), deadline);
+    // Drawn in the view box's own units, where the markup places its text.
+    QRectF box = renderer.viewBoxF();
+    if (box.isEmpty())
+      box = QRectF(QPointF(0, 0), QSizeF(renderer.defaultSize()));
+    if (box.isEmpty() || box.width() > 1e6 || box.height() > 1e6)
+      throw DigitizeError("Cannot read " + path_ + ": the SVG document has no usable size.");
+    PageRecorder recorder(box.width(), box.height(), deadline);
     {
+      const QuietSvg quiet;
       QPainter painter(&recorder);
-      renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
+      renderer.render(&painter, QRectF(0, 0, box.width(), box.height()));
     }
-    if (recorder.Stopped())
+    if (recorder.Stopped()) {
+      if (Clock::now() > deadline)
+        throw DigitizeError(tooLong);
       throw DigitizeError(PageName(page) + ": " + *recorder.Stopped() +
                           ", more than any chart needs: stopped.");
-    return std::move(recorder.Page());
+    }
+    VectorPage result = std::move(recorder.Page());
+    result.Texts = ReadSvgTexts(markup);
+    return result;
   }
 
   const std::unique_ptr<Poppler::Page> source(pdf_->page(page));
   if (!source)
     throw DigitizeError("Cannot read " + PageName(page) + ": the page is damaged.");
   const QSizeF size = source->pageSizeF();
-  if (!(size.width() > 0 && size.height() > 0) || size.width() > 14400 ||
-      size.height() > 14400) {
+  if (!(size.width() > 0 && size.height() > 0) || size.width() > 14400 || size.height() > 14400) {
     throw DigitizeError("Cannot read " + PageName(page) + ": the page has no usable size.");
   }
+  // The painter back end cannot be stopped part-way, the raster one can: a
+  // page whose content does not even run through within the time (forms
+  // nested to draw each other billions of times) is found by a raster pass
+  // at the smallest resolution first.
+  pdf_->setRenderBackend(Poppler::Document::SplashBackend);
+  source->renderToImage(1, 1, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                        &PastDeadline, DeadlineVariant(deadline));
+  if (Clock::now() > deadline)
+    throw DigitizeError(tooLong);
   pdf_->setRenderBackend(Poppler::Document::QPainterBackend);
   PageRecorder recorder(size.width(), size.height(), deadline);
   {
@@ -184,8 +249,8 @@ VectorPage ChartDocument::ReadPage(int page) const {
   // Glyphs reach the painter as shapes without their characters: the text
   // comes from the binding's word boxes.
   result.Texts.clear();
-  const auto words = source->textList(Poppler::Page::Rotate0, &PastDeadline,
-                                      DeadlineVariant(deadline));
+  const auto words =
+      source->textList(Poppler::Page::Rotate0, &PastDeadline, DeadlineVariant(deadline));
   if (Clock::now() > deadline)
     throw DigitizeError(tooLong);
   for (const auto& word : words) {

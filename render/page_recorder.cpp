@@ -147,8 +147,8 @@ class RecordingEngine : public QPaintEngine {
     const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(),
                      item.ascent() + item.descent());
     const QRectF mapped = transform_.mapRect(box);
-    page_.Texts.push_back({text.toStdString(),
-                           {mapped.left(), mapped.top(), mapped.right(), mapped.bottom()}});
+    page_.Texts.push_back(
+        {text.toStdString(), {mapped.left(), mapped.top(), mapped.right(), mapped.bottom()}});
   }
 
   VectorPage page_;
@@ -171,8 +171,7 @@ class RecordingEngine : public QPaintEngine {
   bool Counted(std::size_t more) {
     points_ += more;
     if (points_ > kMaxRecordedPoints) {
-      Stop("the drawing holds more than " + std::to_string(kMaxRecordedPoints) +
-           " path segments");
+      Stop("the drawing holds more than " + std::to_string(kMaxRecordedPoints) + " path segments");
       return false;
     }
     return true;
@@ -204,8 +203,7 @@ class RecordingEngine : public QPaintEngine {
     if (!Going() || path.isEmpty())
       return;
     const bool stroked = pen_.style() != Qt::NoPen && pen_.color().alpha() > 0;
-    const bool filled =
-        fillable && brush_.style() != Qt::NoBrush && brush_.color().alpha() > 0;
+    const bool filled = fillable && brush_.style() != Qt::NoBrush && brush_.color().alpha() > 0;
     if (!stroked && !filled)
       return;
     if (page_.Paths.size() >= kMaxRecordedPaths) {
