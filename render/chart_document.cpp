@@ -116,7 +116,8 @@ bool IsChartDocument(const std::string& path) {
   return IsSvgFile(path) || IsPdfFile(path);
 }
 
-ChartDocument::ChartDocument(const std::string& path, std::chrono::milliseconds readTime)
+ChartDocument::ChartDocument(const std::string& path, std::chrono::milliseconds readTime,
+                             DocumentFormat format)
     : path_(path), readTime_(readTime) {
   const QString name = QString::fromStdString(path);
   const QFileInfo info(name);
@@ -126,7 +127,7 @@ ChartDocument::ChartDocument(const std::string& path, std::chrono::milliseconds 
     throw DigitizeError("Cannot open " + path + ": it is not a file.");
   if (info.size() == 0)
     throw DigitizeError(path + " is empty: it holds no document.");
-  if (!IsPdfFile(path)) {
+  if (format == DocumentFormat::Detect && !IsPdfFile(path)) {
     RequireBoundedSvg(path);
     return;
   }

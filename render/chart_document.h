@@ -32,13 +32,18 @@ bool IsPdfFile(const std::string& path);
 bool IsSvgFile(const std::string& path);
 bool IsChartDocument(const std::string& path);
 
+// How a file is taken: by its first bytes and name, or as PDF whatever
+// they say.
+enum class DocumentFormat { Detect, Pdf };
+
 class ChartDocument {
  public:
   // Throws DigitizeError naming the file when it is missing, over the
   // bounds, encrypted with a password, damaged or not a document. SVG needs
   // the application object (for its fonts).
   explicit ChartDocument(const std::string& path,
-                         std::chrono::milliseconds readTime = kPageReadTime);
+                         std::chrono::milliseconds readTime = kPageReadTime,
+                         DocumentFormat format = DocumentFormat::Detect);
   ~ChartDocument();
   ChartDocument(ChartDocument&&) noexcept;
   ChartDocument& operator=(ChartDocument&&) noexcept;
