@@ -32,7 +32,9 @@
 #include "model/connections.h"
 #include "model/curve_tools.h"
 #include "platform/locale_separators.h"
+#include "render/chart_document.h"
 #include "render/chart_image.h"
+#include "render/document_curves.h"
 #include "render/image_loader.h"
 
 namespace trimscribe {
@@ -138,8 +140,7 @@ struct Session {
   // What the window would have shown in message boxes goes to standard error.
   int Refused() const {
     for (const std::string& message : host.messages()) {
-      const bool named = reading.empty() || message.starts_with(AboutFile(reading, ""));
-      std::cerr << (named ? message : AboutFile(reading, message)) << '\n';
+      std::cerr << (reading.empty() ? message : AboutImage(reading, message)) << '\n';
     }
     return kRefused;
   }
@@ -216,6 +217,12 @@ int ImportCalibration(Session& s) {
     return *failed;
   s.host.SetAnswer(InvertQuestion(s.InputFile()), s.arguments.Has("--invert"));
   s.host.SetAnswer(kMinimumPhaseQuestion, s.arguments.Has("--minimum-phase"));
+  // A certificate's table of values is read from its drawing, which needs
+  // the toolkit.
+  std::unique_ptr<QGuiApplication> toolkit;
+  if (IsPdfFile(s.InputFile()))
+    toolkit = StartImageToolkit();
+  s.editor.SetDocumentTableReader(&ReadDocumentTable);
   const Outcome imported =
       s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); });
   if (auto failed = s.Failed(imported))
@@ -309,8 +316,94 @@ std::string PointOption(const ReferencePoint& point) {
   return text;
 }
 
+// --page N, 1-based; nothing when it is not given.
+std::optional<int> PageOption(const Arguments& arguments) {
+  const auto it = arguments.options.find("--page");
+  if (it == arguments.options.end())
+    return std::nullopt;
+  const auto page = ReadNumber<int>(it->second);
+  if (!page || *page < 1)
+    throw UsageError{"--page takes a page number from 1"};
+  return *page - 1;
+}
+
+// A document's chart read from its paths, or its table of values: the curve
+// chosen (or every curve with --all) applied and written. Nothing when the
+// page is a scan, whose rendering goes to the image pipeline instead.
+std::optional<int> DigitizeDocument(Session& s, DocumentReading& reading) {
+  const Arguments& arguments = s.arguments;
+  const std::string& input = s.InputFile();
+  try {
+    reading = ReadDocumentCurves(input, PageOption(arguments));
+  } catch (const DigitizeError& refusal) {
+    throw DigitizeError(AboutImage(input, refusal.what()));
+  }
+  if (reading.PageCount > 1)
+    std::cout << "Page " << reading.Page + 1 << " of " << reading.PageCount << '\n';
+  if (reading.Source == CurveSource::Pixels)
+    return std::nullopt;
+  std::cout << "Read from " << CurveSourceText(reading.Source) << ":\n";
+  for (std::size_t i = 0; i < reading.Curves.size(); ++i)
+    std::cout << "  " << i + 1 << ": " << reading.Curves[i].Description << '\n';
+  if (!reading.Disagreement.empty())
+    std::cout << reading.Disagreement << '\n';
+  std::vector<std::size_t> chosen;
+  if (arguments.Has("--all")) {
+    for (std::size_t i = 0; i < reading.Curves.size(); ++i)
+      chosen.push_back(i);
+  } else if (arguments.Has("--curve")) {
+    const int number = WholeNumber("--curve", s.Option("--curve"));
+    if (number < 1 || static_cast<std::size_t>(number) > reading.Curves.size()) {
+      throw DigitizeError(reading.PageName + ": there is no curve " + s.Option("--curve") +
+                          "; the chart has " + std::to_string(reading.Curves.size()) + ".");
+    }
+    chosen.push_back(static_cast<std::size_t>(number - 1));
+  } else if (reading.Curves.size() == 1) {
+    chosen.push_back(0);
+  } else {
+    throw DigitizeError(reading.PageName + ": the chart has " +
+                        std::to_string(reading.Curves.size()) +
+                        " curves (listed above): choose one with --curve N, or --all -o DIR.");
+  }
+  if (auto failed = s.CreateWithRate(Rate(arguments)))
+    return *failed;
+  s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
+  for (const std::size_t index : chosen) {
+    s.reading = input;
+    const Outcome applied = s.editor.ApplyTrace(reading.Curves[index].Trace);
+    if (auto failed = s.Failed(applied))
+      return *failed;
+    s.reading.clear();
+    std::cout << "Curve " << index + 1 << " (from " << CurveSourceText(reading.Source)
+              << "): " << applied.Message << '\n';
+    if (!arguments.Has("--all")) {
+      if (const int written = s.WriteTo(&Editor::SaveAs); written != 0)
+        return written;
+      continue;
+    }
+    const std::string path = s.Option("-o") + "/" + reading.Curves[index].Stem + ".MCM";
+    s.host.QueueFile(path);
+    if (auto failed = s.Failed(s.editor.SaveAs()))
+      return *failed;
+    std::cout << "Written " << path << '\n';
+  }
+  return 0;
+}
+
 int Digitize(Session& s) {
   const Arguments& arguments = s.arguments;
+  // A PDF or SVG document: its chart is read from its drawing, exactly, and
+  // only a scanned page needs reference points.
+  DocumentReading document;
+  std::unique_ptr<QGuiApplication> documentToolkit;
+  // An SVG with reference points given is read as the picture they are
+  // pixels of.
+  const bool pointsGiven = !arguments.All("--point").empty() || arguments.Has("--auto-axes");
+  if (IsPdfFile(s.InputFile()) || (IsSvgFile(s.InputFile()) && !pointsGiven)) {
+    documentToolkit = StartImageToolkit();
+    if (const auto done = DigitizeDocument(s, document))
+      return *done;
+  }
   std::vector<ReferencePoint> references;
   for (const std::string& point : arguments.All("--point"))
     references.push_back(ReferenceOption(point));
@@ -348,11 +441,15 @@ int Digitize(Session& s) {
 
   // Every refusal from here on names the image. SVG charts need the
   // toolkit's fonts to draw their text.
-  const auto toolkit = StartImageToolkit();
+  const auto toolkit = documentToolkit ? nullptr : StartImageToolkit();
   const std::string& input = s.InputFile();
   std::vector<TracePoint> trace;
   try {
-    const RgbaImage image = LoadChartPixels(input);
+    const RgbaImage image =
+        document.Pixels.isNull() ? LoadChartPixels(input) : ToRgbaImage(document.Pixels);
+    if (!document.Pixels.isNull())
+      std::cout << "Read from pixels: " << document.PageName << " rendered at "
+                << document.Pixels.width() << " x " << document.Pixels.height() << '\n';
     if (autoAxes) {
       const bool given = !references.empty();
       try {
@@ -537,18 +634,21 @@ const std::vector<CommandLine> kSubcommands = {
      .about = {"remove connection point N"},
      .run = &Remove},
     {.name = "digitize",
-     .files = {"IMAGE"},
+     .files = {"IMAGE|DOCUMENT"},
      .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
                  OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
-                 Optional("--tolerance", "T"), Optional("--partial"), Optional("--rate", "R"),
-                 Optional("--minimum-phase")},
+                 Optional("--tolerance", "T"), Optional("--partial"),
+                 OnNewLine(Optional("--rate", "R")), Optional("--minimum-phase"),
+                 Optional("--page", "N"), Optional("--curve", "N"), Optional("--all")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
                "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
                "and prints the points it used (given", "points win); the curve of --color, else",
                "the one through --start, else the colour", "that draws most like a curve;",
                "tolerance 0 to " + std::to_string(kMaxTolerance) + " (100); --partial:",
-               "accept a trace over less than half the", "plot's frequencies"},
+               "accept a trace over less than half the", "plot's frequencies; a PDF or SVG",
+               "chart is read from its drawing (no", "points): --page N, --curve N, or --all",
+               "with -o DIR for every curve"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),

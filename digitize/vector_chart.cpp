@@ -164,7 +164,8 @@ std::vector<double> LinesAlong(const std::vector<Segment>& lines, double low, do
 }
 
 struct Label {
-  const VectorText* Text = nullptr;
+  std::string Text;
+  VectorRect Box;
   TickLabel Read;
   double Position = 0;
 };
@@ -201,19 +202,47 @@ std::vector<const VectorText*> Strip(const VectorPage& page, const VectorRect& f
 // an axis title further out is not read as a label.
 std::vector<Label> ReadStrip(const std::vector<const VectorText*>& strip, bool horizontal,
                              std::vector<std::string>* leftOver) {
+  // A power of ten drawn as its base and a smaller raised exponent just
+  // after it is one label, "10^3".
+  std::vector<VectorText> pieces;
+  std::vector<bool> used(strip.size(), false);
+  for (std::size_t i = 0; i < strip.size(); ++i) {
+    if (used[i])
+      continue;
+    VectorText piece = *strip[i];
+    const VectorRect base = piece.Box;
+    for (std::size_t j = 0; j < strip.size(); ++j) {
+      const VectorRect& e = strip[j]->Box;
+      if (j == i || used[j] || piece.Text != "10")
+        continue;
+      if (e.Left >= base.Right - 1 && e.Left <= base.Right + 3 &&
+          e.Height() < 0.85 * base.Height() &&
+          e.CenterY() < base.CenterY() - 0.15 * base.Height() && e.Bottom > base.Top) {
+        piece.Text += "^" + strip[j]->Text;
+        piece.Box = {base.Left, std::min(base.Top, e.Top), e.Right, base.Bottom};
+        used[j] = true;
+        break;
+      }
+    }
+    used[i] = true;
+    pieces.push_back(std::move(piece));
+  }
   std::vector<std::string> texts;
-  for (const VectorText* t : strip)
-    texts.push_back(t->Text);
+  for (const VectorText& t : pieces)
+    texts.push_back(t.Text);
   const DecimalMark mark = DecimalMarkOf(texts);
   std::vector<Label> labels;
-  for (const VectorText* t : strip) {
-    const auto read = ReadTickLabel(t->Text, mark);
+  for (const VectorText& t : pieces) {
+    const auto read = ReadTickLabel(t.Text, mark);
     if (!read) {
+      if (leftOver)
+        leftOver->push_back(t.Text);
       continue;
     }
-    labels.push_back({t, *read, horizontal ? t->Box.CenterX() : t->Box.CenterY()});
+    // The base's centre names the place of a power of ten.
+    const VectorRect& box = t.Box;
+    labels.push_back({t.Text, box, *read, horizontal ? box.CenterX() : box.CenterY()});
   }
-  (void)leftOver;
   return labels;
 }
 
@@ -238,10 +267,10 @@ std::vector<Label> Nearest(std::vector<Label> labels, const VectorRect& frame, c
     return labels;
   double nearest = INFINITY;
   for (const Label& l : labels)
-    nearest = std::min(nearest, Distance(l.Text->Box, frame, side));
+    nearest = std::min(nearest, Distance(l.Box, frame, side));
   std::erase_if(labels, [&](const Label& l) {
-    const double size = side == 'b' || side == 't' ? l.Text->Box.Height() : 12;
-    return Distance(l.Text->Box, frame, side) > nearest + std::max(size, 3.0);
+    const double size = side == 'b' || side == 't' ? l.Box.Height() : 12;
+    return Distance(l.Box, frame, side) > nearest + std::max(size, 3.0);
   });
   return labels;
 }
@@ -265,7 +294,7 @@ AxisVerdict Weigh(const std::string& name, const std::string& unit, AxisScale sc
     const double value = label.Read.Value;
     // A label names the line it stands beside: its place is the line's,
     // exactly, when one is near enough.
-    const VectorRect& box = label.Text->Box;
+    const VectorRect& box = label.Box;
     const double reach = std::max(3.0, (vertical ? box.Height() : box.Width()) / 2);
     double position = label.Position;
     double nearest = reach;
@@ -277,7 +306,7 @@ AxisVerdict Weigh(const std::string& name, const std::string& unit, AxisScale sc
     }
     if (scale == AxisScale::Logarithmic) {
       if (!(value > 0)) {
-        testimony.LeftOver.push_back(label.Text->Text);
+        testimony.LeftOver.push_back(label.Text);
         continue;
       }
       testimony.Pairs.push_back({position, std::log10(value)});

@@ -3,10 +3,14 @@
 // changes anything, so a refused file leaves the work as it was.
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "digitize/digitize_error.h"
 #include "editor/editor.h"
 #include "files/calibration_file.h"
 #include "files/curve_check.h"
@@ -29,6 +33,17 @@ std::string LocalDateTime() {
   if (::localtime_r(&now, &local) != nullptr)
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
+}
+
+// A PDF document begins so, whatever its name.
+bool StartsAsPdf(const std::string& path) {
+  // Only a regular file is looked into: opening a pipe would wait for it.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  char magic[5] = {};
+  return in.read(magic, sizeof magic) && std::string_view(magic, sizeof magic) == "%PDF-";
 }
 
 }  // namespace
@@ -65,17 +80,30 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   const auto path = host_.ChooseFile(
       {.Dialog = FileDialog::Load,
        .Title = "Import Calibration File",
-       .Filter =
-           "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*",
+       .Filter = documentTableReader_
+                     ? "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|"
+                       "Calibration Certificate|*.PDF|All Files|*"
+                     : "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|"
+                       "All Files|*",
        .DefaultExtension = "TXT"});
   if (!path)
     return Outcome::Cancelled();
 
-  const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
-  const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
-  if (const auto* refusal = std::get_if<Refusal>(&parsed))
-    return Refuse(AboutFile(*path, refusal->Message));
-  const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+  CalibrationFile file;
+  std::string documentNote;
+  if (documentTableReader_ && StartsAsPdf(*path)) {
+    try {
+      file = documentTableReader_(*path, &documentNote);
+    } catch (const DigitizeError& refusal) {
+      return Refuse(refusal.what());
+    }
+  } else {
+    const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
+    auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
+    if (const auto* refusal = std::get_if<Refusal>(&parsed))
+      return Refuse(AboutFile(*path, refusal->Message));
+    file = std::move(std::get<CalibrationFile>(parsed));
+  }
   std::vector<LevelPoint> points = file.Curve();
   const auto number = [this](double value) { return FormatGeneral(value, separators_); };
 
@@ -115,6 +143,8 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   }
   summary += ".\nFrequency range: " + number(file.Points.front().Frequency) + " Hz to " +
              number(file.Points.back().Frequency) + " Hz.";
+  if (!documentNote.empty())
+    summary += "\n" + documentNote;
   if (file.Columns)
     summary += "\nColumns named in the file: " + ColumnsText(*file.Columns) + ".";
   if (file.Sensitivity)

@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::MemoryFile file(std::span(data, size));
   std::unique_ptr<ChartDocument> document;
   try {
-    document =
-        std::make_unique<ChartDocument>(file.Path(), fuzz::kReadTime, DocumentFormat::Pdf);
+    document = std::make_unique<ChartDocument>(file.Path(), fuzz::kReadTime, DocumentFormat::Pdf);
   } catch (const DigitizeError& refusal) {
     FUZZ_CHECK(std::string(refusal.what()).find(file.Path()) != std::string::npos);
     return 0;

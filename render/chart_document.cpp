@@ -102,8 +102,9 @@ QByteArray SvgMarkup(const std::string& path) {
 }  // namespace
 
 bool IsPdfFile(const std::string& path) {
+  // Only a regular file is looked into: opening a pipe would wait for it.
   QFile file(QString::fromStdString(path));
-  if (file.open(QIODevice::ReadOnly) && file.peek(5) == "%PDF-")
+  if (QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly) && file.peek(5) == "%PDF-")
     return true;
   return EndsWith(path, ".pdf");
 }

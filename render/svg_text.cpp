@@ -105,17 +105,47 @@ void ApplyStyle(TextStyle& style, const QXmlStreamAttributes& attributes) {
 
 }  // namespace
 
+namespace {
+
+struct Item {
+  double X = 0;
+  double Y = 0;
+  Level At;
+  QString Content;
+};
+
+void Flush(Item& item, std::vector<VectorText>& texts) {
+  const QString text = item.Content.simplified();
+  item.Content.clear();
+  if (text.isEmpty() || texts.size() >= 100'000)
+    return;
+  QFont font(item.At.Style.Family);
+  // Measured at 16 times the size, for precision, then scaled back.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(item.At.Style.Size * 16))));
+  const QFontMetricsF metrics(font);
+  const double width = metrics.horizontalAdvance(text) / 16;
+  const double ascent = metrics.ascent() / 16;
+  const double descent = metrics.descent() / 16;
+  const double left = item.X - item.At.Style.Anchor * width;
+  const QRectF box =
+      item.At.Transform.mapRect(QRectF(left, item.Y - ascent, width, ascent + descent));
+  texts.push_back({text.toStdString(), {box.left(), box.top(), box.right(), box.bottom()}});
+}
+
+}  // namespace
+
 std::vector<VectorText> ReadSvgTexts(const QByteArray& markup) {
   std::vector<VectorText> texts;
   QXmlStreamReader reader(markup);
   std::vector<Level> stack{Level{}};
-  // The text element being read: its place, style and characters.
+  // The text element being read. A span placed by its own x or y is an item
+  // of its own (an exponent raised beside its base); one without continues
+  // the item it is in.
   bool inText = false;
   int textDepth = 0;
-  QString content;
-  double x = 0;
-  double y = 0;
-  Level textLevel;
+  std::vector<bool> placedSpans;
+  Item item;
+  Item outer;
   constexpr std::size_t kMaxDepth = 512;
   while (!reader.atEnd() && stack.size() < kMaxDepth) {
     reader.readNext();
@@ -140,39 +170,43 @@ std::vector<VectorText> ReadSvgTexts(const QByteArray& markup) {
       if (name == QLatin1String("text") && !inText && !level.Hidden) {
         inText = true;
         textDepth = static_cast<int>(stack.size());
-        content.clear();
-        x = Number(attributes.value("x").toString());
-        y = Number(attributes.value("y").toString());
-        textLevel = level;
-      } else if (inText && name == QLatin1String("tspan") && content.isEmpty()) {
-        // Style given on the first span (gnuplot's family) counts for the item.
-        textLevel.Style = level.Style;
-        if (attributes.hasAttribute("x"))
-          x = Number(attributes.value("x").toString());
-        if (attributes.hasAttribute("y"))
-          y = Number(attributes.value("y").toString());
+        item = Item{Number(attributes.value("x").toString()),
+                    Number(attributes.value("y").toString()),
+                    level,
+                    {}};
+      } else if (inText && name == QLatin1String("tspan")) {
+        const bool placed = attributes.hasAttribute("x") || attributes.hasAttribute("y");
+        placedSpans.push_back(placed);
+        if (placed) {
+          Flush(item, texts);
+          outer = item;
+          item =
+              Item{attributes.hasAttribute("x") ? Number(attributes.value("x").toString()) : item.X,
+                   attributes.hasAttribute("y") ? Number(attributes.value("y").toString()) : item.Y,
+                   level,
+                   {}};
+        } else if (item.Content.isEmpty()) {
+          // Style given on the first span (gnuplot's family) counts for the item.
+          item.At.Style = level.Style;
+        }
       }
       stack.push_back(level);
     } else if (reader.isCharacters() && inText) {
-      content += reader.text();
+      item.Content += reader.text();
     } else if (reader.isEndElement()) {
+      const bool span = inText && reader.name() == QLatin1String("tspan");
       stack.pop_back();
+      if (span && !placedSpans.empty()) {
+        if (placedSpans.back()) {
+          Flush(item, texts);
+          item = outer;
+        }
+        placedSpans.pop_back();
+      }
       if (inText && static_cast<int>(stack.size()) == textDepth) {
         inText = false;
-        const QString text = content.simplified();
-        if (!text.isEmpty() && texts.size() < 100'000) {
-          QFont font(textLevel.Style.Family);
-          font.setPixelSize(std::max(1, static_cast<int>(std::lround(textLevel.Style.Size * 16))));
-          const QFontMetricsF metrics(font);
-          // Measured at 16 times the size, for precision, then scaled back.
-          const double width = metrics.horizontalAdvance(text) / 16;
-          const double ascent = metrics.ascent() / 16;
-          const double descent = metrics.descent() / 16;
-          const double left = x - textLevel.Style.Anchor * width;
-          const QRectF box =
-              textLevel.Transform.mapRect(QRectF(left, y - ascent, width, ascent + descent));
-          texts.push_back({text.toStdString(), {box.left(), box.top(), box.right(), box.bottom()}});
-        }
+        placedSpans.clear();
+        Flush(item, texts);
       }
       if (stack.empty())
         break;
