@@ -232,6 +232,19 @@ VectorPage ChartDocument::ReadPage(int page) const {
                         &PastDeadline, DeadlineVariant(deadline));
   if (Clock::now() > deadline)
     throw DigitizeError(tooLong);
+  // The painter back end falls over a font that is neither embedded nor
+  // found on this system (a damaged font entry): such a page's drawing is
+  // not read through it.
+  if (const auto fonts = pdf_->newFontIterator(page); fonts && fonts->hasNext()) {
+    for (const Poppler::FontInfo& font : fonts->next()) {
+      if (!font.isEmbedded() && (font.file().isEmpty() || font.name().isEmpty())) {
+        throw DigitizeError(
+            "Cannot read " + PageName(page) + ": it uses a font (" +
+            (font.name().isEmpty() ? std::string("with no name") : font.name().toStdString()) +
+            ") that is neither in the document nor on this system.");
+      }
+    }
+  }
   pdf_->setRenderBackend(Poppler::Document::QPainterBackend);
   PageRecorder recorder(size.width(), size.height(), deadline);
   {
