@@ -322,4 +322,17 @@ QImage ChartDocument::RenderPage(int page, double* dpiUsed) const {
   return image;
 }
 
+QImage LoadChartPage(const std::string& path, int page, double* dpi) {
+  if (!IsPdfFile(path)) {
+    if (dpi)
+      *dpi = 96;
+    return LoadChartImage(path);
+  }
+  return ChartDocument(path).RenderPage(page, dpi);
+}
+
+int ChartPageCount(const std::string& path) {
+  return IsPdfFile(path) ? ChartDocument(path).PageCount() : 1;
+}
+
 }  // namespace trimscribe

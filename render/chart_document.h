@@ -73,6 +73,14 @@ class ChartDocument {
   std::chrono::milliseconds readTime_;
 };
 
+// What the digitizer window shows for a file: an image or SVG as the image
+// loader reads it, a PDF's page (0-based) rendered as RenderPage does, with
+// the refusals of either. Page points map to its pixels by `*dpi` / 72 (96
+// for an SVG drawn at its own size).
+QImage LoadChartPage(const std::string& path, int page = 0, double* dpi = nullptr);
+// How many pages the window offers: a PDF's, else 1.
+int ChartPageCount(const std::string& path);
+
 // The resolution, in dpi, of the one image that covers most of the page
 // (a scan saved as PDF), or 0 when the page is not one.
 double ScannedImageDpi(const VectorPage& page);

@@ -33,7 +33,9 @@
 #include "digitize/digitize_error.h"
 #include "digitize/messages.h"
 #include "files/command_error.h"
+#include "render/chart_document.h"
 #include "render/chart_image.h"
+#include "render/document_curves.h"
 #include "render/image_loader.h"
 #include "render/qt_canvas.h"
 #include "ui/chart_view.h"
@@ -235,6 +237,8 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
       dialogs_(std::move(dialogs)),
       editor_(*this, std::move(separators), allocate) {
   setObjectName("TMain");
+  // A certificate's table of values is read from the PDF's drawing.
+  editor_.SetDocumentTableReader(&ReadDocumentTable);
   // Files dropped from the file manager open as from the command line.
   setAcceptDrops(true);
   setWindowTitle("Trimscribe for Kalvoro");
@@ -258,16 +262,17 @@ void TMain::DigitizeChartImage() {
   // An open digitizer with a trace not applied asks before it goes.
   if (digitizer_ && digitizer_->isVisible() && !digitizer_->close())
     return;
-  const auto path = ChooseFile(
-      {.Dialog = FileDialog::Load,
-       .Title = "Digitize Chart Image",
-       .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|All Files|*",
-       .DefaultExtension = ""});
+  const auto path =
+      ChooseFile({.Dialog = FileDialog::Load,
+                  .Title = "Digitize Chart Image",
+                  .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|"
+                            "Chart Document|*.PDF *.SVG *.SVGZ|All Files|*",
+                  .DefaultExtension = ""});
   if (!path)
     return;
   try {
     digitizer_ = std::make_unique<DigitizerWindow>(
-        LoadChartImage(*path), *path, *dialogs_, editor_.separators(),
+        LoadChartPage(*path), *path, *dialogs_, editor_.separators(),
         [this](const std::vector<TracePoint>& trace) {
           bool applied = false;
           RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
