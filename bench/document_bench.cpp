@@ -25,10 +25,10 @@ void BM_CertificatePdfToCorrectionFile(benchmark::State& state) {
     testing::EditorFixture f;
     const DocumentReading reading = ReadDocumentCurves(kCertificate, std::nullopt);
     f.host.answers = {false};
-    f.editor.ApplyTrace(reading.Curves.at(0).Trace);
+    f.editor.ApplyTrace(LevelPoints(reading.Result.Curves.at(0).Trace));
     f.host.files.push_back(out);
     f.editor.SaveAs();
-    points = reading.Curves[0].Trace.size();
+    points = reading.Result.Curves[0].Trace.size();
   }
   state.SetLabel(std::to_string(points) + " points");
 }

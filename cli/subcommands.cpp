@@ -6,6 +6,7 @@
 #include "cli/subcommands.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,7 +26,6 @@
 #include "digitize/messages.h"
 #include "digitize/pipeline.h"
 #include "digitize/tesseract_reader.h"
-#include "digitize/tracer.h"
 #include "editor/outcome.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
@@ -327,105 +327,50 @@ std::optional<int> PageOption(const Arguments& arguments) {
   return *page - 1;
 }
 
-// A document's chart read from its paths, or its table of values: the curve
-// chosen (or every curve with --all) applied and written. Nothing when the
-// page is a scan, whose rendering goes to the image pipeline instead.
-std::optional<int> DigitizeDocument(Session& s, DocumentReading& reading) {
-  const Arguments& arguments = s.arguments;
-  const std::string& input = s.InputFile();
-  try {
-    reading = ReadDocumentCurves(input, PageOption(arguments));
-  } catch (const DigitizeError& refusal) {
-    throw DigitizeError(AboutImage(input, refusal.what()));
-  }
-  if (reading.PageCount > 1)
-    std::cout << "Page " << reading.Page + 1 << " of " << reading.PageCount << '\n';
-  if (reading.Source == CurveSource::Pixels)
-    return std::nullopt;
-  std::cout << "Read from " << CurveSourceText(reading.Source) << ":\n";
-  for (std::size_t i = 0; i < reading.Curves.size(); ++i)
-    std::cout << "  " << i + 1 << ": " << reading.Curves[i].Description << '\n';
-  if (!reading.Disagreement.empty())
-    std::cout << reading.Disagreement << '\n';
-  std::vector<std::size_t> chosen;
-  if (arguments.Has("--all")) {
-    for (std::size_t i = 0; i < reading.Curves.size(); ++i)
-      chosen.push_back(i);
-  } else if (arguments.Has("--curve")) {
-    const int number = WholeNumber("--curve", s.Option("--curve"));
-    if (number < 1 || static_cast<std::size_t>(number) > reading.Curves.size()) {
-      throw DigitizeError(reading.PageName + ": there is no curve " + s.Option("--curve") +
-                          "; the chart has " + std::to_string(reading.Curves.size()) + ".");
-    }
-    chosen.push_back(static_cast<std::size_t>(number - 1));
-  } else if (reading.Curves.size() == 1) {
-    chosen.push_back(0);
-  } else {
-    throw DigitizeError(reading.PageName + ": the chart has " +
-                        std::to_string(reading.Curves.size()) +
-                        " curves (listed above): choose one with --curve N, or --all -o DIR.");
-  }
-  if (auto failed = s.CreateWithRate(Rate(arguments)))
-    return *failed;
-  s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
-  for (const std::size_t index : chosen) {
-    s.reading = input;
-    const Outcome applied = s.editor.ApplyTrace(reading.Curves[index].Trace);
-    if (auto failed = s.Failed(applied))
-      return *failed;
-    s.reading.clear();
-    std::cout << "Curve " << index + 1 << " (from " << CurveSourceText(reading.Source)
-              << "): " << applied.Message << '\n';
-    if (!arguments.Has("--all")) {
-      if (const int written = s.WriteTo(&Editor::SaveAs); written != 0)
-        return written;
-      continue;
-    }
-    const std::string path = s.Option("-o") + "/" + reading.Curves[index].Stem + ".MCM";
-    s.host.QueueFile(path);
-    if (auto failed = s.Failed(s.editor.SaveAs()))
-      return *failed;
-    std::cout << "Written " << path << '\n';
-  }
-  return 0;
+// What the digitize subcommand was asked to do.
+struct DigitizeOptions {
+  DigitizeRequest Request;
+  bool AutoAxes = false;
+  bool Partial = false;
+  bool All = false;
+  bool MinimumPhase = false;
+};
+
+// A PDF, or an SVG given without reference points, is read from its
+// drawing; an SVG with points is the picture they are pixels of.
+bool ReadAsDocument(const Arguments& arguments, const std::string& input) {
+  const bool points = !arguments.All("--point").empty() || arguments.Has("--auto-axes");
+  return IsPdfFile(input) || (IsSvgFile(input) && !points);
 }
 
-int Digitize(Session& s) {
+DigitizeOptions ReadDigitizeOptions(const Session& s) {
   const Arguments& arguments = s.arguments;
-  // A PDF or SVG document: its chart is read from its drawing, exactly, and
-  // only a scanned page needs reference points.
-  DocumentReading document;
-  std::unique_ptr<QGuiApplication> documentToolkit;
-  // An SVG with reference points given is read as the picture they are
-  // pixels of.
-  const bool pointsGiven = !arguments.All("--point").empty() || arguments.Has("--auto-axes");
-  if (IsPdfFile(s.InputFile()) || (IsSvgFile(s.InputFile()) && !pointsGiven)) {
-    documentToolkit = StartImageToolkit();
-    if (const auto done = DigitizeDocument(s, document))
-      return *done;
-  }
-  std::vector<ReferencePoint> references;
+  DigitizeOptions options;
+  DigitizeRequest& request = options.Request;
   for (const std::string& point : arguments.All("--point"))
-    references.push_back(ReferenceOption(point));
-  const bool autoAxes = arguments.Has("--auto-axes");
-  if (!autoAxes && references.size() < 3)
+    request.References.push_back(ReferenceOption(point));
+  options.AutoAxes = arguments.Has("--auto-axes");
+  options.Partial = arguments.Has("--partial");
+  options.All = arguments.Has("--all");
+  options.MinimumPhase = arguments.Has("--minimum-phase");
+  // A document's chart needs none; a scanned page is asked for them once it
+  // is known to be one.
+  if (!options.AutoAxes && request.References.size() < 3 &&
+      !ReadAsDocument(arguments, s.InputFile()))
     throw UsageError{"digitize needs three --point options at least, or --auto-axes"};
-  std::optional<Rgb> color;
-  if (arguments.options.count("--color") != 0) {
-    color = ParseHexColor(s.Option("--color"));
-    if (!color)
+  if (arguments.Has("--color")) {
+    request.Color = ParseHexColor(s.Option("--color"));
+    if (!request.Color)
       throw UsageError{"--color takes RRGGBB, six hexadecimal digits"};
   }
-  double tolerance = kDefaultTolerance;
-  if (arguments.options.count("--tolerance") != 0) {
+  if (arguments.Has("--tolerance")) {
     const auto given = ReadNumber<double>(s.Option("--tolerance"));
     if (!given || !(*given >= 0) || *given > kMaxTolerance) {
       throw UsageError{"--tolerance takes a number from 0 to " + std::to_string(kMaxTolerance)};
     }
-    tolerance = *given;
+    request.Tolerance = *given;
   }
-  std::optional<PixelPoint> start;
-  if (arguments.options.count("--start") != 0) {
+  if (arguments.Has("--start")) {
     const std::string text = s.Option("--start");
     const auto comma = text.find(',');
     const auto x = ReadNumber<double>(std::string_view(text).substr(0, comma));
@@ -434,72 +379,225 @@ int Digitize(Session& s) {
                        : ReadNumber<double>(std::string_view(text).substr(comma + 1));
     if (!x || !y)
       throw UsageError{"--start takes X,Y, a pixel on the curve, for example 412,230; not " + text};
-    start = PixelPoint{*x, *y};
+    request.Start = PixelPoint{*x, *y};
   }
-  if (auto failed = s.CreateWithRate(Rate(arguments)))
+  if (arguments.Has("--curve")) {
+    const auto n = ReadNumber<int>(s.Option("--curve"));
+    if (!n || *n < 1)
+      throw UsageError{"--curve takes the number of a curve in the list, 1 or more"};
+    request.Curve = *n;
+  }
+  const int choices = (request.Color ? 1 : 0) + (request.Start ? 1 : 0) + (request.Curve ? 1 : 0) +
+                      (options.All ? 1 : 0);
+  if (choices > 1)
+    throw UsageError{"digitize takes one of --color, --start, --curve and --all"};
+  return options;
+}
+
+// Adds the reference points the axes finder reads (unless points were given:
+// then it only prints them beside).
+void FindReferencePoints(const RgbaImage& image, std::vector<ReferencePoint>& references) {
+  const bool given = !references.empty();
+  try {
+    TesseractReader reader;
+    const FoundAxes found = FindAxes(image, reader);
+    std::cout << (given ? "Reference points found (the given ones are used):\n"
+                        : "Reference points found:\n");
+    // The points are used as printed, so a rerun with them gives the
+    // same file.
+    for (const ReferencePoint& point : found.Points) {
+      const std::string option = PointOption(point);
+      std::cout << "  " << option << '\n';
+      if (!given)
+        references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
+    }
+  } catch (const DigitizeError& error) {
+    // With points given, the search is only for comparison.
+    if (!given)
+      throw;
+    std::cout << error.what() << '\n';
+  }
+}
+
+// Why a curve cannot be written as it is, with what the user can do; empty
+// when it can.
+std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, bool partial) {
+  switch (curve.Verdict) {
+    case CurveVerdict::Done:
+      return "";
+    case CurveVerdict::Refused:
+      return curve.Message + ": give the curve's colour with --color or a point on it with --start";
+    case CurveVerdict::Partial:
+      if (partial)
+        return "";
+      if (curve.LowEnd == CurveEnd::Lost || curve.HighEnd == CurveEnd::Lost) {
+        return curve.Message + ": give a point beyond it with --start, or --partial to keep " +
+               RangeText(curve.Low, curve.High);
+      }
+      return curve.Message + ": give the curve's colour with --color or a point on it with --start";
+  }
+  (void)result;
+  return "";
+}
+
+// The curves the run writes, each checked: the chosen one, or every one.
+std::vector<const FoundCurve*> CurvesToWrite(const DigitizeResult& result,
+                                             const DigitizeOptions& options) {
+  std::vector<const FoundCurve*> curves;
+  if (options.All) {
+    for (const FoundCurve& curve : result.Curves)
+      curves.push_back(&curve);
+  } else if (const FoundCurve* chosen = result.ChosenCurve()) {
+    curves.push_back(chosen);
+  } else {
+    throw DigitizeError(result.ChoiceText +
+                        "\nchoose one with --curve N, --color RRGGBB or --start X,Y, or write "
+                        "them all with --all");
+  }
+  for (const FoundCurve* curve : curves) {
+    const std::string refusal = CurveRefusal(*curve, result, options.Partial);
+    if (refusal.empty())
+      continue;
+    if (!options.All)
+      throw DigitizeError(refusal);
+    const std::size_t number = static_cast<std::size_t>(curve - result.Curves.data()) + 1;
+    throw DigitizeError("curve " + std::to_string(number) + ": " + refusal +
+                        "; nothing was written");
+  }
+  return curves;
+}
+
+void ReportCurves(const DigitizeResult& result, const std::vector<const FoundCurve*>& curves) {
+  if (result.Curves.size() > 1) {
+    std::cout << "Curves found:\n";
+    for (std::size_t i = 0; i < result.Curves.size(); ++i)
+      std::cout << "  " << i + 1 << ": " << CurveSummary(result.Curves[i]) << '\n';
+  }
+  if (curves.size() != 1)
+    return;
+  const FoundCurve& curve = *curves.front();
+  std::string others;
+  for (const FoundCurve& other : result.Curves) {
+    if (&other != &curve)
+      others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
+  }
+  if (!others.empty())
+    others += ")";
+  std::cout << "Curve colour: " << HexColor(curve.Color) << others << '\n';
+  std::cout << "Traced " << CoverageText(curve, result) << '\n';
+  if (const std::string ends = EndsText(curve); !ends.empty())
+    std::cout << ends << '\n';
+}
+
+// DIR/1F77B4-solid.MCM, a number added where two curves share a name.
+std::vector<std::string> CurvePaths(const std::string& folder,
+                                    const std::vector<const FoundCurve*>& curves) {
+  std::vector<std::string> paths;
+  for (const FoundCurve* curve : curves) {
+    const std::string stem = folder + (folder.ends_with('/') ? "" : "/") + CurveFileStem(*curve);
+    std::string path = stem + ".MCM";
+    for (int n = 2; std::find(paths.begin(), paths.end(), path) != paths.end(); ++n)
+      path = stem + "-" + std::to_string(n) + ".MCM";
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+// A document's page: its chart's curves read from their paths, or its table
+// of values, as the curve list the checks have spoken on; nothing for a
+// scanned page, whose pixels go to the image pipeline (`image`).
+std::optional<DigitizeResult> ReadDocument(Session& s, DigitizeOptions& options, RgbaImage& image) {
+  DocumentReading reading = ReadDocumentCurves(s.InputFile(), PageOption(s.arguments));
+  if (reading.PageCount > 1)
+    std::cout << "Page " << reading.Page + 1 << " of " << reading.PageCount << '\n';
+  if (reading.Source == CurveSource::Pixels) {
+    if (!options.AutoAxes && options.Request.References.size() < 3) {
+      throw UsageError{reading.PageName +
+                       " is a scanned page: give three --point options (pixels of its scan) "
+                       "or --auto-axes"};
+    }
+    std::cout << "Read from pixels: " << reading.PageName << " at " << reading.Pixels.width()
+              << " x " << reading.Pixels.height() << '\n';
+    image = ToRgbaImage(reading.Pixels);
+    return std::nullopt;
+  }
+  std::cout << "Read from " << CurveSourceText(reading.Source) << '\n';
+  for (std::size_t i = 0; i < reading.Names.size(); ++i) {
+    if (!reading.Names[i].empty())
+      std::cout << "  curve " << i + 1 << " is \"" << reading.Names[i] << "\" in the legend\n";
+  }
+  if (!reading.Disagreement.empty())
+    std::cout << reading.Disagreement << '\n';
+  DigitizeRequest& request = options.Request;
+  if (request.Start)
+    throw UsageError{"--start is a pixel of an image: choose a document's curve with --curve N"};
+  // The colour picks the first curve drawn in it.
+  if (request.Color) {
+    const auto& curves = reading.Result.Curves;
+    const auto it = std::find_if(curves.begin(), curves.end(), [&](const FoundCurve& curve) {
+      return curve.Color == *request.Color;
+    });
+    if (it == curves.end())
+      throw DigitizeError("No curve of colour " + HexColor(*request.Color) + " on the chart.");
+    request.Curve = static_cast<int>(it - curves.begin()) + 1;
+    request.Color.reset();
+  }
+  ChooseCurve(reading.Result, request);
+  return std::move(reading.Result);
+}
+
+int Digitize(Session& s) {
+  DigitizeOptions options = ReadDigitizeOptions(s);
+  if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
 
   // Every refusal from here on names the image. SVG charts need the
   // toolkit's fonts to draw their text.
-  const auto toolkit = documentToolkit ? nullptr : StartImageToolkit();
+  const auto toolkit = StartImageToolkit();
   const std::string& input = s.InputFile();
-  std::vector<TracePoint> trace;
+  std::vector<std::vector<LevelPoint>> traces;
+  std::vector<std::string> paths;
   try {
-    const RgbaImage image =
-        document.Pixels.isNull() ? LoadChartPixels(input) : ToRgbaImage(document.Pixels);
-    if (!document.Pixels.isNull())
-      std::cout << "Read from pixels: " << document.PageName << " rendered at "
-                << document.Pixels.width() << " x " << document.Pixels.height() << '\n';
-    if (autoAxes) {
-      const bool given = !references.empty();
-      try {
-        TesseractReader reader;
-        const FoundAxes found = FindAxes(image, reader);
-        std::cout << (given ? "Reference points found (the given ones are used):\n"
-                            : "Reference points found:\n");
-        // The points are used as printed, so a rerun with them gives the
-        // same file.
-        for (const ReferencePoint& point : found.Points) {
-          const std::string option = PointOption(point);
-          std::cout << "  " << option << '\n';
-          if (!given)
-            references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
-        }
-      } catch (const DigitizeError& error) {
-        // With points given, the search is only for comparison.
-        if (!given)
-          throw;
-        std::cout << error.what() << '\n';
-      }
+    std::optional<DigitizeResult> read;
+    RgbaImage image;
+    if (ReadAsDocument(s.arguments, input)) {
+      read = ReadDocument(s, options, image);
+    } else {
+      image = LoadChartPixels(input);
     }
-    DigitizeResult result = DigitizeChart(image, {references, color, tolerance, start});
-    // A trace over a small part of the plot is most likely the wrong line (a
-    // frame, a label) or a curve lost half-way: never written unasked.
-    if (result.Partial() && arguments.options.count("--partial") == 0) {
-      throw DigitizeError(PartialTraceText(result) +
-                          ": give the curve's colour with --color or a point on it with --start");
+    if (!read) {
+      if (options.AutoAxes)
+        FindReferencePoints(image, options.Request.References);
+      read = DigitizeChart(image, options.Request);
     }
-    std::string others;
-    for (const CurveColorChoice& other : result.OtherColors)
-      others += (others.empty() ? " (also found: " : ", ") + HexColor(other.Color);
-    if (!others.empty())
-      others += ")";
-    std::cout << "Curve colour: " << HexColor(result.Color) << others << '\n';
-    std::cout << "Traced " << CoverageText(result) << '\n';
-    trace = std::move(result.Trace);
+    const DigitizeResult& result = *read;
+    const std::vector<const FoundCurve*> curves = CurvesToWrite(result, options);
+    ReportCurves(result, curves);
+    for (const FoundCurve* curve : curves)
+      traces.push_back(LevelPoints(curve->Trace));
+    if (options.All)
+      paths = CurvePaths(s.Option("-o"), curves);
   } catch (const DigitizeError& refusal) {
     throw DigitizeError(AboutImage(input, refusal.what()));
   } catch (const std::bad_alloc&) {
     throw DigitizeError(AboutImage(input, kOutOfMemory));
   }
-  s.reading = input;
-  s.host.SetAnswer(kMinimumPhaseQuestion, arguments.Has("--minimum-phase"));
-  const Outcome applied = s.editor.ApplyTrace(trace);
-  if (auto failed = s.Failed(applied))
-    return *failed;
-  s.reading.clear();
-  std::cout << applied.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  s.host.SetAnswer(kMinimumPhaseQuestion, options.MinimumPhase);
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    s.reading = input;
+    const Outcome applied = s.editor.ApplyTrace(traces[i]);
+    if (auto failed = s.Failed(applied))
+      return *failed;
+    s.reading.clear();
+    std::cout << applied.Message << '\n';
+    if (!options.All)
+      return s.WriteTo(&Editor::SaveAs);
+    s.host.QueueFile(paths[i]);
+    if (auto failed = s.Failed(s.editor.SaveAs()))
+      return *failed;
+    std::cout << "Written " << paths[i] << '\n';
+  }
+  return 0;
 }
 
 int Derive(Session& s) {
@@ -637,18 +735,18 @@ const std::vector<CommandLine> kSubcommands = {
      .files = {"IMAGE|DOCUMENT"},
      .options = {Repeated("--point", "X,Y=HZ,DB"), Optional("--auto-axes"),
                  OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
-                 Optional("--tolerance", "T"), Optional("--partial"),
-                 OnNewLine(Optional("--rate", "R")), Optional("--minimum-phase"),
-                 Optional("--page", "N"), Optional("--curve", "N"), Optional("--all")},
+                 Optional("--curve", "N"), Optional("--all"),
+                 OnNewLine(Optional("--tolerance", "T")), Optional("--partial"),
+                 Optional("--rate", "R"), Optional("--minimum-phase"), Optional("--page", "N")},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
                "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
                "and prints the points it used (given", "points win); the curve of --color, else",
-               "the one through --start, else the colour", "that draws most like a curve;",
+               "the one through --start, else number N", "of the curves listed, else the one clear",
+               "response curve; --all -o DIR writes every", "curve (named by colour and style);",
                "tolerance 0 to " + std::to_string(kMaxTolerance) + " (100); --partial:",
-               "accept a trace over less than half the", "plot's frequencies; a PDF or SVG",
-               "chart is read from its drawing (no", "points): --page N, --curve N, or --all",
-               "with -o DIR for every curve"},
+               "accept a trace that stops early or", "covers less than half the plot; a PDF or",
+               "SVG chart is read from its drawing, no", "points needed (--page N: its page)"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),

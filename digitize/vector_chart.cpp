@@ -578,4 +578,31 @@ VectorChart ReadVectorChart(const VectorPage& page) {
   return chart;
 }
 
+DigitizeResult VectorCurveList(const VectorChart& chart) {
+  DigitizeResult result;
+  result.PlottedLow = chart.PlottedLow;
+  result.PlottedHigh = chart.PlottedHigh;
+  for (const VectorCurve& curve : chart.Curves) {
+    FoundCurve found;
+    found.Color = curve.Color;
+    found.Style = curve.Dashed ? CurveStyle::Dashed : CurveStyle::Solid;
+    for (const VectorCurvePoint& p : curve.Points)
+      found.Trace.push_back({p.X, p.Y, p.Frequency, p.Level});
+    found.Low = curve.Low;
+    found.High = curve.High;
+    found.Support = 1;
+    const auto end = [&](double x, double side) {
+      return std::fabs(x - side) <= kSame ? CurveEnd::FrameEdge : CurveEnd::Own;
+    };
+    found.LowEnd = end(curve.Points.front().X, chart.Frame.Left);
+    found.HighEnd = end(curve.Points.back().X, chart.Frame.Right);
+    if (CoversLittle(found, result)) {
+      found.Verdict = CurveVerdict::Partial;
+      found.Message = "The curve covers only " + CoverageText(found, result);
+    }
+    result.Curves.push_back(std::move(found));
+  }
+  return result;
+}
+
 }  // namespace trimscribe

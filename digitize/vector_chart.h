@@ -12,6 +12,7 @@
 
 #include "digitize/axis_witness.h"
 #include "digitize/image.h"
+#include "digitize/pipeline.h"
 #include "digitize/vector_page.h"
 
 namespace trimscribe {
@@ -63,6 +64,12 @@ bool HasVectorFrame(const VectorPage& page);
 // chart, its frequency axis is not logarithmic, an axis's labels and lines
 // disagree, or no curve is drawn in the frame.
 VectorChart ReadVectorChart(const VectorPage& page);
+
+// The chart's curves as the digitizer's curve list, in drawing order, with
+// the last stage's verdict on each: a curve read from its path is all its
+// own ink (support 1) and cannot be lost, so only one over too little of the
+// plot is partial. An end inside the frame is the curve's own.
+DigitizeResult VectorCurveList(const VectorChart& chart);
 
 // The message for a page with no chart.
 inline constexpr const char* kNoVectorChart =

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "digitize/connection_fit.h"
 #include "editor/editor.h"
+#include "model/connection_fit.h"
 #include "model/grid.h"
 #include "model/interpolation.h"
 #include "model/value_range.h"
@@ -29,29 +29,14 @@ std::string Hz(double frequency, const NumberSeparators& separators) {
 
 }  // namespace
 
-Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
+Outcome Editor::ApplyTrace(const std::vector<LevelPoint>& trace) {
   if (!ready())
     return Outcome::Cancelled();
   // Ascending, one point per frequency (points the user dragged onto the
   // same frequency count once, at their mean level).
-  std::vector<TracePoint> sorted = trace;
-  std::erase_if(sorted, [](const TracePoint& point) {
-    return !(point.Frequency > 0) || !std::isfinite(point.Frequency) || !std::isfinite(point.Level);
-  });
-  std::stable_sort(sorted.begin(), sorted.end(), [](const TracePoint& a, const TracePoint& b) {
-    return a.Frequency < b.Frequency;
-  });
-  std::vector<LevelPoint> points;
-  int merged = 1;
-  for (const TracePoint& point : sorted) {
-    if (!points.empty() && points.back().Frequency == point.Frequency) {
-      ++merged;
-      points.back().Level += (point.Level - points.back().Level) / merged;
-      continue;
-    }
-    merged = 1;
-    points.push_back({point.Frequency, point.Level, 0});
-  }
+  std::vector<LevelPoint> points = SortAndMerge(trace);
+  for (LevelPoint& point : points)
+    point.Phase = 0;
   for (const LevelPoint& point : points) {
     if (!LevelInRange(point.Level)) {
       return Refuse("The trace reaches " + Format(point.Level, 5, 1) +
@@ -80,7 +65,7 @@ Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
   const std::vector<GraphPoint> connections = FewestConnections(curve);
   ReplaceCurve(curve, connections);
 
-  std::string summary = "Trace applied: " + std::to_string(sorted.size()) + " points traced from " +
+  std::string summary = "Trace applied: " + std::to_string(points.size()) + " points traced from " +
                         Hz(low, separators_) + " to " + Hz(high, separators_) + ", placed as " +
                         std::to_string(connections.size()) + " connection points.";
   if (ShowSummary(kTraceCaption, summary, true)) {

@@ -13,7 +13,6 @@
 #include "chart/area_canvas.h"
 #include "chart/canvas.h"
 #include "chart/response_curve.h"
-#include "digitize/tracer.h"
 #include "editor/editor_host.h"
 #include "editor/outcome.h"
 #include "editor/undo_history.h"
@@ -22,6 +21,7 @@
 #include "model/curve_tools.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
+#include "model/interpolation.h"
 #include "model/units.h"
 #include "platform/memory_block.h"
 
@@ -178,7 +178,7 @@ class Editor {
   // connection list becomes the fewest grid points that reproduce it within
   // 0.1 dB. Refuses a trace too short to place; asks about unsaved work; one
   // undo step; done with the summary it showed.
-  Outcome ApplyTrace(const std::vector<TracePoint>& trace);
+  Outcome ApplyTrace(const std::vector<LevelPoint>& trace);
 
   // File > "Export Chart Image...": PNG or SVG by the name's extension.
   Outcome ExportChartImage();

@@ -25,25 +25,20 @@ std::string Db(double level) {
   return text;
 }
 
-DocumentCurve FromChart(const VectorCurve& curve, std::size_t number) {
-  DocumentCurve out;
-  for (const VectorCurvePoint& p : curve.Points)
-    out.Trace.push_back({p.X, p.Y, p.Frequency, p.Level});
-  const std::string style = curve.Dashed ? "dashed" : "solid";
-  out.Description = HexColor(curve.Color) + " " + style + ", " + Hz(curve.Low) + " to " +
-                    Hz(curve.High) + (curve.Name.empty() ? "" : ", \"" + curve.Name + "\"");
-  out.Stem = "curve-" + std::to_string(number) + "-" + HexColor(curve.Color) + "-" + style;
-  return out;
-}
-
-DocumentCurve FromTable(const ValueTable& table) {
-  DocumentCurve out;
+// A table's values as the one curve of a curve list: every row its own
+// point, nothing to doubt in how it was read.
+DigitizeResult FromTable(const ValueTable& table) {
+  DigitizeResult result;
+  FoundCurve curve;
   for (const TableRow& row : table.Rows)
-    out.Trace.push_back({0, 0, row.Frequency, row.Level});
-  out.Description = "table of " + std::to_string(table.Rows.size()) + " values, " +
-                    Hz(table.Rows.front().Frequency) + " to " + Hz(table.Rows.back().Frequency);
-  out.Stem = "table";
-  return out;
+    curve.Trace.push_back({0, 0, row.Frequency, row.Level});
+  curve.Low = table.Rows.front().Frequency;
+  curve.High = table.Rows.back().Frequency;
+  curve.Support = 1;
+  result.PlottedLow = curve.Low;
+  result.PlottedHigh = curve.High;
+  result.Curves.push_back(std::move(curve));
+  return result;
 }
 
 // The curve of the chart nearest the table, and by how much they differ.
@@ -128,8 +123,9 @@ DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> p
       try {
         const VectorChart chart = ReadVectorChart(drawing);
         reading.Source = CurveSource::Paths;
-        for (std::size_t i = 0; i < chart.Curves.size(); ++i)
-          reading.Curves.push_back(FromChart(chart.Curves[i], i + 1));
+        reading.Result = VectorCurveList(chart);
+        for (const VectorCurve& curve : chart.Curves)
+          reading.Names.push_back(curve.Name);
         if (table) {
           if (const auto difference = ClosestCurve(*table, chart);
               difference && difference->Worst > kTableChartTolerance)
@@ -144,7 +140,8 @@ DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> p
     }
     if (table) {
       reading.Source = CurveSource::Table;
-      reading.Curves.push_back(FromTable(*table));
+      reading.Result = FromTable(*table);
+      reading.Names.push_back("");
       return reading;
     }
     if (!scanned && ScannedImageDpi(drawing) > 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "digitize/pipeline.h"
 #include "digitize/tracer.h"
 #include "digitize/value_table.h"
 #include "digitize/vector_chart.h"
@@ -21,24 +22,20 @@ enum class CurveSource { Paths, Table, Pixels };
 // "paths", "a table", "pixels": as the summary says where a curve came from.
 const char* CurveSourceText(CurveSource source);
 
-struct DocumentCurve {
-  std::vector<TracePoint> Trace;  // ascending in frequency
-  // "000000 solid, 20–19,331 Hz, "0°"" as the list shows it.
-  std::string Description;
-  // A file name for it without the extension: "curve-2-d02020-dashed".
-  std::string Stem;
-};
-
 struct DocumentReading {
   int Page = 0;  // 0-based
   int PageCount = 1;
   std::string PageName;  // "CERT.pdf page 2", or the file's name
   CurveSource Source = CurveSource::Paths;
-  std::vector<DocumentCurve> Curves;  // paths or table; empty for pixels
+  // The curves of the chart (a table's values as one curve), checked, none
+  // chosen yet; empty for pixels. Trace positions are page points.
+  DigitizeResult Result;
+  // Each curve's name in the chart's legend, "" where it has none.
+  std::vector<std::string> Names;
   // A table beside a chart of the same curve that disagrees with it by more
   // than kTableChartTolerance: the sentence saying so.
   std::string Disagreement;
-  QImage Pixels;  // the rendered page, for Source == Pixels
+  QImage Pixels;  // the page's scan, for Source == Pixels
 };
 
 inline constexpr double kTableChartTolerance = 0.1;  // dB

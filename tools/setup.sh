@@ -11,6 +11,7 @@ packages=(
   libpoppler-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config libtesseract-dev tesseract-ocr-eng
+  libopencv-imgproc-dev libopencv-calib3d-dev
   fonts-liberation fonts-dejavu-core xvfb xauth desktop-file-utils
   # The Debian package, its manual pages and their checks.
   dpkg-dev lintian help2man man-db appstream bash-completion

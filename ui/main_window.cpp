@@ -273,7 +273,7 @@ void TMain::DigitizeChartImage() {
   try {
     digitizer_ = std::make_unique<DigitizerWindow>(
         LoadChartPage(*path), *path, *dialogs_, editor_.separators(),
-        [this](const std::vector<TracePoint>& trace) {
+        [this](const std::vector<LevelPoint>& trace) {
           bool applied = false;
           RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
           return applied;

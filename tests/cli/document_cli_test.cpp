@@ -102,8 +102,8 @@ TEST_F(DocumentCli, WritesEveryCurveWithAll) {
   const Result result =
       Run("digitize '" + kDocuments + "gp_phase.svg' --all -o '" + dir.string() + "'");
   ASSERT_EQ(result.exit, 0) << result.err;
-  EXPECT_TRUE(fs::exists(Path("curve-1-000000-solid.MCM"))) << result.out;
-  EXPECT_TRUE(fs::exists(Path("curve-2-2050C0-dashed.MCM"))) << result.out;
+  EXPECT_TRUE(fs::exists(Path("000000-solid.MCM"))) << result.out;
+  EXPECT_TRUE(fs::exists(Path("2050C0-dashed.MCM"))) << result.out;
 }
 
 TEST_F(DocumentCli, ImportsACertificatesTableWithTheCalibrationSummary) {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no_chart", "digitize", "mpl_no_chart.pdf", "holds no chart"},
         RefusalCase{"linear", "digitize", "mpl_linear.pdf", "frequency axis is linear"},
         RefusalCase{"several_curves", "digitize", "r_legend.pdf", "choose one with --curve N"},
-        RefusalCase{"no_such_curve", "digitize --curve 3", "r_legend.pdf", "there is no curve 3"},
+        RefusalCase{"no_such_curve", "digitize --curve 3", "r_legend.pdf", "no curve 3"},
         RefusalCase{"no_such_page", "digitize --page 2", "r_legend.pdf", "there is no page 2"},
         RefusalCase{"no_table", "import-cal", "gp_phase.pdf", "holds no table of values"}),
     [](const auto& info) { return std::string(info.param.Name); });
