@@ -223,13 +223,14 @@ VectorPage ChartDocument::ReadPage(int page) const {
   if (!(size.width() > 0 && size.height() > 0) || size.width() > 14400 || size.height() > 14400) {
     throw DigitizeError("Cannot read " + PageName(page) + ": the page has no usable size.");
   }
-  // The painter back end cannot be stopped part-way, the raster one can: a
-  // page whose content does not even run through within the time (forms
-  // nested to draw each other billions of times) is found by a raster pass
-  // at the smallest resolution first.
-  pdf_->setRenderBackend(Poppler::Document::SplashBackend);
-  source->renderToImage(1, 1, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-                        &PastDeadline, DeadlineVariant(deadline));
+  // The painter back end cannot be stopped part-way; the text pass can,
+  // and runs through the same content (forms nested to draw each other
+  // billions of times included) without rasterising it: a page that does
+  // not run through within the time is found by it first. Its words are the
+  // page's text, as glyphs reach the painter as shapes without their
+  // characters.
+  const auto words =
+      source->textList(Poppler::Page::Rotate0, &PastDeadline, DeadlineVariant(deadline));
   if (Clock::now() > deadline)
     throw DigitizeError(tooLong);
   // The painter back end falls over a font that is neither embedded nor
@@ -261,13 +262,7 @@ VectorPage ChartDocument::ReadPage(int page) const {
   if (Clock::now() > deadline)
     throw DigitizeError(tooLong);
   VectorPage result = std::move(recorder.Page());
-  // Glyphs reach the painter as shapes without their characters: the text
-  // comes from the binding's word boxes.
   result.Texts.clear();
-  const auto words =
-      source->textList(Poppler::Page::Rotate0, &PastDeadline, DeadlineVariant(deadline));
-  if (Clock::now() > deadline)
-    throw DigitizeError(tooLong);
   for (const auto& word : words) {
     const QString text = word->text().trimmed();
     if (text.isEmpty())
