@@ -53,6 +53,11 @@ NumberSeparators Separators(const Arguments& arguments) {
   };
   take("--decimal", separators.Decimal);
   take("--thousands", separators.Thousands);
+  // --decimal alone names the decimal mark; the locale's thousands
+  // separator gives way to it rather than refusing it.
+  if (arguments.Has("--decimal") && !arguments.Has("--thousands") &&
+      separators.Decimal == separators.Thousands)
+    separators.Thousands = separators.Decimal == "," ? "." : ",";
   if (separators.Decimal == separators.Thousands) {
     throw UsageError{"the decimal and thousands separators must differ"};
   }
@@ -119,6 +124,26 @@ int Dump(const Arguments& arguments) {
               << ShortestText(record.Phase) << '\n';
   }
   return 0;
+}
+
+// The command that writes a curve to `path`, by its extension in any letter
+// case: the metafile, the analyzer's correction file or the text export.
+Outcome (Editor::*CurveWriter(const std::string& path))() {
+  const std::string extension = UpperExtension(path);
+  if (extension == "MCM")
+    return &Editor::SaveAs;
+  if (extension == "KMC")
+    return &Editor::ExportMicCorrection;
+  if (extension == "TXT" || extension == "CSV")
+    return &Editor::ExportText;
+  throw UsageError{"-o " + path +
+                   ": the name must end in .MCM (metafile), .KMC (analyzer correction) or .TXT "
+                   "or .CSV (text)"};
+}
+
+// Whether a subcommand's -o is a curve file, written by CurveWriter.
+bool WritesCurve(const CommandLine& command) {
+  return command.output == "OUT.MCM" || command.output == "OUT.KMC" || command.output == "OUT.TXT";
 }
 
 }  // namespace
@@ -189,6 +214,8 @@ struct Session {
     host.QueueFile(Option("-o"));
     return Failed((editor.*command)()).value_or(0);
   }
+  // Writes the curve in the kind of file -o names.
+  int WriteCurve() { return WriteTo(CurveWriter(Option("-o"))); }
 };
 
 namespace {
@@ -196,7 +223,7 @@ namespace {
 int New(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // The --normalize option: a frequency above 0 Hz, "." as the decimal point.
@@ -229,13 +256,13 @@ int ImportCalibration(Session& s) {
     return *failed;
   // The import's summary is its result.
   std::cout << imported.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int ExportText(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportText);
+  return s.WriteCurve();
 }
 
 int ImportText(Session& s) {
@@ -247,13 +274,13 @@ int ImportText(Session& s) {
   }
   if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Export(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportMicCorrection);
+  return s.WriteCurve();
 }
 
 int Add(Session& s) {
@@ -264,7 +291,7 @@ int Add(Session& s) {
   s.host.SetText(Field::Edit5, s.Option("--phase"));
   if (auto failed = s.Failed(s.editor.Add()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Remove(Session& s) {
@@ -280,7 +307,7 @@ int Remove(Session& s) {
   list.Current = index;
   if (auto failed = s.Failed(s.editor.Remove()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // "X,Y=HZ,DB"
@@ -316,6 +343,18 @@ std::string PointOption(const ReferencePoint& point) {
   return text;
 }
 
+// What to give for a partial trace, by what was given already.
+std::string PartialTraceAdvice(const Arguments& arguments) {
+  const bool color = arguments.Has("--color"), start = arguments.Has("--start");
+  if (color && start)
+    return "check the colour and the point given, or accept the trace with --partial";
+  if (color)
+    return "give a point on the curve with --start, or accept the trace with --partial";
+  if (start)
+    return "give the curve's colour with --color, or accept the trace with --partial";
+  return "give the curve's colour with --color or a point on it with --start";
+}
+
 // --page N, 1-based; nothing when it is not given.
 std::optional<int> PageOption(const Arguments& arguments) {
   const auto it = arguments.options.find("--page");
@@ -334,6 +373,8 @@ struct DigitizeOptions {
   bool Partial = false;
   bool All = false;
   bool MinimumPhase = false;
+  // What to give for a partial trace, by what was given already.
+  std::string Advice;
 };
 
 // A PDF, or an SVG given without reference points, is read from its
@@ -353,6 +394,7 @@ DigitizeOptions ReadDigitizeOptions(const Session& s) {
   options.Partial = arguments.Has("--partial");
   options.All = arguments.Has("--all");
   options.MinimumPhase = arguments.Has("--minimum-phase");
+  options.Advice = PartialTraceAdvice(arguments);
   // A document's chart needs none; a scanned page is asked for them once it
   // is known to be one.
   if (!options.AutoAxes && request.References.size() < 3 &&
@@ -421,7 +463,8 @@ void FindReferencePoints(const RgbaImage& image, std::vector<ReferencePoint>& re
 
 // Why a curve cannot be written as it is, with what the user can do; empty
 // when it can.
-std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, bool partial) {
+std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, bool partial,
+                         const std::string& advice) {
   switch (curve.Verdict) {
     case CurveVerdict::Done:
       return "";
@@ -434,7 +477,7 @@ std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, 
         return curve.Message + ": give a point beyond it with --start, or --partial to keep " +
                RangeText(curve.Low, curve.High);
       }
-      return curve.Message + ": give the curve's colour with --color or a point on it with --start";
+      return curve.Message + ": " + advice;
   }
   (void)result;
   return "";
@@ -455,7 +498,7 @@ std::vector<const FoundCurve*> CurvesToWrite(const DigitizeResult& result,
                         "them all with --all");
   }
   for (const FoundCurve* curve : curves) {
-    const std::string refusal = CurveRefusal(*curve, result, options.Partial);
+    const std::string refusal = CurveRefusal(*curve, result, options.Partial, options.Advice);
     if (refusal.empty())
       continue;
     if (!options.All)
@@ -591,7 +634,7 @@ int Digitize(Session& s) {
     s.reading.clear();
     std::cout << applied.Message << '\n';
     if (!options.All)
-      return s.WriteTo(&Editor::SaveAs);
+      return s.WriteCurve();
     s.host.QueueFile(paths[i]);
     if (auto failed = s.Failed(s.editor.SaveAs()))
       return *failed;
@@ -619,7 +662,7 @@ int Derive(Session& s) {
     return *failed;
   // The summary is its result.
   std::cout << derived.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Smooth(Session& s) {
@@ -628,7 +671,7 @@ int Smooth(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Smooth()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Normalise(Session& s) {
@@ -637,7 +680,7 @@ int Normalise(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Normalise()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int MinimumPhase(Session& s) {
@@ -645,7 +688,7 @@ int MinimumPhase(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.MinimumPhase()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // --style screen|print, the window's look unless told.
@@ -815,6 +858,10 @@ int RunCommand(const Arguments& arguments) {
   Session session(arguments);
   if (command != kSubcommands.end()) {
     CheckArguments(arguments, *command);
+    // A name no writer takes is refused before anything is read; with
+    // --all, -o is the folder every curve is written into.
+    if (WritesCurve(*command) && !arguments.Has("--all"))
+      CurveWriter(arguments.options.at("-o"));
     return command->run(session);
   }
   if (name.empty())

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "digitize/digitize_error.h"
+#include "files/file_io.h"
+#include "files/not_text.h"
 #include "render/chart_document.h"
 
 namespace trimscribe {
@@ -216,7 +218,7 @@ CalibrationFile ReadDocumentTable(const std::string& path, std::string* note) {
     }
     return file;
   }
-  throw DigitizeError(path + " " + kNoValueTable);
+  throw DigitizeError(AboutFile(path, PdfDocumentText()));
 }
 
 }  // namespace trimscribe

@@ -48,7 +48,8 @@ DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> p
 // The first table of values in a PDF document, as calibration points with
 // their columns named, for the calibration import; `note` gets the table's
 // page and, when the page's chart disagrees with it, that disagreement.
-// Throws DigitizeError naming the file when the document holds no table.
+// Throws DigitizeError naming the file when the document holds no table
+// (the calibration import's refusal of a PDF, which points to the digitizer).
 CalibrationFile ReadDocumentTable(const std::string& path, std::string* note);
 
 // The largest difference, in dB, between a table and a chart curve at the
@@ -60,10 +61,5 @@ struct TableChartDifference {
 };
 std::optional<TableChartDifference> CompareTableWithCurve(const ValueTable& table,
                                                           const VectorCurve& curve);
-
-// The refusal of a document that holds no table of values.
-inline constexpr const char* kNoValueTable =
-    "holds no table of values (a column of frequencies in Hz beside a column of levels in dB): "
-    "open it in the digitizer to read its chart.";
 
 }  // namespace trimscribe

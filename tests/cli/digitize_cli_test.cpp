@@ -159,8 +159,9 @@ TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
   const Result refused = Digitize("mpl_partial.png", " --color 1F77B4");
   EXPECT_EQ(refused.exit, 1);
   EXPECT_NE(refused.err.find("The trace covers only 401\u2013"), std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give the curve's colour with --color or a "
-                             "point on it with --start"),
+  // The colour was given: the advice is what was not.
+  EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give a point on the curve with --start, or "
+                             "accept the trace with --partial"),
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(Path("out.MCM")));

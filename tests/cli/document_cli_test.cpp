@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"several_curves", "digitize", "r_legend.pdf", "choose one with --curve N"},
         RefusalCase{"no_such_curve", "digitize --curve 3", "r_legend.pdf", "no curve 3"},
         RefusalCase{"no_such_page", "digitize --page 2", "r_legend.pdf", "there is no page 2"},
-        RefusalCase{"no_table", "import-cal", "gp_phase.pdf", "holds no table of values"}),
+        RefusalCase{"no_table", "import-cal", "gp_phase.pdf", "open it in the chart digitizer"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
