@@ -176,8 +176,13 @@ std::optional<ValueTable> ReadValueTable(const VectorPage& page) {
   for (const bool right : {true, false}) {
     for (const Column& aligned : ColumnsByEdge(cells, right)) {
       for (Column& run : Runs(aligned)) {
+        // Cells already in a column (numbers of one width line up on both
+        // edges) make no second one.
         const bool known = std::any_of(columns.begin(), columns.end(), [&](const Column& c) {
-          return c.Cells.front().Text == run.Cells.front().Text;
+          return std::any_of(c.Cells.begin(), c.Cells.end(), [&](const Cell& cell) {
+            return std::any_of(run.Cells.begin(), run.Cells.end(),
+                               [&](const Cell& other) { return other.Text == cell.Text; });
+          });
         });
         if (!known)
           columns.push_back(std::move(run));

@@ -124,6 +124,16 @@ TEST_F(DocumentCli, ImportsACertificatesTableWithTheCalibrationSummary) {
   EXPECT_EQ(Grid(Path("table.MCM")), Grid(Path("text.MCM")));
 }
 
+TEST_F(DocumentCli, ReportsAChartThatDisagreesWithItsTable) {
+  const Result result =
+      Run("import-cal '" + kDocuments + "mpl_misprint.pdf' -o '" + Path("table.MCM") + "'");
+  ASSERT_EQ(result.exit, 0) << result.err;
+  EXPECT_NE(result.out.find("differs from the table by up to 0.30 dB (at 320 Hz): the table's "
+                            "values were used."),
+            std::string::npos)
+      << result.out;
+}
+
 struct RefusalCase {
   const char* Name;
   const char* Command;

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -119,19 +120,22 @@ TEST(ValueTables, ReadThePrintedDigitsUnderTheChart) {
   const auto table = ReadValueTable(document.ReadPage(0));
   ASSERT_TRUE(table);
   std::ifstream in(kData + "mpl_table.txt");
-  std::vector<std::pair<std::string, std::string>> printed;
-  std::string f, l;
-  while (in >> f >> l)
-    printed.emplace_back(f, l);
+  std::vector<std::array<std::string, 3>> printed;
+  std::string f, l, p;
+  while (in >> f >> l >> p)
+    printed.push_back({f, l, p});
   ASSERT_EQ(table->Rows.size(), printed.size());
   for (std::size_t i = 0; i < printed.size(); ++i) {
-    EXPECT_EQ(table->Rows[i].FrequencyText, printed[i].first);
-    EXPECT_EQ(table->Rows[i].LevelText, printed[i].second);
-    EXPECT_EQ(table->Rows[i].Frequency, std::stod(printed[i].first));
-    EXPECT_EQ(table->Rows[i].Level, std::stod(printed[i].second));
+    EXPECT_EQ(table->Rows[i].FrequencyText, printed[i][0]);
+    EXPECT_EQ(table->Rows[i].LevelText, printed[i][1]);
+    EXPECT_EQ(table->Rows[i].Frequency, std::stod(printed[i][0]));
+    EXPECT_EQ(table->Rows[i].Level, std::stod(printed[i][1]));
+    ASSERT_TRUE(table->Rows[i].Phase);
+    EXPECT_EQ(*table->Rows[i].Phase, std::stod(printed[i][2]));
   }
   EXPECT_THAT(table->FrequencyHeader, ::testing::HasSubstr("Frequency (Hz)"));
   EXPECT_EQ(table->LevelHeader, "Level (dB)");
+  EXPECT_EQ(table->PhaseHeader, "Phase (\u00b0)");
 }
 
 TEST(ValueTables, AreNotFoundInAChartOrATitleBlock) {

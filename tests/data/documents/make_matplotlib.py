@@ -3,11 +3,12 @@
 
 Run with Debian's python3-matplotlib: /usr/bin/python3 make_matplotlib.py
   mpl_certificate.pdf  title block, 0 degree curve, table of values below
+  mpl_misprint.pdf     the same with one table value 0.3 dB off the chart
   mpl_legend.svg       0 and 90 degree curves with a legend
   mpl_linear.pdf       a chart whose frequency axis is linear
   mpl_no_chart.pdf     a title block and text, no chart
   mpl_scanned.pdf      the chart as a 150 dpi image on the page, title as text
-  mpl_table.txt        the table's rows as printed (frequency, level)
+  mpl_table.txt        the table's rows as printed (frequency, level, phase)
 Paths are drawn unsimplified so the files hold exactly the data's points.
 """
 import io
@@ -28,6 +29,7 @@ rows = [tuple(float(v) for v in line.split()) for line in open("response.txt")]
 freq = [r[0] for r in rows]
 level0 = [r[1] for r in rows]
 level90 = [r[2] for r in rows]
+phase = [r[3] for r in rows]
 
 TICKS = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000]
 NAMES = ["20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"]
@@ -58,7 +60,9 @@ def title_block(fig, subtitle):
     fig.text(0.1, 0.895, subtitle, fontsize=9)
 
 
-def certificate():
+def certificate(name, misprint=None):
+    """The certificate page; `misprint` (row, dB) puts one table value off
+    the chart by that much, as a typing error would."""
     fig = plt.figure(figsize=(8.27, 11.69))
     title_block(fig, "Free-field response, 0° incidence, normalised at 1 kHz")
     ax = fig.add_axes([0.12, 0.56, 0.8, 0.3])
@@ -66,18 +70,24 @@ def certificate():
     fig.text(0.12, 0.49, "Table of values", fontsize=10, weight="bold")
     fig.text(0.15, 0.47, "Frequency (Hz)", fontsize=8)
     fig.text(0.32, 0.47, "Level (dB)", fontsize=8)
+    fig.text(0.44, 0.47, "Phase (°)", fontsize=8)
     printed = []
-    for i, (f, a) in enumerate(list(zip(freq, level0))[::4]):
+    for i, (f, a, p) in enumerate(list(zip(freq, level0, phase))[::4]):
         y = 0.455 - i * 0.0135
+        if misprint and misprint[0] == i:
+            a += misprint[1]
         ftext = f"{f:.1f}"
         atext = f"{a:.2f}"
-        printed.append((ftext, atext))
+        ptext = f"{p:.1f}"
+        printed.append((ftext, atext, ptext))
         fig.text(0.2, y, ftext, fontsize=8, ha="right")
         fig.text(0.36, y, atext, fontsize=8, ha="right")
-    with open("mpl_table.txt", "w") as out:
-        for ftext, atext in printed:
-            out.write(f"{ftext} {atext}\n")
-    fig.savefig("mpl_certificate.pdf", metadata={"CreationDate": None})
+        fig.text(0.48, y, ptext, fontsize=8, ha="right")
+    if not misprint:
+        with open("mpl_table.txt", "w") as out:
+            for row in printed:
+                out.write(" ".join(row) + "\n")
+    fig.savefig(name, metadata={"CreationDate": None})
     plt.close(fig)
 
 
@@ -128,7 +138,8 @@ def scanned():
     plt.close(fig)
 
 
-certificate()
+certificate("mpl_certificate.pdf")
+certificate("mpl_misprint.pdf", misprint=(12, 0.3))
 legend_svg()
 linear()
 no_chart()
