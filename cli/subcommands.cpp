@@ -375,6 +375,9 @@ struct DigitizeOptions {
   bool MinimumPhase = false;
   // What to give for a partial trace, by what was given already.
   std::string Advice;
+  // The number of the curve that is the correction's phase, read on the
+  // chart's phase axis.
+  std::optional<int> PhaseCurve;
 };
 
 // A PDF, or an SVG given without reference points, is read from its
@@ -433,32 +436,91 @@ DigitizeOptions ReadDigitizeOptions(const Session& s) {
                       (options.All ? 1 : 0);
   if (choices > 1)
     throw UsageError{"digitize takes one of --color, --start, --curve and --all"};
+  if (arguments.Has("--phase-curve")) {
+    const auto n = ReadNumber<int>(s.Option("--phase-curve"));
+    if (!n || *n < 1)
+      throw UsageError{"--phase-curve takes the number of a curve in the list, 1 or more"};
+    if (!options.AutoAxes && !ReadAsDocument(arguments, s.InputFile()))
+      throw UsageError{"--phase-curve needs --auto-axes: the phase axis is read from its labels"};
+    if (options.All)
+      throw UsageError{"--phase-curve gives the phase of one curve, not of --all"};
+    options.PhaseCurve = *n;
+  }
   return options;
 }
 
+// The axes found, with their evidence: the reference points in --point
+// syntax with each one's residual, and per axis the witnesses' agreement.
+void PrintFoundAxes(const FoundAxes& found, bool given) {
+  std::cout << (given ? "Reference points found (the given ones are used):\n"
+                      : "Reference points found:\n");
+  for (const ReferencePoint& point : found.Points)
+    std::cout << "  " << PointOption(point) << '\n';
+  // The lines they come from, each with its residual, in the same syntax.
+  if (!found.LinePoints.empty())
+    std::cout << "Where the lines meet the frame (residual, then the point):\n";
+  for (std::size_t i = 0; i < found.LinePoints.size(); ++i) {
+    char residual[32] = "";
+    if (i < found.LineResiduals.size())
+      std::snprintf(residual, sizeof residual, "%5.2f px  ", found.LineResiduals[i]);
+    std::string option = PointOption(found.LinePoints[i]);
+    option.replace(0, std::string("--point").size(), "point");
+    std::cout << "  " << residual << option << '\n';
+  }
+  for (const std::string& line : AxesEvidence(found))
+    std::cout << line << '\n';
+  if (!found.PhaseRefusal.empty())
+    std::cout << "The phase axis is not used: " << found.PhaseRefusal << '\n';
+}
+
 // Adds the reference points the axes finder reads (unless points were given:
-// then it only prints them beside).
-void FindReferencePoints(const RgbaImage& image, std::vector<ReferencePoint>& references) {
+// then it only prints them beside), and gives the axes found.
+std::optional<FoundAxes> FindReferencePoints(const RgbaImage& image,
+                                             std::vector<ReferencePoint>& references) {
   const bool given = !references.empty();
   try {
     TesseractReader reader;
-    const FoundAxes found = FindAxes(image, reader);
-    std::cout << (given ? "Reference points found (the given ones are used):\n"
-                        : "Reference points found:\n");
+    FoundAxes found = FindAxes(image, reader);
+    PrintFoundAxes(found, given);
     // The points are used as printed, so a rerun with them gives the
     // same file.
-    for (const ReferencePoint& point : found.Points) {
-      const std::string option = PointOption(point);
-      std::cout << "  " << option << '\n';
-      if (!given)
+    if (!given)
+      for (const ReferencePoint& point : found.Points) {
+        const std::string option = PointOption(point);
         references.push_back(ReferenceOption(option.substr(option.find(' ') + 1)));
-    }
+      }
+    return found;
   } catch (const DigitizeError& error) {
     // With points given, the search is only for comparison.
     if (!given)
       throw;
     std::cout << error.what() << '\n';
+    return std::nullopt;
   }
+}
+
+// The level trace with the phase of curve `number` of the list, read on the
+// chart's phase axis.
+std::vector<LevelPoint> PhaseFromCurve(const std::vector<LevelPoint>& levels,
+                                       const DigitizeResult& result, const FoundCurve& level,
+                                       int number, const std::optional<FoundAxes>& found) {
+  if (!found || !found->Phase) {
+    const std::string why = found && !found->PhaseRefusal.empty()
+                                ? found->PhaseRefusal
+                                : "no phase axis in degrees was found beside the frame.";
+    throw DigitizeError("The phase curve cannot be read: " + why);
+  }
+  if (static_cast<std::size_t>(number) > result.Curves.size())
+    throw DigitizeError("There is no curve " + std::to_string(number) + ": " +
+                        std::to_string(result.Curves.size()) + " curves were found.");
+  const FoundCurve& phase = result.Curves[static_cast<std::size_t>(number) - 1];
+  if (&phase == &level)
+    throw DigitizeError("Curve " + std::to_string(number) +
+                        " is the curve read as the level: give the phase curve's number.");
+  if (phase.Verdict != CurveVerdict::Done)
+    throw DigitizeError("The phase curve (" + std::to_string(number) +
+                        ") cannot be stood behind: " + phase.Message);
+  return WithPhaseOf(levels, phase.Trace, *found->Phase);
 }
 
 // Why a curve cannot be written as it is, with what the user can do; empty
@@ -549,7 +611,8 @@ std::vector<std::string> CurvePaths(const std::string& folder,
 // A document's page: its chart's curves read from their paths, or its table
 // of values, as the curve list the checks have spoken on; nothing for a
 // scanned page, whose pixels go to the image pipeline (`image`).
-std::optional<DigitizeResult> ReadDocument(Session& s, DigitizeOptions& options, RgbaImage& image) {
+std::optional<DigitizeResult> ReadDocument(Session& s, DigitizeOptions& options, RgbaImage& image,
+                                           std::optional<FoundAxes>& axes) {
   DocumentReading reading = ReadDocumentCurves(s.InputFile(), PageOption(s.arguments));
   if (reading.PageCount > 1)
     std::cout << "Page " << reading.Page + 1 << " of " << reading.PageCount << '\n';
@@ -585,6 +648,12 @@ std::optional<DigitizeResult> ReadDocument(Session& s, DigitizeOptions& options,
     request.Curve = static_cast<int>(it - curves.begin()) + 1;
     request.Color.reset();
   }
+  // A right-hand axis in degrees reads a phase curve exactly too.
+  if (reading.Phase) {
+    axes.emplace();
+    axes->Phase =
+        PhaseScale{{1, 0, 0, 0, 1, 0, 0, 0, 1}, reading.Phase->Slope, reading.Phase->Offset};
+  }
   ChooseCurve(reading.Result, request);
   return std::move(reading.Result);
 }
@@ -603,14 +672,15 @@ int Digitize(Session& s) {
   try {
     std::optional<DigitizeResult> read;
     RgbaImage image;
+    std::optional<FoundAxes> found;
     if (ReadAsDocument(s.arguments, input)) {
-      read = ReadDocument(s, options, image);
+      read = ReadDocument(s, options, image, found);
     } else {
       image = LoadChartPixels(input);
     }
     if (!read) {
       if (options.AutoAxes)
-        FindReferencePoints(image, options.Request.References);
+        found = FindReferencePoints(image, options.Request.References);
       read = DigitizeChart(image, options.Request);
     }
     const DigitizeResult& result = *read;
@@ -618,6 +688,11 @@ int Digitize(Session& s) {
     ReportCurves(result, curves);
     for (const FoundCurve* curve : curves)
       traces.push_back(LevelPoints(curve->Trace));
+    if (options.PhaseCurve) {
+      traces.front() =
+          PhaseFromCurve(traces.front(), result, *curves.front(), *options.PhaseCurve, found);
+      std::cout << "Phase: curve " << *options.PhaseCurve << " read on the phase axis\n";
+    }
     if (options.All)
       paths = CurvePaths(s.Option("-o"), curves);
   } catch (const DigitizeError& refusal) {
@@ -628,7 +703,7 @@ int Digitize(Session& s) {
   s.host.SetAnswer(kMinimumPhaseQuestion, options.MinimumPhase);
   for (std::size_t i = 0; i < traces.size(); ++i) {
     s.reading = input;
-    const Outcome applied = s.editor.ApplyTrace(traces[i]);
+    const Outcome applied = s.editor.ApplyTrace(traces[i], options.PhaseCurve.has_value());
     if (auto failed = s.Failed(applied))
       return *failed;
     s.reading.clear();
@@ -780,7 +855,8 @@ const std::vector<CommandLine> kSubcommands = {
                  OnNewLine(Optional("--color", "RRGGBB")), Optional("--start", "X,Y"),
                  Optional("--curve", "N"), Optional("--all"),
                  OnNewLine(Optional("--tolerance", "T")), Optional("--partial"),
-                 Optional("--rate", "R"), Optional("--minimum-phase"), Optional("--page", "N")},
+                 Optional("--rate", "R"), Optional("--minimum-phase"), Optional("--page", "N"),
+                 OnNewLine(Optional("--phase-curve", "N"))},
      .output = "OUT.MCM",
      .about = {"curve read off a chart image: X,Y in", "pixels ((0,0) is the top-left pixel's",
                "centre, y down); three --point or", "--auto-axes, which reads the axes' labels",
@@ -788,8 +864,10 @@ const std::vector<CommandLine> kSubcommands = {
                "the one through --start, else number N", "of the curves listed, else the one clear",
                "response curve; --all -o DIR writes every", "curve (named by colour and style);",
                "tolerance 0 to " + std::to_string(kMaxTolerance) + " (100); --partial:",
-               "accept a trace that stops early or", "covers less than half the plot; a PDF or",
-               "SVG chart is read from its drawing, no", "points needed (--page N: its page)"},
+               "accept a trace that stops early or", "covers less than half the plot;",
+               "--phase-curve N: curve N of the list is", "the phase, read on the axis in degrees",
+               "(with --auto-axes); a PDF or SVG chart is",
+               "read from its drawing, no points needed", "(--page N: its page)"},
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF"), Required("--test-measurement", "TEST"),

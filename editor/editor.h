@@ -178,7 +178,9 @@ class Editor {
   // connection list becomes the fewest grid points that reproduce it within
   // 0.1 dB. Refuses a trace too short to place; asks about unsaved work; one
   // undo step; done with the summary it showed.
-  Outcome ApplyTrace(const std::vector<LevelPoint>& trace);
+  // With `withPhase` the points' phases (degrees, unwrapped) are the
+  // curve's, in place of asking about the minimum phase.
+  Outcome ApplyTrace(const std::vector<LevelPoint>& trace, bool withPhase = false);
 
   // File > "Export Chart Image...": PNG or SVG by the name's extension.
   Outcome ExportChartImage();

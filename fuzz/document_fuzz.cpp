@@ -37,7 +37,7 @@ void StartToolkit() {
 // Pages read per input: the first few show every reader's behaviour.
 constexpr int kPagesRead = 3;
 // Short enough that a bomb ends well within libFuzzer's time-out.
-constexpr std::chrono::milliseconds kReadTime{2000};
+constexpr std::chrono::milliseconds kReadTime{500};
 
 void ReadPage(const ChartDocument& document, int page) {
   VectorPage drawing;

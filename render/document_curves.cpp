@@ -126,6 +126,7 @@ DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> p
         const VectorChart chart = ReadVectorChart(drawing);
         reading.Source = CurveSource::Paths;
         reading.Result = VectorCurveList(chart);
+        reading.Phase = chart.Phase;
         for (const VectorCurve& curve : chart.Curves)
           reading.Names.push_back(curve.Name);
         if (table) {

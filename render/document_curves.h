@@ -30,6 +30,8 @@ struct DocumentReading {
   // The curves of the chart (a table's values as one curve), checked, none
   // chosen yet; empty for pixels. Trace positions are page points.
   DigitizeResult Result;
+  // The chart's right-hand axis in degrees, in page points, where it has one.
+  std::optional<VectorAxis> Phase;
   // Each curve's name in the chart's legend, "" where it has none.
   std::vector<std::string> Names;
   // A table beside a chart of the same curve that disagrees with it by more

@@ -9,7 +9,7 @@
 // with exit 0 is the worst one. known_failures.txt names how the digitizer
 // fails which case today; anything else failing, or a listed case that now
 // reads, fails the test. The table: ctest -L chart_set -V, or run
-// build/tests/cli/chart_set_tests.
+// build/tests/cli/chart_set_tests (TRIMSCRIBE_CHART_CASES=WORD for some).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -404,10 +404,13 @@ bool Meets(const std::string& outcome, const std::string& expect) {
 
 // Runs every case of the set in `modes` that its truth names, prints the
 // table and the counts, and gives the number of runs that fail.
+// TRIMSCRIBE_CHART_CASES=WORD runs only the cases whose name holds WORD.
 int RunTheSet(const std::vector<std::string>& modes) {
+  const char* only = std::getenv("TRIMSCRIBE_CHART_CASES");
   std::vector<Case> cases;
   for (const std::string& name : Manifest())
-    cases.push_back(ReadCase(name));
+    if (!only || name.find(only) != std::string::npos)
+      cases.push_back(ReadCase(name));
   EXPECT_FALSE(cases.empty());
   std::vector<std::pair<const Case*, std::string>> jobs;
   for (const Case& c : cases)
@@ -467,7 +470,8 @@ int RunTheSet(const std::vector<std::string>& modes) {
                 note.c_str(), run.Detail.c_str());
   }
   for (const auto& [key, outcome] : known)
-    if (std::find(modes.begin(), modes.end(), key.second) != modes.end() && !seen.count(key)) {
+    if (!only && std::find(modes.begin(), modes.end(), key.second) != modes.end() &&
+        !seen.count(key)) {
       ++failures;
       std::printf("FAIL: known_failures.txt lists %s %s, which the set does not run\n",
                   key.first.c_str(), key.second.c_str());

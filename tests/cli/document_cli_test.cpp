@@ -33,13 +33,18 @@ class DocumentCli : public Cli {
     return grid;
   }
 
-  // The data file's column as calibration text, imported by the tool.
-  std::vector<GraphPoint> Imported(int column) {
+  // The data file's column as calibration text, imported by the tool; with
+  // `phase`, the phase column too.
+  std::vector<GraphPoint> Imported(int column, bool phase) {
     std::ifstream in(kDocuments + "response.txt");
     std::ostringstream text;
     double f = 0, values[3];
-    while (in >> f >> values[0] >> values[1] >> values[2])
-      text << f << ' ' << values[column] << '\n';
+    while (in >> f >> values[0] >> values[1] >> values[2]) {
+      text << f << ' ' << values[column];
+      if (phase)
+        text << ' ' << values[2];
+      text << '\n';
+    }
     WriteText("data.txt", text.str());
     const Result result =
         Run("import-cal '" + Path("data.txt") + "' -o '" + Path("data.MCM") + "'");
@@ -54,6 +59,7 @@ struct DocumentCase {
   int Column;             // of the data the curve shows
   double Tolerance;       // dB at every grid point
   const char* Source;
+  bool Phase = false;  // the phase curve read too, within 0.1 degree
 };
 
 class DocumentDigitize : public DocumentCli, public ::testing::WithParamInterface<DocumentCase> {};
@@ -66,7 +72,7 @@ TEST_P(DocumentDigitize, GivesTheCorrectionOfTheDrawnData) {
   ASSERT_EQ(result.exit, 0) << result.err << result.out;
   EXPECT_NE(result.out.find(c.Source), std::string::npos) << result.out;
   const std::vector<GraphPoint> read = Grid(Path("out.MCM"));
-  const std::vector<GraphPoint> truth = Imported(c.Column);
+  const std::vector<GraphPoint> truth = Imported(c.Column, c.Phase);
   double worst = 0;
   int compared = 0;
   for (std::size_t slot = 0; slot < read.size(); ++slot) {
@@ -75,6 +81,10 @@ TEST_P(DocumentDigitize, GivesTheCorrectionOfTheDrawnData) {
       continue;
     const double error = std::fabs(read[slot].Magnitude - truth[slot].Magnitude);
     EXPECT_LE(error, c.Tolerance) << "at " << truth[slot].Frequency << " Hz";
+    if (c.Phase) {
+      EXPECT_NEAR(read[slot].Phase, truth[slot].Phase, 0.1)
+          << "phase at " << truth[slot].Frequency << " Hz";
+    }
     worst = std::max(worst, error);
     ++compared;
   }
@@ -89,7 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"r_legend.pdf", "--curve 2", 1, 0.01, "Read from the chart's paths"},
         DocumentCase{"mpl_legend.svg", "--curve 1", 0, 0.01, "Read from the chart's paths"},
         DocumentCase{"gp_phase.pdf", "--page 1 --curve 1", 0, 0.01, "Read from the chart's paths"},
-        DocumentCase{"mpl_scanned.pdf", "--auto-axes --color 000000", 0, 0.3, "Read from pixels"}),
+        DocumentCase{"gp_phase.svg:phase", "--curve 1 --phase-curve 2", 0, 0.01,
+                     "Phase: curve 2 read on the phase axis", true},
+        // The scan's own pixels: its frame's corners, as matplotlib placed
+        // them at 150 dpi.
+        DocumentCase{"mpl_scanned.pdf",
+                     "--point 115.665,46.920=20,5 --point 1008.703,46.842=20000,5 "
+                     "--point 115.712,587.678=20,-15 --color 000000",
+                     0, 0.3, "Read from pixels"}),
     [](const auto& info) {
       std::string name = info.param.Name;
       for (char& ch : name)

@@ -79,15 +79,6 @@ def curve(name, f, db, color="000000", style="solid", width=1.5, target=False, l
 STANDARD_X = ([20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000],
               ["20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"])
 DECADE_X = ([20, 100, 1000, 10000, 20000], ["20", "100", "1000", "10000", "20000"])
-LEVEL_Y = (list(range(-10, 11, 2)), None)
-
-
-def levels(ticks, fmt="%d", minus="-"):
-    texts = []
-    for t in ticks:
-        text = fmt % t
-        texts.append(text.replace("-", minus))
-    return ticks, texts
 
 
 def base(name, program, **spec):
@@ -273,6 +264,18 @@ def cases():
     add(base("offscale_matplotlib", "matplotlib", grid="cccccc",
              curves=[curve("response", full, peak, "1f77b4", target=True)]),
         screen, "screen", dict(color="refuses", found="refuses", start="refuses"))
+    # Both curves black and solid, the 90 degree one under the other up to
+    # 2 kHz: its colour cannot tell them apart, a point on it can.
+    add(certificate("hidden90_black_grace", "Grace",
+                    curves=[curve("90deg", full, response90(full), "000000", target=True,
+                                  start=7500),
+                            curve("0deg", full, response(full), "000000")]),
+        screen, "screen", same_ink)
+    # A notch whose flanks fall 12 dB to the octave, on a turned scan.
+    dip = response(full) - 7 * np.maximum(0, 1 - np.abs(np.log2(full / 1500)) / 0.55)
+    add(base("notch_gnuplot_turn025", "gnuplot", size=(1600, 1000), scale=2,
+             curves=[curve("response", full, dip, "1946c8", target=True, start=450)]),
+        scan(turn=0.25, quality=88), "scan", reads)
     # Tinted paper, scanned.
     add(certificate("tinted_grace_turn05", "Grace", size=(1600, 1000), scale=2),
         lambda chain: (chain.tint((246, 236, 200)), scan(turn=0.5, quality=85)(chain))[1],
