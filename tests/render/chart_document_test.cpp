@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         CurveCase{"matplotlib_pdf_certificate", "mpl_certificate.pdf", 0, 0, 0.01, "", false},
         CurveCase{"matplotlib_svg_legend_0", "mpl_legend.svg", 0, 0, 0.01, "0°", false},
         CurveCase{"matplotlib_svg_legend_90", "mpl_legend.svg", 1, 1, 0.01, "90°", true},
+        CurveCase{"matplotlib_svgz_legend_90", "mpl_legend.svgz", 1, 1, 0.01, "90°", true},
         CurveCase{"gnuplot_pdfcairo_level", "gp_phase.pdf", 0, 0, 0.01, "", false},
         CurveCase{"gnuplot_pdfcairo_phase", "gp_phase.pdf", 1, 2, 0.09, "", true},
         CurveCase{"gnuplot_svg_level", "gp_phase.svg", 0, 0, 0.01, "", false},
