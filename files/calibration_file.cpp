@@ -372,7 +372,7 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 
 ColumnRole RoleOf(std::string_view name) {
   // Named first, so that "Group Delay (deg)" is never phase.
-  for (std::string_view other : {"delay", "coher", "imped"}) {
+  for (std::string_view other : {"delay", "coher", "imped", "temp"}) {
     if (ContainsNoCase(name, other))
       return ColumnRole::Other;
   }
@@ -636,9 +636,12 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
     }
     // Levels beyond what a magnitude can hold; the bounds of a curve apply
     // to the points that land on the grid (FitToGrid).
+    // A unit's scale can carry a huge value past what a double holds.
     const double magnitude = MagnitudeFromDb(values.Level);
-    if (!std::isfinite(values.Frequency) || !(magnitude > 0) || !std::isfinite(magnitude) ||
-        !std::isfinite(values.Phase)) {
+    if (!std::isfinite(values.Frequency) || !std::isfinite(values.Phase)) {
+      return Refusal{LinePrefix(lineNumber) + "the frequency or phase is out of range", lineNumber};
+    }
+    if (!(magnitude > 0) || !std::isfinite(magnitude)) {
       return Refusal{
           LinePrefix(lineNumber) + "the level " + number(values.Level) + " dB is out of range",
           lineNumber};
@@ -673,7 +676,7 @@ std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view tex
                        "); a curve needs two at least.",
                    line};
   }
-  if (otherInData > static_cast<int>(file.Points.size())) {
+  if (otherInData >= static_cast<int>(file.Points.size())) {
     return Refusal{"The file is no table of calibration points: its " +
                        std::to_string(file.Points.size()) + " number lines, from line " +
                        std::to_string(file.Points.front().Line) + " to line " +

@@ -87,6 +87,12 @@ std::optional<std::string> NotTextReason(std::string_view bytes) {
   }
   if (WideEncoding(bytes))
     return std::nullopt;
+  // An SVG drawing is text, but a chart rather than a table.
+  const std::string_view head = bytes.substr(0, 1024);
+  const std::size_t start = head.find_first_not_of(" \t\r\n");
+  if (start != std::string_view::npos && head[start] == '<' &&
+      head.find("<svg") != std::string_view::npos)
+    return picture("an SVG drawing");
   const std::string_view text = bytes.substr(0, bytes.find('\x1A'));
   std::size_t controls = 0;
   for (char c : text)

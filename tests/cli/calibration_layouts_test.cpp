@@ -106,6 +106,12 @@ const Layout kLayouts[] = {
       {},
       "The file is a PNG image, not a text of calibration points; to read the chart on it, open "
       "it in the chart digitizer."}},
+    {"ChartDrawingSvg",
+     "../images/chart.svg",
+     {{},
+      {},
+      "The file is an SVG drawing, not a text of calibration points; to read the chart on it, "
+      "open it in the chart digitizer."}},
 };
 
 class CalibrationLayouts : public Cli, public ::testing::WithParamInterface<Layout> {};

@@ -650,6 +650,8 @@ TEST_F(Cli, RenderWritesPngAndSvgAtTheSize) {
        {"> 0 </text>"}},
       {"--style print --range 40", {">-40</text>", ">40</text>", ">Level (dB)</text>"}, {"Mic"}},
       {"--style screen --range 40", {"> -32 </text>"}, {"Frequency (Hz)"}},
+      // The title is drawn in the window's look too.
+      {"--title 'My mic'", {"My mic</text>", "> 0 </text>"}, {"Frequency (Hz)"}},
   };
   for (const Row& row : rows) {
     const Result svg =

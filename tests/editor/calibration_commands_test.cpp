@@ -147,6 +147,15 @@ TEST_F(CalibrationCommands, Summary) {
                 "Frequency range: 1000.5 Hz to 2000 Hz.\n"
                 "Sensitivity: -41.1 dB at 1000 Hz.\n"
                 "Level and phase inverted.");
+
+  // A European spreadsheet's two columns: decimal commas, and no phase named.
+  f.host.messages.clear();
+  ASSERT_TRUE(Import("Freq;dB\r\n20;0,5\r\n1000;0,12\r\n"));
+  EXPECT_EQ(SummaryOf(f.host),
+            AboutImported(folder, "Calibration file read: 2 points, 1 line skipped.\n") +
+                "Frequency range: 20 Hz to 1000 Hz.\n"
+                "Columns named in the file: level from column 2 (dB), no phase column.");
+  EXPECT_NEAR(testing::LevelOf(f.graph()[0]), 0.5, 1e-12);
 }
 
 // The analyzer's correction file imports as the curve it holds, with no

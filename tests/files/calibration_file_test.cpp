@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "The file holds no calibration points: no line reads as a frequency and a "
                     "level.",
                     0},
+        RefusalCase{"OnePoint", "* x\n1000 0.5 0\n",
+                    "The file holds one calibration point only (line 2); a curve needs two at "
+                    "least.",
+                    2},
+        // A report or a PDF's text, with a number pair here and there.
+        RefusalCase{"NumberLinesScatteredAmongText",
+                    "Report\n30 1\nmeasured today\nby us\n40 2\nsee page 2\n50 3\n",
+                    "The file is no table of calibration points: its 3 number lines, from line 2 "
+                    "to line 7, are scattered among 3 lines of other text.",
+                    0},
         RefusalCase{"SingleNumbersAreNoPoints", "20\n1000\n",
                     "The file holds no calibration points: no line reads as a frequency and a "
                     "level.",
