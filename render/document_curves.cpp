@@ -179,6 +179,17 @@ DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> p
                       kNoVectorChart);
 }
 
+void ToRenderedPixels(DigitizeResult& result, double dpi) {
+  // Pixel centres lie half a pixel in from the page's corner.
+  const double scale = dpi / 72;
+  for (FoundCurve& curve : result.Curves) {
+    for (TracePoint& point : curve.Trace) {
+      point.X = point.X * scale - 0.5;
+      point.Y = point.Y * scale - 0.5;
+    }
+  }
+}
+
 CalibrationFile ReadDocumentTable(const std::string& path, std::string* note) {
   const ChartDocument document(path);
   for (int index = 0; index < document.PageCount(); ++index) {

@@ -47,6 +47,11 @@ inline constexpr double kTableChartTolerance = 0.1;  // dB
 // DigitizeError naming the file (and page) when nothing on it can be read.
 DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> page);
 
+// Moves the curves' trace positions from page points to the pixels of the
+// page rendered at `dpi` (LoadChartPage gives it), so the window draws them
+// over the rendering as it draws traced curves.
+void ToRenderedPixels(DigitizeResult& result, double dpi);
+
 // The first table of values in a PDF document, as calibration points with
 // their columns named, for the calibration import; `note` gets the table's
 // page and, when the page's chart disagrees with it, that disagreement.
