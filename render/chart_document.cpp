@@ -319,9 +319,19 @@ QImage ChartDocument::RenderPage(int page, double* dpiUsed) const {
 
 QImage LoadChartPage(const std::string& path, int page, double* dpi) {
   if (!IsPdfFile(path)) {
-    if (dpi)
-      *dpi = 96;
-    return LoadChartImage(path);
+    QImage image = LoadChartImage(path);
+    if (dpi) {
+      // An SVG's drawing is read in its view box's units, which the picture
+      // scales to its own size; an image has no page.
+      *dpi = 72;
+      if (IsSvgFile(path)) {
+        const QuietSvg quiet;
+        const QSvgRenderer renderer(QString::fromStdString(path));
+        if (const QRectF box = renderer.viewBoxF(); box.width() > 0)
+          *dpi = 72 * image.width() / box.width();
+      }
+    }
+    return image;
   }
   return ChartDocument(path).RenderPage(page, dpi);
 }

@@ -75,8 +75,8 @@ class ChartDocument {
 
 // What the digitizer window shows for a file: an image or SVG as the image
 // loader reads it, a PDF's page (0-based) rendered as RenderPage does, with
-// the refusals of either. Page points map to its pixels by `*dpi` / 72 (96
-// for an SVG drawn at its own size).
+// the refusals of either. Page points (an SVG's view box units) map to its
+// pixels by `*dpi` / 72.
 QImage LoadChartPage(const std::string& path, int page = 0, double* dpi = nullptr);
 // How many pages the window offers: a PDF's, else 1.
 int ChartPageCount(const std::string& path);

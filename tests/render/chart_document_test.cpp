@@ -20,6 +20,7 @@
 #include "digitize/value_table.h"
 #include "digitize/vector_chart.h"
 #include "render/chart_document.h"
+#include "render/document_curves.h"
 #include "render/page_recorder.h"
 
 namespace trimscribe {
@@ -243,6 +244,31 @@ TEST(PageRecorder, StopsAtThePathLimit) {
   ASSERT_TRUE(recorder.Stopped());
   EXPECT_THAT(*recorder.Stopped(), ::testing::HasSubstr("paths"));
   EXPECT_EQ(recorder.Page().Paths.size(), kMaxRecordedPaths);
+}
+
+// The window draws document curves over the page it shows: each curve's
+// vertices, moved to the picture's pixels, lie on the curve's own ink.
+TEST(ChartDocuments, PutTheCurvesOnThePictureTheWindowShows) {
+  for (const char* file : {"r_legend.pdf", "mpl_legend.svg"}) {
+    SCOPED_TRACE(file);
+    double dpi = 0;
+    const QImage picture = LoadChartPage(kData + file, 0, &dpi);
+    DocumentReading reading = ReadDocumentCurves(kData + file, 0);
+    ToRenderedPixels(reading.Result, dpi);
+    const FoundCurve& curve = reading.Result.Curves.at(0);
+    int onInk = 0;
+    for (const TracePoint& point : curve.Trace) {
+      const QPoint pixel(static_cast<int>(std::lround(point.X)),
+                         static_cast<int>(std::lround(point.Y)));
+      bool dark = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          dark = dark || (picture.rect().contains(pixel + QPoint(dx, dy)) &&
+                          qGray(picture.pixel(pixel + QPoint(dx, dy))) < 128);
+      onInk += dark ? 1 : 0;
+    }
+    EXPECT_GE(onInk, static_cast<int>(curve.Trace.size()) * 95 / 100);
+  }
 }
 
 TEST(ChartDocuments, RenderAScannedPageAtItsImagesOwnResolution) {
