@@ -223,12 +223,12 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   if (!normaliseAt && absolute && !file.Curve && options.AskToNormalise &&
       host_.Ask(kCalibrationCaption, NormaliseQuestion(shownLevel)))
     normaliseAt = kNormaliseFrequency;
-  const bool invert = !file.Curve && host_.Ask(kCalibrationCaption, InvertQuestion(*path));
   const double removed = normaliseAt ? NormalisePoints(points, *normaliseAt) : 0;
 
   // Phase wrapped into +-180 degrees is unwrapped before it is interpolated,
   // and the curve wrapped back after; a file without wraps is left alone.
-  std::vector<GraphPoint> curve = LayOnGrid(points, state_.SampleRate, invert);
+  // The range is the same either way up.
+  std::vector<GraphPoint> curve = LayOnGrid(points, state_.SampleRate, false);
 
   if (const auto outside = OutOfRange(curve)) {
     return Refuse(
@@ -249,12 +249,19 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
     summary += "\nThe levels look absolute (" + shownLevel + " dB at " + NormaliseFrequencyInKhz() +
                "); they were left as read.";
   }
-  if (invert)
-    summary += "\nLevel and phase inverted.";
-  if (ShowSummary(kCalibrationCaption, summary, !file.HasPhase)) {
+  const bool minimumPhase = ShowSummary(kCalibrationCaption, summary, !file.HasPhase);
+  if (minimumPhase)
     TakeMinimumPhase();
-    summary += "\nPhase: the minimum phase of the levels.";
+  // Asked with the curve as read on the chart, so the user sees which way up
+  // it is; Enter keeps it. An analyzer correction file is a curve already.
+  if (!file.Curve && host_.Ask(kCalibrationCaption, InvertQuestion(*path), DefaultAnswer::No)) {
+    ReplaceCurve(LayOnGrid(points, state_.SampleRate, true));
+    if (minimumPhase)
+      TakeMinimumPhase();
+    summary += "\nLevel and phase inverted.";
   }
+  if (minimumPhase)
+    summary += "\nPhase: the minimum phase of the levels.";
   return Outcome::Done(summary);
 }
 
