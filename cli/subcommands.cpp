@@ -824,7 +824,8 @@ const std::vector<CommandLine> kSubcommands = {
      .summary = "the curve from a microphone's calibration file",
      .details = "The file's summary goes to standard output. Without --invert the file is "
                 "read as the microphone's response, which is what a vendor's file "
-                "usually holds; without --normalize its levels are kept as they are.",
+                "usually holds; without --normalize its levels are kept as they are. A PDF "
+                "certificate is read by its table of values, compared with its chart.",
      .run = &ImportCalibration},
     {.name = "export-text",
      .files = {"IN.MCM"},
