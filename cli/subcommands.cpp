@@ -32,7 +32,9 @@
 #include "model/connections.h"
 #include "model/curve_tools.h"
 #include "platform/locale_separators.h"
+#include "render/chart_document.h"
 #include "render/chart_image.h"
+#include "render/document_curves.h"
 #include "render/image_loader.h"
 
 namespace trimscribe {
@@ -184,8 +186,8 @@ struct Session {
   std::string Messages() const {
     std::string text;
     for (const std::string& message : host.messages()) {
-      const bool named = reading.empty() || message.starts_with(AboutFile(reading, ""));
-      text += (text.empty() ? "" : "\n") + (named ? message : AboutFile(reading, message));
+      text +=
+          (text.empty() ? "" : "\n") + (reading.empty() ? message : AboutImage(reading, message));
     }
     return text;
   }
@@ -260,6 +262,12 @@ int ImportCalibration(Session& s) {
   s.CreateWithRate(Rate(s.arguments));
   s.host.SetAnswer(InvertQuestion(s.InputFile()), s.arguments.Has("--invert"));
   s.host.SetAnswer(kMinimumPhaseQuestion, s.arguments.Has("--minimum-phase"));
+  // A certificate's table of values is read from its drawing, which needs
+  // the toolkit.
+  std::unique_ptr<QGuiApplication> toolkit;
+  if (IsPdfFile(s.InputFile()))
+    toolkit = StartImageToolkit();
+  s.editor.SetDocumentTableReader(&ReadDocumentTable);
   const Outcome imported =
       s.Require(s.Read(s.InputFile(), [&] { return s.editor.ImportCalibration(levels); }));
   // The import's summary is its result.
@@ -339,20 +347,6 @@ std::string PointOption(const ReferencePoint& point) {
   return text;
 }
 
-// What the digitize subcommand was asked to do.
-struct DigitizeOptions {
-  DigitizeRequest Request;
-  bool AutoAxes = false;
-  bool Partial = false;
-  bool All = false;
-  bool MinimumPhase = false;
-  // The number of the curve that is the correction's phase, read on the
-  // chart's phase axis.
-  std::optional<int> PhaseCurve;
-  // What to give for a trace over too little of the plot, by what was given.
-  std::string Advice;
-};
-
 // What to give for a partial trace, by what was given already.
 std::string PartialTraceAdvice(const Arguments& arguments) {
   const bool color = arguments.Has("--color"), start = arguments.Has("--start");
@@ -363,6 +357,38 @@ std::string PartialTraceAdvice(const Arguments& arguments) {
   if (start)
     return "give the curve's colour with --color, or accept the trace with --partial";
   return "give the curve's colour with --color or a point on it with --start";
+}
+
+// --page N, 1-based; nothing when it is not given.
+std::optional<int> PageOption(const Arguments& arguments) {
+  const auto it = arguments.options.find("--page");
+  if (it == arguments.options.end())
+    return std::nullopt;
+  const auto page = ReadScriptNumber<int>(it->second);
+  if (!page || *page < 1)
+    throw UsageError{"--page takes a page number from 1"};
+  return *page - 1;
+}
+
+// What the digitize subcommand was asked to do.
+struct DigitizeOptions {
+  DigitizeRequest Request;
+  bool AutoAxes = false;
+  bool Partial = false;
+  bool All = false;
+  bool MinimumPhase = false;
+  // What to give for a partial trace, by what was given already.
+  std::string Advice;
+  // The number of the curve that is the correction's phase, read on the
+  // chart's phase axis.
+  std::optional<int> PhaseCurve;
+};
+
+// A PDF, or an SVG given without reference points, is read from its
+// drawing; an SVG with points is the picture they are pixels of.
+bool ReadAsDocument(const Arguments& arguments, const std::string& input) {
+  const bool points = !arguments.All("--point").empty() || arguments.Has("--auto-axes");
+  return IsPdfFile(input) || (IsSvgFile(input) && !points);
 }
 
 DigitizeOptions ReadDigitizeOptions(const Session& s) {
@@ -376,7 +402,10 @@ DigitizeOptions ReadDigitizeOptions(const Session& s) {
   options.All = arguments.Has("--all");
   options.MinimumPhase = arguments.Has("--minimum-phase");
   options.Advice = PartialTraceAdvice(arguments);
-  if (!options.AutoAxes && request.References.size() < 3)
+  // A document's chart needs none; a scanned page is asked for them once it
+  // is known to be one.
+  if (!options.AutoAxes && request.References.size() < 3 &&
+      !ReadAsDocument(arguments, s.InputFile()))
     throw UsageError{"digitize needs three --point options at least, or --auto-axes"};
   if (arguments.Has("--color")) {
     request.Color = ParseHexColor(s.Option("--color"));
@@ -415,7 +444,7 @@ DigitizeOptions ReadDigitizeOptions(const Session& s) {
     const auto n = ReadScriptNumber<int>(s.Option("--phase-curve"));
     if (!n || *n < 1)
       throw UsageError{"--phase-curve takes the number of a curve in the list, 1 or more"};
-    if (!options.AutoAxes)
+    if (!options.AutoAxes && !ReadAsDocument(arguments, s.InputFile()))
       throw UsageError{"--phase-curve needs --auto-axes: the phase axis is read from its labels"};
     if (options.All)
       throw UsageError{"--phase-curve gives the phase of one curve, not of --all"};
@@ -583,6 +612,56 @@ std::vector<std::string> CurvePaths(const std::string& folder,
   return paths;
 }
 
+// A document's page: its chart's curves read from their paths, or its table
+// of values, as the curve list the checks have spoken on; nothing for a
+// scanned page, whose pixels go to the image pipeline (`image`).
+std::optional<DigitizeResult> ReadDocument(Session& s, DigitizeOptions& options, RgbaImage& image,
+                                           std::optional<FoundAxes>& axes) {
+  DocumentReading reading = ReadDocumentCurves(s.InputFile(), PageOption(s.arguments));
+  if (reading.PageCount > 1)
+    std::cout << "Page " << reading.Page + 1 << " of " << reading.PageCount << '\n';
+  if (reading.Source == CurveSource::Pixels) {
+    if (!options.AutoAxes && options.Request.References.size() < 3) {
+      throw UsageError{reading.PageName +
+                       " is a scanned page: give three --point options (pixels of its scan) "
+                       "or --auto-axes"};
+    }
+    std::cout << "Read from pixels: " << reading.PageName << " at " << reading.Pixels.width()
+              << " x " << reading.Pixels.height() << '\n';
+    image = ToRgbaImage(reading.Pixels);
+    return std::nullopt;
+  }
+  std::cout << "Read from " << CurveSourceText(reading.Source) << '\n';
+  for (std::size_t i = 0; i < reading.Names.size(); ++i) {
+    if (!reading.Names[i].empty())
+      std::cout << "  curve " << i + 1 << " is \"" << reading.Names[i] << "\" in the legend\n";
+  }
+  if (!reading.Disagreement.empty())
+    std::cout << reading.Disagreement << '\n';
+  DigitizeRequest& request = options.Request;
+  if (request.Start)
+    throw UsageError{"--start is a pixel of an image: choose a document's curve with --curve N"};
+  // The colour picks the first curve drawn in it.
+  if (request.Color) {
+    const auto& curves = reading.Result.Curves;
+    const auto it = std::find_if(curves.begin(), curves.end(), [&](const FoundCurve& curve) {
+      return curve.Color == *request.Color;
+    });
+    if (it == curves.end())
+      throw DigitizeError("No curve of colour " + HexColor(*request.Color) + " on the chart.");
+    request.Curve = static_cast<int>(it - curves.begin()) + 1;
+    request.Color.reset();
+  }
+  // A right-hand axis in degrees reads a phase curve exactly too.
+  if (reading.Phase) {
+    axes.emplace();
+    axes->Phase =
+        PhaseScale{{1, 0, 0, 0, 1, 0, 0, 0, 1}, reading.Phase->Slope, reading.Phase->Offset};
+  }
+  ChooseCurve(reading.Result, request);
+  return std::move(reading.Result);
+}
+
 int Digitize(Session& s) {
   DigitizeOptions options = ReadDigitizeOptions(s);
   s.CreateWithRate(Rate(s.arguments));
@@ -594,11 +673,20 @@ int Digitize(Session& s) {
   std::vector<std::vector<LevelPoint>> traces;
   std::vector<std::string> paths;
   try {
-    const RgbaImage image = LoadChartPixels(input);
+    std::optional<DigitizeResult> read;
+    RgbaImage image;
     std::optional<FoundAxes> found;
-    if (options.AutoAxes)
-      found = FindReferencePoints(image, options.Request.References);
-    const DigitizeResult result = DigitizeChart(image, options.Request);
+    if (ReadAsDocument(s.arguments, input)) {
+      read = ReadDocument(s, options, image, found);
+    } else {
+      image = LoadChartPixels(input);
+    }
+    if (!read) {
+      if (options.AutoAxes)
+        found = FindReferencePoints(image, options.Request.References);
+      read = DigitizeChart(image, options.Request);
+    }
+    const DigitizeResult& result = *read;
     const std::vector<const FoundCurve*> curves = CurvesToWrite(result, options);
     ReportCurves(result, curves);
     for (const FoundCurve* curve : curves)
@@ -736,7 +824,8 @@ const std::vector<CommandLine> kSubcommands = {
      .summary = "the curve from a microphone's calibration file",
      .details = "The file's summary goes to standard output. Without --invert the file is "
                 "read as the microphone's response, which is what a vendor's file "
-                "usually holds; without --normalize its levels are kept as they are.",
+                "usually holds; without --normalize its levels are kept as they are. A PDF "
+                "certificate is read by its table of values, compared with its chart.",
      .run = &ImportCalibration},
     {.name = "export-text",
      .files = {"IN.MCM"},
@@ -761,34 +850,38 @@ const std::vector<CommandLine> kSubcommands = {
      .summary = "remove a connection point",
      .run = &Remove},
     {.name = "digitize",
-     .files = {"IMAGE"},
+     .files = {"IMAGE|DOCUMENT"},
      .options = {Repeated("--point", "X,Y=HZ,DB",
                           "a reference point: the pixel X,Y is HZ and DB; three at least, or "
-                          "--auto-axes"),
+                          "--auto-axes (none for a PDF or SVG chart read from its drawing)"),
                  Flag("--auto-axes",
                       "read the axes' labels and print the points used (given "
                       "points win)"),
                  Optional("--color", "RRGGBB", "the curve of this colour"),
                  Optional("--start", "X,Y", "else the curve through this pixel"),
-                 Optional("--curve", "N", "else curve N of the curves listed"),
-                 Flag("--all", "write every curve found into the folder -o names"),
+                 Optional("--curve", "N", "else curve N of the list of curves found"),
+                 Flag("--all", "write every curve into the folder -o names, by colour and style"),
                  Optional("--tolerance", "T",
                           "how far a colour may stray, 0 to " + std::to_string(kMaxTolerance) +
                               " (default 100)"),
                  Flag("--partial",
-                      "accept a trace that stops early or covers less than half the plot"),
+                      "accept a trace that stops early or covers less than half "
+                      "the plot"),
                  Optional("--rate", "R", kRateAbout),
                  Flag("--minimum-phase", "the minimum phase of the traced levels"),
                  Optional("--phase-curve", "N",
-                          "curve N of the list is the phase, read on the axis in degrees (with "
-                          "--auto-axes)")},
+                          "curve N of the list is the phase, read on the axis in degrees"),
+                 Optional("--page", "N",
+                          "the page of a PDF document (default: the first "
+                          "with a chart or a table)")},
      .output = "OUT.MCM",
      .outputAbout = kMetafileOut,
-     .summary = "the curve read off a chart image",
+     .summary = "the curve read off a chart image or document",
      .details = "Pixels are counted from the centre of the top-left pixel, (0,0), with y "
                 "down. Without --color, --start or --curve the one clear response curve is "
-                "read; with several alike the curves are listed and none is written. --all "
-                "-o DIR writes every curve, named by its colour and style.",
+                "taken. A PDF or SVG chart is read exactly from its drawing: its paths and "
+                "its text, no points needed; a certificate's table of values, a scanned page "
+                "through its pixels.",
      .run = &Digitize},
     {.name = "derive",
      .options = {Required("--reference-measurement", "REF",

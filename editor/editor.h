@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -164,6 +165,16 @@ class Editor {
   // The window's import asks about absolute levels.
   Outcome ImportCalibration() { return ImportCalibration(CalibrationImport{}); }
   Outcome ImportCalibration(const CalibrationImport& options);
+  // The reader of a calibration table printed in a PDF document (a
+  // certificate): the window and the batch tool pass it in, as they read
+  // documents; the editor reads text. It returns the table's points and
+  // puts a sentence for the summary in `note` (where the table was, how the
+  // page's chart compares), or throws DigitizeError with its refusal.
+  using DocumentTableReader =
+      std::function<CalibrationFile(const std::string& path, std::string* note)>;
+  void SetDocumentTableReader(DocumentTableReader reader) {
+    documentTableReader_ = std::move(reader);
+  }
   Outcome ExportText();
   // Replaces the curve by a trace read off a chart image (ascending or not):
   // on the grid at the rate in force, straight lines over ln f between the
@@ -332,6 +343,7 @@ class Editor {
   ChartImageOptions lastImage_;
   // What the chart's curves last drew, kept from one repaint to the next.
   VertexMemo vertexMemo_;
+  DocumentTableReader documentTableReader_;
 };
 
 }  // namespace trimscribe

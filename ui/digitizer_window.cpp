@@ -37,6 +37,7 @@
 #include "digitize/tesseract_reader.h"
 #include "files/command_error.h"
 #include "files/file_io.h"
+#include "render/chart_document.h"
 #include "render/image_loader.h"
 #include "ui/background_work.h"
 #include "ui/chart_image_view.h"
@@ -434,7 +435,11 @@ void DigitizerWindow::Open() {
   work_->Start<Read>(
       "Opening " + QFileInfo(QString::fromStdString(path_)).fileName(),
       [path] {
-        auto pixels = std::make_shared<const RgbaImage>(LoadChartPixels(path));
+        // A PDF's first page, or an SVG, drawn as the window shows it.
+        const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+        const bool document = suffix == "pdf" || suffix == "svg" || suffix == "svgz";
+        auto pixels = std::make_shared<const RgbaImage>(document ? ToRgbaImage(LoadChartPage(path))
+                                                                 : LoadChartPixels(path));
         const Rgb paper = PaperColor(*pixels);
         return Read{std::move(pixels), paper};
       },

@@ -23,6 +23,8 @@
 #include "digitize/digitize_error.h"
 #include "digitize/messages.h"
 #include "files/command_error.h"
+#include "render/chart_document.h"
+#include "render/document_curves.h"
 #include "render/image_loader.h"
 #include "render/qt_canvas.h"
 #include "ui/about.h"
@@ -61,6 +63,8 @@ TMain::TMain(std::unique_ptr<Dialogs> dialogs, const DisplayColors& colors,
       dialogs_(std::move(dialogs)),
       editor_(*this, std::move(separators), allocate) {
   setObjectName("TMain");
+  // A certificate's table of values is read from the PDF's drawing.
+  editor_.SetDocumentTableReader(&ReadDocumentTable);
   // Files dropped from the file manager open as from the command line.
   setAcceptDrops(true);
   setWindowTitle("Trimscribe for Kalvoro");
@@ -82,11 +86,12 @@ void TMain::DigitizeChartImage() {
   // An open digitizer with a trace not applied asks before it goes.
   if (digitizer_ && digitizer_->isVisible() && !digitizer_->close())
     return;
-  const auto path = ChooseFile({.Dialog = FileDialog::Load,
-                                .Title = "Digitize Chart Image",
-                                .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF "
-                                          "*.WEBP *.GIF *.SVG *.SVGZ|All Files|*",
-                                .DefaultExtension = ""});
+  const auto path =
+      ChooseFile({.Dialog = FileDialog::Load,
+                  .Title = "Digitize Chart Image",
+                  .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|"
+                            "Chart Document|*.PDF *.SVG *.SVGZ|All Files|*",
+                  .DefaultExtension = ""});
   if (path)
     OpenChartImage(*path);
 }
