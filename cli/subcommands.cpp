@@ -51,6 +51,11 @@ NumberSeparators Separators(const Arguments& arguments) {
   };
   take("--decimal", separators.Decimal);
   take("--thousands", separators.Thousands);
+  // --decimal alone names the decimal mark; the locale's thousands
+  // separator gives way to it rather than refusing it.
+  if (arguments.Has("--decimal") && !arguments.Has("--thousands") &&
+      separators.Decimal == separators.Thousands)
+    separators.Thousands = separators.Decimal == "," ? "." : ",";
   if (separators.Decimal == separators.Thousands) {
     throw UsageError{"the decimal and thousands separators must differ"};
   }
@@ -117,6 +122,26 @@ int Dump(const Arguments& arguments) {
               << ShortestText(record.Phase) << '\n';
   }
   return 0;
+}
+
+// The command that writes a curve to `path`, by its extension in any letter
+// case: the metafile, the analyzer's correction file or the text export.
+Outcome (Editor::*CurveWriter(const std::string& path))() {
+  const std::string extension = UpperExtension(path);
+  if (extension == "MCM")
+    return &Editor::SaveAs;
+  if (extension == "KMC")
+    return &Editor::ExportMicCorrection;
+  if (extension == "TXT" || extension == "CSV")
+    return &Editor::ExportText;
+  throw UsageError{"-o " + path +
+                   ": the name must end in .MCM (metafile), .KMC (analyzer correction) or .TXT "
+                   "or .CSV (text)"};
+}
+
+// Whether a subcommand's -o is a curve file, written by CurveWriter.
+bool WritesCurve(const CommandLine& command) {
+  return command.output == "OUT.MCM" || command.output == "OUT.KMC" || command.output == "OUT.TXT";
 }
 
 }  // namespace
@@ -188,6 +213,8 @@ struct Session {
     host.QueueFile(Option("-o"));
     return Failed((editor.*command)()).value_or(0);
   }
+  // Writes the curve in the kind of file -o names.
+  int WriteCurve() { return WriteTo(CurveWriter(Option("-o"))); }
 };
 
 namespace {
@@ -195,7 +222,7 @@ namespace {
 int New(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // The --normalize option: a frequency above 0 Hz, "." as the decimal point.
@@ -222,13 +249,13 @@ int ImportCalibration(Session& s) {
     return *failed;
   // The import's summary is its result.
   std::cout << imported.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int ExportText(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportText);
+  return s.WriteCurve();
 }
 
 int ImportText(Session& s) {
@@ -240,13 +267,13 @@ int ImportText(Session& s) {
   }
   if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Export(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportMicCorrection);
+  return s.WriteCurve();
 }
 
 int Add(Session& s) {
@@ -257,7 +284,7 @@ int Add(Session& s) {
   s.host.SetText(Field::Edit5, s.Option("--phase"));
   if (auto failed = s.Failed(s.editor.Add()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Remove(Session& s) {
@@ -273,7 +300,7 @@ int Remove(Session& s) {
   list.Current = index;
   if (auto failed = s.Failed(s.editor.Remove()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // "X,Y=HZ,DB"
@@ -307,6 +334,18 @@ std::string PointOption(const ReferencePoint& point) {
   std::snprintf(text, sizeof text, "--point %.3f,%.3f=%.10g,%.10g", point.X, point.Y,
                 point.Frequency, point.Level);
   return text;
+}
+
+// What to give for a partial trace, by what was given already.
+std::string PartialTraceAdvice(const Arguments& arguments) {
+  const bool color = arguments.Has("--color"), start = arguments.Has("--start");
+  if (color && start)
+    return "check the colour and the point given, or accept the trace with --partial";
+  if (color)
+    return "give a point on the curve with --start, or accept the trace with --partial";
+  if (start)
+    return "give the curve's colour with --color, or accept the trace with --partial";
+  return "give the curve's colour with --color or a point on it with --start";
 }
 
 // What the digitize subcommand was asked to do.
@@ -455,7 +494,7 @@ std::vector<LevelPoint> PhaseFromCurve(const std::vector<LevelPoint>& levels,
 
 // Why a curve cannot be written as it is, with what the user can do; empty
 // when it can.
-std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, bool partial) {
+std::string CurveRefusal(const FoundCurve& curve, const Arguments& arguments, bool partial) {
   switch (curve.Verdict) {
     case CurveVerdict::Done:
       return "";
@@ -468,15 +507,15 @@ std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, 
         return curve.Message + ": give a point beyond it with --start, or --partial to keep " +
                RangeText(curve.Low, curve.High);
       }
-      return curve.Message + ": give the curve's colour with --color or a point on it with --start";
+      return curve.Message + ": " + PartialTraceAdvice(arguments);
   }
-  (void)result;
   return "";
 }
 
 // The curves the run writes, each checked: the chosen one, or every one.
 std::vector<const FoundCurve*> CurvesToWrite(const DigitizeResult& result,
-                                             const DigitizeOptions& options) {
+                                             const DigitizeOptions& options,
+                                             const Arguments& arguments) {
   std::vector<const FoundCurve*> curves;
   if (options.All) {
     for (const FoundCurve& curve : result.Curves)
@@ -489,7 +528,7 @@ std::vector<const FoundCurve*> CurvesToWrite(const DigitizeResult& result,
                         "them all with --all");
   }
   for (const FoundCurve* curve : curves) {
-    const std::string refusal = CurveRefusal(*curve, result, options.Partial);
+    const std::string refusal = CurveRefusal(*curve, arguments, options.Partial);
     if (refusal.empty())
       continue;
     if (!options.All)
@@ -554,7 +593,7 @@ int Digitize(Session& s) {
     if (options.AutoAxes)
       found = FindReferencePoints(image, options.Request.References);
     const DigitizeResult result = DigitizeChart(image, options.Request);
-    const std::vector<const FoundCurve*> curves = CurvesToWrite(result, options);
+    const std::vector<const FoundCurve*> curves = CurvesToWrite(result, options, s.arguments);
     ReportCurves(result, curves);
     for (const FoundCurve* curve : curves)
       traces.push_back(LevelPoints(curve->Trace));
@@ -579,7 +618,7 @@ int Digitize(Session& s) {
     s.reading.clear();
     std::cout << applied.Message << '\n';
     if (!options.All)
-      return s.WriteTo(&Editor::SaveAs);
+      return s.WriteCurve();
     s.host.QueueFile(paths[i]);
     if (auto failed = s.Failed(s.editor.SaveAs()))
       return *failed;
@@ -607,7 +646,7 @@ int Derive(Session& s) {
     return *failed;
   // The summary is its result.
   std::cout << derived.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Smooth(Session& s) {
@@ -616,7 +655,7 @@ int Smooth(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Smooth()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Normalise(Session& s) {
@@ -625,7 +664,7 @@ int Normalise(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Normalise()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int MinimumPhase(Session& s) {
@@ -633,7 +672,7 @@ int MinimumPhase(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.MinimumPhase()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // --style screen|print, the window's look unless told.
@@ -805,6 +844,11 @@ int RunCommand(const Arguments& arguments) {
   Session session(arguments);
   if (command != kSubcommands.end()) {
     CheckArguments(arguments, *command);
+    // A name no writer takes is refused before anything is read; digitize
+    // --all writes into the folder -o names.
+    const bool folder = command->name == "digitize" && arguments.Has("--all");
+    if (WritesCurve(*command) && !folder)
+      CurveWriter(arguments.options.at("-o"));
     return command->run(session);
   }
   if (name.empty())

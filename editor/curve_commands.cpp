@@ -68,7 +68,8 @@ std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std:
   // Text files are the largest kind; a binary one that size is refused by
   // its reader.
   const Bytes bytes = ReadWholeFile(path, kTextFileLimit);
-  auto parsed = ParseCurveFile(path, bytes, separators_);
+  auto parsed =
+      ParseCurveFile(path, bytes, separators_, GridRangeOf(*state_.Graph, state_.SampleRate));
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refusal(path + ": " + refusal->Message);
   return std::move(std::get<CurveFile>(parsed).Points);
@@ -272,8 +273,8 @@ Outcome Editor::Derive() {
                                const std::vector<LevelPoint>& points) {
     return std::string(role) + ": " + BaseName(path) + " (" + std::to_string(points.size()) +
            (points.size() == 1 ? " point, " : " points, ") +
-           FormatGeneral(points.front().Frequency, separators_) + " Hz to " +
-           FormatGeneral(points.back().Frequency, separators_) + " Hz)\n";
+           SummaryFrequency(points.front().Frequency, separators_) + " Hz to " +
+           SummaryFrequency(points.back().Frequency, separators_) + " Hz)\n";
   };
   std::string summary = "Derived by comparison: test - reference + calibration.\n";
   summary += describe("Reference measurement", choice->ReferenceMeasurement, inputs[0]);
@@ -486,6 +487,14 @@ void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
   ChartScales scales = state_.Scales;
   if (options.Style == ChartStyle::Screen) {
     DrawPlot(canvas, width, height, scales, PlotLook{.RealPositions = true});
+    // The title over the top of the chart, in its label colour.
+    if (!options.Title.empty()) {
+      const DisplayColors& colors = state_.Colors;
+      canvas.SetFont("Arial", 12);
+      canvas.SetFontColor(colors[kLabelColor]);
+      canvas.SetBrushColor(colors[kBackgroundColor]);
+      canvas.TextOut(std::max(0, (width - canvas.TextWidth(options.Title)) / 2), 2, options.Title);
+    }
     return;
   }
   const PrintLayout layout =
