@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(metafile connection_text registry numbers calibration_file curve_file image)
+[ ${#targets[@]} -eq 0 ] && targets=(metafile connection_text registry numbers calibration_file curve_file image document)
 build=${TRIMSCRIBE_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -28,6 +28,7 @@ for target in "${targets[@]}"; do
   # Image seeds (a decompression bomb per format) are larger than text ones.
   max_len=16384
   [ "$target" = image ] && max_len=262144
+  [ "$target" = document ] && max_len=131072
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len"
            -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")

@@ -393,6 +393,10 @@ void RequireSmallSvg(const std::string& path, qint64 fileSize) {
 
 }  // namespace
 
+void RequireBoundedSvg(const std::string& path) {
+  RequireSmallSvg(path, QFileInfo(QString::fromStdString(path)).size());
+}
+
 namespace {
 
 // The image a decoder is to fill, of the size and format it will have; a

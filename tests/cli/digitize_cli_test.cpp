@@ -320,7 +320,8 @@ TEST_F(DigitizeCli, MalformedOptionsAreUsageErrors) {
        }) {
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit, 2) << arguments;
-    EXPECT_NE(result.err.find("usage: trimscribe-cli"), std::string::npos) << arguments;
+    EXPECT_NE(result.err.find("\nTry 'trimscribe-cli digitize --help'."), std::string::npos)
+        << arguments;
   }
 }
 
