@@ -366,6 +366,24 @@ AxisVerdict WeighAxis(const AxisTestimony& axis) {
     }
     agreed = agreed && apart <= axis.Tolerance;
   }
+  // The frame's own line at an end, where it lies near a line of the
+  // pattern, must lie on it: the frame and the grid are then measured apart,
+  // and the scan's lines do not hold together.
+  for (int end = 0; end < 2 && agreed; ++end) {
+    const double at = axis.Ends[end];
+    const double miss = log ? PlaceOnLog(at, pattern.Origin, pattern.Spacing).Miss
+                            : PlaceOnEven(at, pattern.Origin, pattern.Spacing).Miss;
+    if (miss > axis.Tolerance && miss <= 3 * axis.Tolerance) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the %s grid lines do not meet the frame where its own line is (%.1f px off "
+                    "at the frame's %s): the lines found do not hold together.",
+                    axis.Name.c_str(), miss,
+                    axis.Vertical ? (end == 0 ? "top" : "bottom") : (end == 0 ? "left" : "right"));
+      verdict.Refusal = text;
+      return verdict;
+    }
+  }
   if (!agreed) {
     char text[96];
     std::snprintf(text, sizeof text, " (%.1f px apart at the frame's ", worst);

@@ -101,11 +101,12 @@ TEST_F(PhaseCurveCli, RefusesWhatItCannotRead) {
       {"the level curve itself", Digitize("--curve 1 --phase-curve 1"), 1,
        "Curve 1 is the curve read as the level: give the phase curve's number."},
       // The tracer follows a printed phase curve up to its first step
-      // across ±180° only: its held end would be a guess.
+      // across ±180° only (or takes it for running off the plot): its held
+      // end would be a guess.
       {"a phase curve that stops short",
        "digitize '" + Path("wrapped.png") + "' --auto-axes --phase-curve 1 -o '" + Path("out.MCM") +
            "'",
-       1, "The phase curve covers only "},
+       1, "The phase curve "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
