@@ -1,7 +1,8 @@
 // Reading a curve off a 4000 x 3000 chart image (a 12-megapixel scan): the
-// tracer with the colour given, as after a click, and the colour search the
-// batch tool runs without --color. Decoding is Qt's and is not counted: the
-// image is drawn and converted to pixels once, before timing.
+// scan alone, the tracer on a scan with the colour given, as after a click,
+// and the whole pipeline with the colour given and with every curve found.
+// Decoding is Qt's and is not counted: the image is drawn and converted to
+// pixels once, before timing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,6 +30,13 @@ const Scan& BigScan() {
   static const Scan scan;
   return scan;
 }
+
+void BM_ScanChart4000x3000(benchmark::State& state) {
+  const Scan& scan = BigScan();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ScanChart(scan.image).Lines.data());
+}
+BENCHMARK(BM_ScanChart4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_TraceCurve4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
@@ -61,14 +69,16 @@ void BM_DigitizeChart4000x3000(benchmark::State& state) {
   if (state.range(0) == 1)
     color = testing::kCurveInk;
   std::size_t points = 0;
+  std::size_t curves = 0;
   for (auto _ : state) {
     const DigitizeResult result = DigitizeChart(
         scan.image, {scan.chart.References(), color, kDefaultTolerance, std::nullopt, {}});
     points = result.ChosenCurve() != nullptr ? result.ChosenCurve()->Trace.size() : 0;
+    curves = result.Curves.size();
     benchmark::DoNotOptimize(result.Curves.data());
   }
-  state.SetLabel(std::string(color ? "colour given, " : "colour searched, ") +
-                 std::to_string(points) + " points");
+  state.SetLabel(std::string(color ? "colour given, " : "every curve, ") + std::to_string(curves) +
+                 " curves, " + std::to_string(points) + " points");
 }
 BENCHMARK(BM_DigitizeChart4000x3000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -19,22 +19,28 @@ struct Columns {
 
 // The ink of the curve's colour beyond one end of its trace: followed
 // outward from the end's level, column by column, within a window that
-// widens with the distance. Returns the farthest column (in steps beyond the
-// end) that such ink continuing the curve reaches, or 0 when too little of it
-// does to be the curve going on.
-int InkBeyond(const ChartScan& scan, const AxisCalibration& calibration, const InkClassifier& ink,
-              const Columns& columns, const std::optional<Quad>& frame, const TracePoint& end,
-              int direction, int steps) {
+// widens with the distance. Farthest is the farthest column (in steps beyond
+// the end) that such ink continuing the curve reaches, 0 when too little of
+// it does to be the curve going on (a speck, a letter's edge).
+struct Beyond {
+  int Farthest = 0;
+  PixelPoint At;  // a pixel of it there
+};
+
+Beyond InkBeyond(const ChartScan& scan, const AxisCalibration& calibration,
+                 const InkClassifier& ink, const Columns& columns, const std::optional<Quad>& frame,
+                 const TracePoint& end, int direction, int steps) {
   const double u0 = std::log10(end.Frequency);
   double level = end.Level;
-  int found = 0;
-  int farthest = 0;
-  int missed = 0;
+  int found = 0, run = 0, longestRun = 0, missed = 0;
+  Beyond beyond;
+  std::vector<PixelPoint> stretch, longest;
   for (int k = 1; k <= steps; ++k) {
     const double u = u0 + direction * k * columns.StepU;
     const double reach = (6 + 0.25 * std::min(missed, 200)) / columns.PixelsPerDb;
     double nearest = 1e300;
     std::optional<double> at;
+    PixelPoint where;
     for (double v = level - reach; v <= level + reach; v += 1 / columns.PixelsPerDb) {
       const PixelPoint p = calibration.PixelAt({u, v});
       const int x = static_cast<int>(std::lround(p.X));
@@ -48,28 +54,104 @@ int InkBeyond(const ChartScan& scan, const AxisCalibration& calibration, const I
       if (std::abs(v - level) < nearest) {
         nearest = std::abs(v - level);
         at = v;
+        where = p;
       }
     }
     if (at) {
       level = *at;
       ++found;
-      farthest = k;
+      run = missed <= 1 ? run + 1 : 1;
+      if (run == 1)
+        stretch.clear();
+      stretch.push_back(where);
+      if (run > longestRun) {
+        longestRun = run;
+        longest = stretch;
+      }
+      beyond.Farthest = k;
       missed = 0;
     } else {
       ++missed;
     }
   }
-  // A speck or a letter's edge is not the curve going on.
-  if (found < 12 || found < 0.3 * farthest)
-    return 0;
-  return farthest;
+  // The curve going on is a stretch of ink column after column, or ink in
+  // a good share of the columns up to where it reaches (a thin line that
+  // JPEG has left in pieces).
+  if (found < 12 || (longestRun < 10 && found < 0.25 * beyond.Farthest))
+    return {};
+  // To trace on from: the middle of its longest unbroken stretch.
+  beyond.At = longest[longest.size() / 2];
+  return beyond;
+}
+
+// Where, across the trace's span, the curve's ink draws a second thin line
+// apart from the first: the lowest and highest such frequency, when it does
+// in a good share of the columns (two curves of one ink, of which the trace
+// may have followed either at a fork).
+std::optional<std::pair<double, double>> SecondLineOfInk(const ChartScan& scan,
+                                                         const AxisCalibration& calibration,
+                                                         const InkClassifier& ink,
+                                                         const std::optional<Quad>& frame,
+                                                         const FoundCurve& curve) {
+  constexpr int kColumns = 120;
+  const double lowU = std::log10(curve.Low), highU = std::log10(curve.High);
+  const double pixelsPerDb = calibration.PixelsPerDb();
+  const ChartValue corner = calibration.ValueAt({0, 0});
+  const ChartValue far = calibration.ValueAt({scan.Width - 1.0, scan.Height - 1.0});
+  const double lowV = std::min(corner.V, far.V), highV = std::max(corner.V, far.V);
+  int twice = 0;
+  std::optional<std::pair<double, double>> where;
+  for (int i = 0; i < kColumns; ++i) {
+    const double u = lowU + (highU - lowU) * (i + 0.5) / kColumns;
+    std::vector<std::pair<double, double>> runs;  // in pixels along the level line
+    double start = 0;
+    bool in = false;
+    for (double t = lowV * pixelsPerDb; t <= highV * pixelsPerDb; t += 1) {
+      const PixelPoint p = calibration.PixelAt({u, t / pixelsPerDb});
+      const int x = static_cast<int>(std::lround(p.X));
+      const int y = static_cast<int>(std::lround(p.Y));
+      bool on = scan.Contains(x, y) && (!frame || frame->Contains(p)) &&
+                (scan.LayersAt(x, y) & (kOnVerticalLine | kOnHorizontalLine | kInTextBox)) == 0 &&
+                ink.IsCurve(scan.Page.At(x, y));
+      if (on && !in)
+        start = t;
+      if (!on && in)
+        runs.emplace_back(start, t - 1);
+      in = on;
+    }
+    // Thin runs only (a steep flank or a filled mark is not a second line),
+    // well apart.
+    std::erase_if(runs, [](const auto& r) { return r.second - r.first > 8; });
+    bool apart = false;
+    for (std::size_t a = 0; a < runs.size() && !apart; ++a)
+      for (std::size_t b = a + 1; b < runs.size() && !apart; ++b)
+        apart = std::abs(runs[b].first - runs[a].second) > 12;
+    if (apart) {
+      ++twice;
+      const double f = std::pow(10.0, u);
+      where = where ? std::pair{std::min(where->first, f), std::max(where->second, f)}
+                    : std::pair{f, f};
+    }
+  }
+  if (twice < 0.2 * kColumns)
+    return std::nullopt;
+  return where;
+}
+
+// How far a pixel lies from the line through two corners.
+double FromSide(PixelPoint p, PixelPoint a, PixelPoint b) {
+  const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+  if (length <= 0)
+    return 1e300;
+  return std::abs((p.X - a.X) * (b.Y - a.Y) - (p.Y - a.Y) * (b.X - a.X)) / length;
 }
 
 // Whether a trace point lies on a long straight line across the page (a
-// grid or frame line).
-bool OnLine(const ChartScan& scan, const TracePoint& point) {
+// grid or frame line) of the curve's own ink.
+bool OnLine(const ChartScan& scan, const TracePoint& point, Rgb ink) {
   for (const PageLine& line : scan.Lines) {
-    if (!line.Horizontal())
+    // A curve of another ink drawn along a grid line is still its own.
+    if (!line.Horizontal() || DistanceSquared(line.Ink, ink) > 60 * 60)
       continue;
     const double dx = line.To.X - line.From.X, dy = line.To.Y - line.From.Y;
     const double length = line.Length();
@@ -119,32 +201,51 @@ void CheckCurves(DigitizeResult& result, const CheckContext& context) {
 
     // The ends: at the frame's side, the curve's own, or lost.
     const InkClassifier ink(curve.Color, ScanInks(context.Scan), context.Tolerance);
+    // A trace that ends at the frame's top or bottom runs off the plot.
+    std::optional<double> offPlot;
     const auto endOf = [&](const TracePoint& end, double u, double edge, int direction,
-                           CurveEnd& kind, double& inkTo) {
+                           CurveEnd& kind, double& inkTo, PixelPoint& inkAt) {
       const double toEdge = direction * (edge - u) / columns.StepU;
       inkTo = 0;
       if (toEdge <= 4) {
         kind = CurveEnd::FrameEdge;
+        // Its ink going on past the side: the frame found is not the plot's
+        // edge (an inner grid line taken for it).
+        const Beyond outside =
+            InkBeyond(context.Scan, calibration, ink, columns, std::nullopt, end, direction, 40);
+        if (context.Frame && outside.Farthest > 30) {
+          kind = CurveEnd::Lost;
+          inkTo = std::pow(10.0, u + direction * outside.Farthest * columns.StepU);
+          inkAt = outside.At;
+        }
         return;
       }
-      const int beyond = InkBeyond(context.Scan, calibration, ink, columns, context.Frame, end,
-                                   direction, static_cast<int>(toEdge));
-      if (beyond == 0) {
+      // Near a corner the curve meets the side as much as the top or bottom.
+      if (context.Frame && toEdge > 0.03 * plotSteps) {
+        const auto& c = context.Frame->Corners;
+        const PixelPoint p{end.X, end.Y};
+        if (FromSide(p, c[0], c[1]) <= 4 || FromSide(p, c[3], c[2]) <= 4)
+          offPlot = end.Frequency;
+      }
+      const Beyond beyond = InkBeyond(context.Scan, calibration, ink, columns, context.Frame, end,
+                                      direction, static_cast<int>(toEdge));
+      if (beyond.Farthest == 0) {
         kind = CurveEnd::Own;
         return;
       }
       kind = CurveEnd::Lost;
-      inkTo = std::pow(10.0, u + direction * beyond * columns.StepU);
+      inkTo = std::pow(10.0, u + direction * beyond.Farthest * columns.StepU);
+      inkAt = beyond.At;
     };
-    endOf(curve.Trace.front(), lowU, lowEdge, -1, curve.LowEnd, curve.LowInkTo);
-    endOf(curve.Trace.back(), highU, highEdge, +1, curve.HighEnd, curve.HighInkTo);
+    endOf(curve.Trace.front(), lowU, lowEdge, -1, curve.LowEnd, curve.LowInkTo, curve.LowInkAt);
+    endOf(curve.Trace.back(), highU, highEdge, +1, curve.HighEnd, curve.HighInkTo, curve.HighInkAt);
 
     // The longest stretch along a grid or frame line, and whether the
     // curve's own ink goes on from it at both sides.
     std::size_t bestFirst = 0, bestLast = 0, first = 0;
     bool in = false, any = false;
     for (std::size_t i = 0; i <= curve.Trace.size(); ++i) {
-      const bool on = i < curve.Trace.size() && OnLine(context.Scan, curve.Trace[i]);
+      const bool on = i < curve.Trace.size() && OnLine(context.Scan, curve.Trace[i], curve.Color);
       if (on && !in) {
         first = i;
         in = true;
@@ -165,12 +266,29 @@ void CheckCurves(DigitizeResult& result, const CheckContext& context) {
       curve.AlongLineLow = curve.Trace[bestFirst].Frequency;
       curve.AlongLineHigh = curve.Trace[bestLast].Frequency;
       const double stretch = std::log10(curve.AlongLineHigh / curve.AlongLineLow) / columns.StepU;
-      const bool continued = bestFirst >= 5 && bestLast + 5 < curve.Trace.size();
-      alongLine = stretch > std::max(30.0, 0.1 * plotSteps) && !continued;
+      // Its own ink goes on at a side, or the curve meets the frame there.
+      const bool before = bestFirst >= 5 || curve.LowEnd == CurveEnd::FrameEdge;
+      const bool after = bestLast + 5 < curve.Trace.size() || curve.HighEnd == CurveEnd::FrameEdge;
+      // Most of the trace on one line is the line, not a curve.
+      const bool most = stretch >= 0.6 * (spanSteps - 1);
+      alongLine = stretch > std::max(30.0, 0.1 * plotSteps) && (most || !before || !after);
     }
 
     const std::string kept = RangeText(curve.Low, curve.High);
-    if (curve.LowEnd == CurveEnd::Lost || curve.HighEnd == CurveEnd::Lost) {
+    const auto second = context.FromStart
+                            ? std::nullopt
+                            : SecondLineOfInk(context.Scan, calibration, ink, context.Frame, curve);
+    if (second) {
+      curve.Verdict = CurveVerdict::Refused;
+      curve.Message = "Two curves are drawn in the curve's colour " + HexColor(curve.Color) +
+                      ", apart from " + RangeText(second->first, second->second) +
+                      ", and the trace may follow either: give a point on the one to read "
+                      "where they are apart with --start";
+    } else if (offPlot) {
+      curve.Verdict = CurveVerdict::Partial;
+      curve.Message = "The curve runs off the plot at " + HzText(*offPlot) +
+                      ", beyond the frame's top or bottom, where its levels cannot be read";
+    } else if (curve.LowEnd == CurveEnd::Lost || curve.HighEnd == CurveEnd::Lost) {
       const bool low = curve.LowEnd == CurveEnd::Lost;
       const double stop = low ? curve.Low : curve.High;
       const double to = low ? curve.LowInkTo : curve.HighInkTo;

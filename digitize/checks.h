@@ -21,6 +21,9 @@ struct CheckContext {
   // The inside of the frame the curves were read in; nothing without one.
   std::optional<Quad> Frame;
   double Tolerance = kDefaultTolerance;
+  // The curve was traced from a point the user gave: which of two curves of
+  // one ink is meant is the user's word.
+  bool FromStart = false;
 };
 
 // Fills each curve's ends, support, line-following, verdict and message.

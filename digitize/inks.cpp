@@ -110,8 +110,11 @@ InkClassifier::InkClassifier(Rgb curve, const ChartInks& inks, double tolerance)
     : curve_(curve, inks.Paper), paper_(inks.Paper), limit_(Squared(tolerance)) {
   // An ink close to the curve's colour is the curve itself (or its JPEG
   // shade), not a rival.
+  // Nor is a pale shade of it, a blend with the paper that anti-aliasing and
+  // JPEG leave around a thin line.
   for (const Rgb ink : inks.Printed) {
-    if (DistanceSquared(ink, curve) > Squared(kDistinctInks))
+    if (DistanceSquared(ink, curve) > Squared(kDistinctInks) &&
+        curve_.Distance(ink, inks.Paper) > 40.0f * 40.0f)
       others_.emplace_back(ink, inks.Paper);
   }
 }

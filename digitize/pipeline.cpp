@@ -160,11 +160,21 @@ void ChooseCurve(DigitizeResult& result, const DigitizeRequest& request) {
   // The one clear response curve: of the curves over a good part of the
   // plot, the one that is not a straight line; several such curves are for
   // the user to choose from.
+  // A curve in the grid's own ink is most likely what is left of the grid
+  // between the curves crossing it.
+  const auto gridInk = [&](const FoundCurve& curve) {
+    if (!result.Scan)
+      return false;
+    int lines = 0;
+    for (const PageLine& line : result.Scan->Lines)
+      lines += DistanceSquared(line.Ink, curve.Color) <= 70 * 70 ? 1 : 0;
+    return lines >= 3;
+  };
   std::vector<std::size_t> comparable;
   for (std::size_t i = 0; i < count; ++i) {
     const FoundCurve& curve = result.Curves[i];
     if (curve.Verdict != CurveVerdict::Refused && PlotShare(curve, result) >= 0.5 &&
-        !Straight(curve))
+        !Straight(curve) && !gridInk(curve))
       comparable.push_back(i);
   }
   if (comparable.size() == 1) {
@@ -208,6 +218,103 @@ CurveStyle StyleOf(const std::vector<TracePoint>& trace, double stepU) {
     gaps += steps > 2.5 && steps < 40 ? 1 : 0;
   }
   return gaps >= 12 ? CurveStyle::Dashed : CurveStyle::Solid;
+}
+
+// Curves of two colours that lie on each other over most of where both were
+// found are one curve (the darker ink and the paler blend at its edges, as a
+// thin line or JPEG leaves): the better supported one stays.
+void DropShades(std::vector<FoundCurve>& curves, double pixelsPerDb) {
+  const auto levelAt = [](const std::vector<TracePoint>& trace, double f) -> std::optional<double> {
+    const auto it = std::lower_bound(trace.begin(), trace.end(), f,
+                                     [](const TracePoint& p, double g) { return p.Frequency < g; });
+    if (it == trace.end() || it == trace.begin())
+      return std::nullopt;
+    const TracePoint& a = *(it - 1);
+    const TracePoint& b = *it;
+    if (std::log10(b.Frequency / a.Frequency) > 0.01)
+      return std::nullopt;  // a gap in the trace
+    return a.Level + (b.Level - a.Level) * (f - a.Frequency) / (b.Frequency - a.Frequency);
+  };
+  const auto same = [&](const FoundCurve& a, const FoundCurve& b) {
+    int both = 0, close = 0;
+    for (const TracePoint& point : a.Trace) {
+      const auto other = levelAt(b.Trace, point.Frequency);
+      if (!other)
+        continue;
+      ++both;
+      close += std::abs(*other - point.Level) * pixelsPerDb <= 2 ? 1 : 0;
+    }
+    return both >= 20 && close >= 0.8 * both &&
+           both >= 0.5 * static_cast<double>(std::min(a.Trace.size(), b.Trace.size()));
+  };
+  std::vector<bool> gone(curves.size(), false);
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    for (std::size_t j = i + 1; j < curves.size(); ++j) {
+      if (gone[i] || gone[j] || !same(curves[i], curves[j]))
+        continue;
+      const bool keepFirst = curves[i].Trace.size() >= curves[j].Trace.size();
+      gone[keepFirst ? j : i] = true;
+    }
+  std::vector<FoundCurve> kept;
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    if (!gone[i])
+      kept.push_back(std::move(curves[i]));
+  curves = std::move(kept);
+}
+
+// A curve that stops inside the frame where another curve passes over its
+// end at the same level is hidden under that one beyond it (a 90° curve
+// drawn under the 0° curve where the two coincide): it goes on along the
+// covering curve to where that one goes.
+void FollowCoveringCurves(DigitizeResult& result, const CheckContext& context) {
+  const double pixelsPerDb = context.Calibration.PixelsPerDb();
+  for (std::size_t i = 0; i < result.Curves.size(); ++i) {
+    FoundCurve& curve = result.Curves[i];
+    for (const bool low : {true, false}) {
+      if ((low ? curve.LowEnd : curve.HighEnd) == CurveEnd::FrameEdge || curve.Trace.empty())
+        continue;
+      const TracePoint end = low ? curve.Trace.front() : curve.Trace.back();
+      for (std::size_t j = 0; j < result.Curves.size(); ++j) {
+        const FoundCurve& other = result.Curves[j];
+        if (j == i || other.Trace.size() < 2)
+          continue;
+        // The other curve's level at the end, and whether it goes on beyond.
+        const auto it =
+            std::lower_bound(other.Trace.begin(), other.Trace.end(), end.Frequency,
+                             [](const TracePoint& p, double f) { return p.Frequency < f; });
+        if (it == other.Trace.begin() || it == other.Trace.end())
+          continue;
+        if (std::abs(it->Level - end.Level) * pixelsPerDb > 3)
+          continue;
+        std::vector<TracePoint> beyond;
+        for (const TracePoint& point : other.Trace)
+          if (low ? point.Frequency < end.Frequency : point.Frequency > end.Frequency)
+            beyond.push_back(point);
+        if (beyond.size() < 10)
+          continue;
+        curve.Trace.insert(curve.Trace.end(), beyond.begin(), beyond.end());
+        curve.Trace = SortAndMerge(std::move(curve.Trace));
+        curve.Covered = true;
+        if (low)
+          curve.LowEnd = other.LowEnd;
+        else
+          curve.HighEnd = other.HighEnd;
+        break;
+      }
+    }
+  }
+  // Judged again as a whole; the ends taken from the covering curve stand.
+  for (FoundCurve& curve : result.Curves) {
+    if (!curve.Covered)
+      continue;
+    DigitizeResult one;
+    one.PlottedLow = result.PlottedLow;
+    one.PlottedHigh = result.PlottedHigh;
+    one.Curves.push_back(std::move(curve));
+    CheckCurves(one, context);
+    curve = std::move(one.Curves.front());
+    curve.Covered = true;
+  }
 }
 
 }  // namespace
@@ -254,7 +361,18 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
   // Every curve colour, or the one asked for.
   std::vector<Rgb> colors;
   if (request.Color) {
-    colors.push_back(*request.Color);
+    // The colour typed names the curve; the ink traced is the chart's own
+    // nearest to it (JPEG and scanning shift a printed colour).
+    Rgb ink = *request.Color;
+    int nearest = 100 * 100;
+    for (const CurveColorChoice& choice : RankCurveColors(scan, area)) {
+      const int distance = DistanceSquared(choice.Color, *request.Color);
+      if (distance < nearest) {
+        nearest = distance;
+        ink = choice.Color;
+      }
+    }
+    colors.push_back(ink);
   } else if (request.Start) {
     colors.push_back(PickColor(scan.Page, *request.Start));
   } else {
@@ -281,9 +399,45 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
     curve.Style = StyleOf(curve.Trace, stepU);
     result.Curves.push_back(std::move(curve));
   }
+  DropShades(result.Curves, calibration.PixelsPerDb());
   if (result.Curves.empty())
     throw DigitizeError(kNoCurveColor);
-  CheckCurves(result, {scan, calibration, inside, request.Tolerance});
+  const CheckContext context{scan, calibration, inside, request.Tolerance,
+                             request.Start.has_value()};
+  CheckCurves(result, context);
+  // A curve whose trace stopped short of its own ink (a label box across it,
+  // the legend) is traced on from that ink, and the pieces joined; the
+  // checks then judge the whole.
+  for (FoundCurve& curve : result.Curves) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const bool low = curve.LowEnd == CurveEnd::Lost;
+      if (!low && curve.HighEnd != CurveEnd::Lost)
+        break;
+      const TraceSettings settings{curve.Color, request.Tolerance,
+                                   low ? curve.LowInkAt : curve.HighInkAt, inside, true};
+      std::vector<TracePoint> piece;
+      try {
+        piece = SortAndMerge(TraceCurve(scan, calibration, settings));
+      } catch (const DigitizeError&) {
+        break;
+      }
+      // Only what lies beyond the trace so far is new.
+      std::erase_if(piece, [&](const TracePoint& point) {
+        return point.Frequency >= curve.Low && point.Frequency <= curve.High;
+      });
+      if (piece.empty())
+        break;
+      curve.Trace.insert(curve.Trace.end(), piece.begin(), piece.end());
+      curve.Trace = SortAndMerge(std::move(curve.Trace));
+      DigitizeResult one;
+      one.PlottedLow = result.PlottedLow;
+      one.PlottedHigh = result.PlottedHigh;
+      one.Curves.push_back(std::move(curve));
+      CheckCurves(one, context);
+      curve = std::move(one.Curves.front());
+    }
+  }
+  FollowCoveringCurves(result, context);
   ChooseCurve(result, request);
   return result;
 }

@@ -52,6 +52,9 @@ struct FoundCurve {
   // Where the curve's ink goes on to beyond a lost end, Hz (0 when not lost).
   double LowInkTo = 0;
   double HighInkTo = 0;
+  // A pixel of that ink, to trace on from.
+  PixelPoint LowInkAt;
+  PixelPoint HighInkAt;
   // The longest stretch over which it runs along a grid or frame line, Hz;
   // both 0 when it never does.
   double AlongLineLow = 0;

@@ -10,6 +10,7 @@
 #include "digitize/scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <opencv2/core.hpp>
@@ -54,43 +55,57 @@ constexpr int kInked = 40 * 40;
 RgbaImage NormalisePaper(const RgbaImage& image) {
   const int width = image.Width;
   const int height = image.Height;
-  cv::Mat rgb(height, width, CV_8UC3);
-  for (int y = 0; y < height; ++y) {
-    const Rgba* from = &image.At(0, y);
-    auto* to = rgb.ptr<std::uint8_t>(y);
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = OverPaper(from[x]);
-      to[3 * x] = c.R;
-      to[3 * x + 1] = c.G;
-      to[3 * x + 2] = c.B;
+  // Partly transparent pixels are laid over white paper first.
+  const bool opaque =
+      std::all_of(image.Pixels.begin(), image.Pixels.end(), [](Rgba p) { return p.A == 255; });
+  RgbaImage flat;
+  if (!opaque) {
+    flat = RgbaImage(width, height);
+    for (std::size_t i = 0; i < image.Pixels.size(); ++i) {
+      const Rgb c = OverPaper(image.Pixels[i]);
+      flat.Pixels[i] = {c.R, c.G, c.B, 255};
     }
   }
+  const RgbaImage& source = opaque ? image : flat;
+  // OpenCV reads the buffer in place: four bytes a pixel, R G B A.
+  const cv::Mat rgba(height, width, CV_8UC4,
+                     const_cast<Rgba*>(source.Pixels.data()));  // read only
   // The light at about a twentieth of the page: wider than any line or
   // letter, narrower than a shadow's edge.
   const double shrink = std::max(1.0, std::max(width, height) / 400.0);
   cv::Mat small;
-  cv::resize(rgb, small,
+  cv::resize(rgba, small,
              cv::Size(std::max(1, static_cast<int>(width / shrink)),
                       std::max(1, static_cast<int>(height / shrink))),
              0, 0, cv::INTER_AREA);
   cv::Mat light;
   cv::dilate(small, light, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 15)));
   cv::blur(light, light, cv::Size(9, 9));
+  // White paper under even light (most charts made on a computer): nothing
+  // to divide out.
+  double lowest = 255;
+  cv::minMaxLoc(light.reshape(1), &lowest);
+  if (lowest >= 240)
+    return source;
   cv::Mat full;
   cv::resize(light, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  // value · 255 / paper, in fixed point, clipped at white.
+  std::array<std::uint32_t, 256> scale{};
+  for (int paper = 0; paper < 256; ++paper)
+    scale[static_cast<std::size_t>(paper)] =
+        paper < 8 ? 65536u
+                  : static_cast<std::uint32_t>((255u << 16) / static_cast<unsigned>(paper));
   RgbaImage page(width, height);
   for (int y = 0; y < height; ++y) {
-    const auto* c = rgb.ptr<std::uint8_t>(y);
+    const auto* c = rgba.ptr<std::uint8_t>(y);
     const auto* l = full.ptr<std::uint8_t>(y);
     Rgba* to = &page.At(0, y);
     for (int x = 0; x < width; ++x) {
-      const auto scale = [](int value, int paper) {
-        if (paper < 8 || value >= paper)
-          return static_cast<std::uint8_t>(paper < 8 ? value : 255);
-        return static_cast<std::uint8_t>((value * 255 + paper / 2) / paper);
+      const auto channel = [&](int i) {
+        const std::uint32_t v = (c[4 * x + i] * scale[l[4 * x + i]] + 32768u) >> 16;
+        return static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
       };
-      to[x] = {scale(c[3 * x], l[3 * x]), scale(c[3 * x + 1], l[3 * x + 1]),
-               scale(c[3 * x + 2], l[3 * x + 2]), 255};
+      to[x] = {channel(0), channel(1), channel(2), 255};
     }
   }
   return page;
@@ -363,23 +378,40 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
   return result;
 }
 
-// Every long line near the rows or the columns.
-std::vector<PageLine> FindLines(const ChartScan& scan, bool horizontal,
-                                const ScanSettings& settings) {
-  const int cell =
+// A coarse copy of the ink: a cell is inked when any of its pixels is.
+struct Cells {
+  int Size = 1;
+  int Columns = 0;
+  int Rows = 0;
+  std::vector<std::uint8_t> Inked;
+};
+
+Cells MakeCells(const ChartScan& scan) {
+  Cells cells;
+  cells.Size =
       std::max(2, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 700.0)));
-  const int columns = (scan.Width + cell - 1) / cell;
-  const int rows = (scan.Height + cell - 1) / cell;
-  std::vector<std::uint8_t> cells(static_cast<std::size_t>(columns) *
-                                  static_cast<std::size_t>(rows));
+  cells.Columns = (scan.Width + cells.Size - 1) / cells.Size;
+  cells.Rows = (scan.Height + cells.Size - 1) / cells.Size;
+  cells.Inked.assign(static_cast<std::size_t>(cells.Columns) * static_cast<std::size_t>(cells.Rows),
+                     0);
   for (int y = 0; y < scan.Height; ++y) {
     const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
-    std::uint8_t* row =
-        &cells[static_cast<std::size_t>(y / cell) * static_cast<std::size_t>(columns)];
+    std::uint8_t* row = &cells.Inked[static_cast<std::size_t>(y / cells.Size) *
+                                     static_cast<std::size_t>(cells.Columns)];
     for (int x = 0; x < scan.Width; ++x)
       if (inks[x] != kPaperInk)
-        row[x / cell] = 1;
+        row[x / cells.Size] = 1;
   }
+  return cells;
+}
+
+// Every long line near the rows or the columns.
+std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse, bool horizontal,
+                                const ScanSettings& settings) {
+  const int cell = coarse.Size;
+  const int columns = coarse.Columns;
+  const int rows = coarse.Rows;
+  const std::vector<std::uint8_t>& cells = coarse.Inked;
   const double leastPixels =
       std::max(30.0, settings.LongLine * (horizontal ? scan.Width : scan.Height));
   const std::vector<Candidate> candidates = VoteLines(
@@ -447,7 +479,60 @@ std::vector<PageLine> KeepGridLines(const std::vector<PageLine>& across,
   };
   keep(across, down);
   keep(down, across);
-  return kept;
+  // Grid lines run nearly parallel to their neighbours (a keystoned page
+  // turns them gradually); a nearly straight stretch of a curve that happens
+  // to end on two lines does not.
+  std::vector<PageLine> parallel;
+  for (const PageLine& line : kept) {
+    const auto angle = [](const PageLine& l) {
+      const double a = std::atan2(l.To.Y - l.From.Y, l.To.X - l.From.X);
+      return l.Horizontal() ? a : a - std::copysign(kPi / 2, a);
+    };
+    const auto across = [](const PageLine& l) {
+      return l.Horizontal() ? (l.From.Y + l.To.Y) / 2 : (l.From.X + l.To.X) / 2;
+    };
+    struct Neighbour {
+      double Distance, At, Angle;
+    };
+    std::vector<Neighbour> neighbours;
+    for (const PageLine& other : kept)
+      if (&other != &line && other.Horizontal() == line.Horizontal())
+        neighbours.push_back({std::abs(across(other) - across(line)), across(other), angle(other)});
+    if (neighbours.size() < 3) {
+      parallel.push_back(line);
+      continue;
+    }
+    std::sort(neighbours.begin(), neighbours.end(),
+              [](const Neighbour& a, const Neighbour& b) { return a.Distance < b.Distance; });
+    neighbours.resize(std::min<std::size_t>(4, neighbours.size()));
+    // The angle the nearest lines turn to at this line's place, fitted
+    // without any of them far off the others (a curve's stretch).
+    {
+      std::vector<double> angles;
+      for (const Neighbour& nb : neighbours)
+        angles.push_back(nb.Angle);
+      std::sort(angles.begin(), angles.end());
+      const double middle = angles[angles.size() / 2];
+      std::erase_if(neighbours, [&](const Neighbour& nb) {
+        return std::abs(nb.Angle - middle) > 2 * kPi / 180;
+      });
+    }
+    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+    for (const Neighbour& nb : neighbours) {
+      n += 1;
+      sa += nb.At;
+      sb += nb.Angle;
+      saa += nb.At * nb.At;
+      sab += nb.At * nb.Angle;
+    }
+    const double spread = n * saa - sa * sa;
+    const double slope = spread > 1e-9 && n >= 3 ? (n * sab - sa * sb) / spread : 0;
+    const double offset = n > 0 ? (sb - slope * sa) / n : angle(line);
+    const double median = offset + slope * across(line);
+    if (std::abs(angle(line) - median) <= 1.0 * kPi / 180)
+      parallel.push_back(line);
+  }
+  return parallel;
 }
 
 PixelPoint Intersect(const PageLine& a, const PageLine& b) {
@@ -654,6 +739,61 @@ void MarkLines(ChartScan& scan) {
   }
 }
 
+// Marks the pixels of the tick marks drawn inward from a frame's sides as
+// line pixels: a tick beside a curve's end is not the curve.
+void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
+  const auto& e = frame.Edge.Corners;
+  for (std::size_t side = 0; side < 4; ++side) {
+    const PixelPoint a = e[side];
+    const PixelPoint b = e[(side + 1) % 4];
+    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (length < 2)
+      continue;
+    const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
+    const double nx = -ty, ny = tx;
+    const std::uint8_t bit = side % 2 == 1 ? kOnHorizontalLine : kOnVerticalLine;
+    const int most = static_cast<int>(0.1 * length) + 20;
+    // The side's own ink: the commonest along its middle.
+    std::vector<int> counts(scan.Palette.size(), 0);
+    for (double t = 0; t < length; t += 2) {
+      const int x = static_cast<int>(std::lround(a.X + tx * t));
+      const int y = static_cast<int>(std::lround(a.Y + ty * t));
+      if (scan.Contains(x, y) && scan.InkAt(x, y) >= 0)
+        ++counts[static_cast<std::size_t>(scan.InkAt(x, y))];
+    }
+    if (counts.empty())
+      continue;
+    const int frameInk =
+        static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    for (const SideMark& mark : frame.Marks[side]) {
+      // A tick is a thin mark; a curve meeting the side at a slant crosses
+      // the band beside it over a longer stretch.
+      if (mark.Outward || mark.Width > 4)
+        continue;
+      // The tick runs inward in the frame's own ink (over a grid line of
+      // another ink, where there is one).
+      const double middle = mark.At * length;
+      const auto inkAt = [&](double w, double d) {
+        const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
+        const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+        return scan.Contains(x, y) ? scan.InkAt(x, y) : kPaperInk;
+      };
+      int reach = 0;
+      while (reach < most && inkAt(0, reach + 1) == frameInk)
+        ++reach;
+      if (reach >= most)
+        continue;  // a line of the frame's ink across the plot, not a tick
+      for (double d = 0; d <= reach + 0.5; d += 0.5)
+        for (double w = -mark.Width / 2 - 0.5; w <= mark.Width / 2 + 0.5; w += 0.5) {
+          const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
+          const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+          if (scan.Contains(x, y) && scan.Inks[scan.Index(x, y)] != kPaperInk)
+            scan.Layers[scan.Index(x, y)] |= bit;
+        }
+    }
+  }
+}
+
 void MarkOutside(ChartScan& scan) {
   if (!scan.Frame) {
     std::fill(scan.Layers.begin(), scan.Layers.end(), static_cast<std::uint8_t>(kOutsideFrame));
@@ -749,14 +889,18 @@ ChartScan ScanChart(const RgbaImage& image, const ScanSettings& settings) {
   for (std::size_t i = 0; i < scan.Palette.size(); ++i)
     scan.Palette[i].Share = inked > 0 ? static_cast<double>(counts[i]) / inked : 0;
 
-  scan.Lines = KeepGridLines(FindLines(scan, true, settings), FindLines(scan, false, settings));
+  const Cells cells = MakeCells(scan);
+  scan.Lines = KeepGridLines(FindLines(scan, cells, true, settings),
+                             FindLines(scan, cells, false, settings));
   scan.Layers.assign(scan.Page.Pixels.size(), 0);
   MarkLines(scan);
 
   std::vector<PlotFrame> frames = FindFrames(scan.Lines);
   if (!frames.empty()) {
-    for (PlotFrame& frame : frames)
+    for (PlotFrame& frame : frames) {
       FindMarks(scan, frame);
+      MarkTicks(scan, frame);
+    }
     scan.Frame = frames.front();
     scan.Panels = std::move(frames);
     const auto& c = scan.Frame->Edge.Corners;

@@ -363,11 +363,16 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   }
   try {
     const DigitizeResult result = DigitizeChart(pixels_, request);
-    const FoundCurve& curve = *result.ChosenCurve();
+    // Several comparable curves and none chosen: the first is drawn and the
+    // others offered beside it, for the user to pick.
+    const FoundCurve& curve =
+        result.ChosenCurve() != nullptr ? *result.ChosenCurve() : result.Curves.front();
     color_->setText(QString::fromStdString(HexColor(curve.Color)));
     if (!request.Color && !request.Start)
       OfferColors(result);
     traced_ = result;
+    if (!traced_->Chosen)
+      traced_->Chosen = 0;
     trace_.clear();
     for (const TracePoint& point : curve.Trace)
       trace_.push_back({point.X, point.Y});
@@ -472,10 +477,18 @@ void DigitizerWindow::ApplyClicked() {
     now.Trace = trace;
     now.Low = trace.front().Frequency;
     now.High = trace.back().Frequency;
-    if (CoversLittle(now, *traced_) &&
-        !dialogs_.Question(
-            this, "Digitize Chart Image",
-            QString::fromStdString(PartialTraceText(now, *traced_) + ". Apply it anyway?"))) {
+    // What the checks found against the curve traced, unless the user has
+    // changed its range since.
+    const FoundCurve& traced = *traced_->ChosenCurve();
+    const bool unchanged = traced.Low == now.Low && traced.High == now.High;
+    std::string doubt;
+    if (unchanged && traced.Verdict != CurveVerdict::Done && !traced.Message.empty())
+      doubt = traced.Message;
+    else if (CoversLittle(now, *traced_))
+      doubt = PartialTraceText(now, *traced_);
+    if (!doubt.empty() &&
+        !dialogs_.Question(this, "Digitize Chart Image",
+                           QString::fromStdString(doubt + ". Apply it anyway?"))) {
       return;
     }
   }

@@ -1,0 +1,177 @@
+// The curves and checks stages on small charts drawn pixel by pixel: a label
+// box wider than any gap the trace steps over, a curve hidden under another
+// where the two coincide, a trace that stops short of its own ink, and a
+// curve that ends inside the frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "digitize/checks.h"
+#include "digitize/digitize_error.h"
+#include "digitize/pipeline.h"
+#include "digitize/tracer.h"
+
+namespace trimscribe {
+namespace {
+
+constexpr Rgb kBlue{30, 60, 200};
+constexpr Rgb kRed{210, 30, 30};
+constexpr Rgba kGrey{170, 170, 170, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
+
+// 20 Hz to 20 kHz over x = 50..950, +10 to -10 dB over y = 100..500, a black
+// frame and grey grid lines.
+struct Chart {
+  RgbaImage image{1000, 600};
+
+  static double X(double frequency) { return 50 + 300 * std::log10(frequency / 20); }
+  static double Y(double level) { return 300 - 20 * level; }
+  static std::vector<ReferencePoint> References() {
+    return {{X(20), Y(10), 20, 10}, {X(20000), Y(10), 20000, 10}, {X(1000), Y(-10), 1000, -10}};
+  }
+
+  Chart() {
+    for (double decade : {20.0, 200.0, 2000.0})
+      for (int step = 1; step <= 9; ++step)
+        for (int y = 100; y <= 500; ++y)
+          image.At(static_cast<int>(std::lround(X(decade * step))), y) = kGrey;
+    for (int level = -10; level <= 10; level += 5)
+      for (int x = 50; x <= 950; ++x)
+        image.At(x, static_cast<int>(Y(level))) = kGrey;
+    for (int x = 48; x <= 952; ++x)
+      for (int y : {98, 99, 100, 500, 501, 502})
+        image.At(x, y) = kBlack;
+    for (int y = 98; y <= 502; ++y)
+      for (int x : {48, 49, 50, 950, 951, 952})
+        image.At(x, y) = kBlack;
+  }
+  void Curve(const std::function<double(double)>& level, double low, double high, Rgb color) {
+    for (double x = X(low); x <= X(high); x += 0.25) {
+      const double frequency = 20 * std::pow(10.0, (x - 50) / 300);
+      const double cy = Y(level(frequency));
+      for (int y = static_cast<int>(cy - 3); y <= static_cast<int>(cy + 3); ++y)
+        for (int px = static_cast<int>(x - 3); px <= static_cast<int>(x + 3); ++px)
+          if (std::hypot(px - x, y - cy) <= 1.5)
+            image.At(px, y) = {color.R, color.G, color.B, 255};
+    }
+  }
+  // A label box over the chart: white inside a black outline, with a line of
+  // black "text".
+  void LabelBox(double fromHz, double toHz, double level) {
+    const int x0 = static_cast<int>(X(fromHz)), x1 = static_cast<int>(X(toHz));
+    const int y0 = static_cast<int>(Y(level)) - 20, y1 = static_cast<int>(Y(level)) + 20;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        image.At(x, y) = (x == x0 || x == x1 || y == y0 || y == y1) ? kBlack : Rgba{};
+    for (int x = x0 + 8; x <= x1 - 8; x += 6)
+      for (int y = y0 + 15; y <= y0 + 25; ++y)
+        image.At(x, y) = kBlack;
+  }
+};
+
+double Wave(double frequency) {
+  return 4 * std::sin(2 * std::log10(frequency));
+}
+
+double WorstError(const std::vector<TracePoint>& trace,
+                  const std::function<double(double)>& level) {
+  double worst = 0;
+  for (const TracePoint& point : trace)
+    worst = std::max(worst, std::abs(point.Level - level(point.Frequency)));
+  return worst;
+}
+
+const FoundCurve* CurveOf(const DigitizeResult& result, Rgb color) {
+  for (const FoundCurve& curve : result.Curves)
+    if (DistanceSquared(curve.Color, color) < 40 * 40)
+      return &curve;
+  return nullptr;
+}
+
+TEST(Curves, BridgeALabelBoxAndGoOnUnderACurveOverThem) {
+  Chart chart;
+  // Blue from 20 Hz; hidden under the red curve where the two coincide
+  // (up to 300 Hz), then under a label box wider than a tenth of the chart.
+  const auto red = [](double f) { return f <= 300 ? Wave(f) : Wave(f) - 3 * std::log10(f / 300); };
+  chart.Curve(Wave, 20, 20000, kBlue);
+  chart.Curve(red, 20, 20000, kRed);
+  chart.LabelBox(1200, 3500, Wave(2000));
+
+  const DigitizeResult result = DigitizeChart(chart.image, {Chart::References(), {}, 100, {}, {}});
+  const FoundCurve* blue = CurveOf(result, kBlue);
+  ASSERT_NE(blue, nullptr);
+  EXPECT_EQ(blue->Verdict, CurveVerdict::Done) << blue->Message;
+  EXPECT_TRUE(blue->Covered);
+  EXPECT_LT(std::log10(blue->Low / 20), 0.01);
+  EXPECT_LT(std::log10(20000 / blue->High), 0.01);
+  EXPECT_LT(WorstError(blue->Trace, Wave), 0.15);
+  EXPECT_LT(blue->Support, 0.95);  // the box and the red curve hide some of it
+  // Two response curves: which one is meant is for the user to say.
+  EXPECT_FALSE(result.Chosen.has_value());
+  EXPECT_NE(result.ChoiceText.find("2 curves"), std::string::npos) << result.ChoiceText;
+}
+
+TEST(Checks, NameALostEndAndHoldTheCurvesOwnEnds) {
+  Chart chart;
+  chart.Curve(Wave, 30, 15000, kBlue);
+  const AxisCalibration calibration(Chart::References());
+  const ChartScan scan = ScanChart(chart.image);
+  ASSERT_TRUE(scan.Frame.has_value());
+  const CheckContext context{scan, calibration, scan.Frame->Inside, 100};
+
+  DigitizeResult result;
+  result.PlottedLow = 20;
+  result.PlottedHigh = 20000;
+  FoundCurve curve;
+  curve.Color = kBlue;
+  curve.Trace = SortAndMerge(
+      TraceCurve(scan, calibration, {kBlue, 100, std::nullopt, scan.Frame->Inside, true}));
+  result.Curves = {curve};
+  CheckCurves(result, context);
+  // The curve's own ends lie inside the frame: held, and said where.
+  EXPECT_EQ(result.Curves[0].Verdict, CurveVerdict::Done) << result.Curves[0].Message;
+  EXPECT_EQ(result.Curves[0].LowEnd, CurveEnd::Own);
+  EXPECT_EQ(result.Curves[0].HighEnd, CurveEnd::Own);
+  const std::string ends = EndsText(result.Curves[0]);
+  EXPECT_EQ(ends.rfind("The curve itself starts at ", 0), 0U) << ends;
+  EXPECT_NE(ends.find(" and ends at 15,000 Hz inside the frame; its end values are held beyond."),
+            std::string::npos)
+      << ends;
+
+  // A trace that stopped at 1 kHz while the ink goes on is lost there.
+  std::erase_if(curve.Trace, [](const TracePoint& p) { return p.Frequency > 1000; });
+  result.Curves = {curve};
+  CheckCurves(result, context);
+  const FoundCurve& lost = result.Curves[0];
+  EXPECT_EQ(lost.HighEnd, CurveEnd::Lost);
+  EXPECT_EQ(lost.Verdict, CurveVerdict::Partial);
+  EXPECT_NEAR(std::log10(lost.HighInkTo / 15000), 0, 0.01);
+  EXPECT_EQ(lost.Message.rfind("The trace stops at ", 0), 0U) << lost.Message;
+  EXPECT_NE(lost.Message.find(" Hz, but the curve's ink goes on to 15,000 Hz"), std::string::npos)
+      << lost.Message;
+}
+
+TEST(Checks, RefuseATraceAlongAGridLineOfItsOwnInk) {
+  Chart chart;
+  // A grey "curve" that is the 0 dB grid line from edge to edge.
+  const AxisCalibration calibration(Chart::References());
+  const ChartScan scan = ScanChart(chart.image);
+  ASSERT_TRUE(scan.Frame.has_value());
+  DigitizeResult result;
+  result.PlottedLow = 20;
+  result.PlottedHigh = 20000;
+  FoundCurve line;
+  line.Color = {170, 170, 170};
+  for (double x = Chart::X(20.5); x <= Chart::X(19500); x += 1)
+    line.Trace.push_back({x, Chart::Y(0), 20 * std::pow(10.0, (x - 50) / 300), 0});
+  result.Curves = {line};
+  CheckCurves(result, {scan, calibration, scan.Frame->Inside, 100});
+  EXPECT_EQ(result.Curves[0].Verdict, CurveVerdict::Refused);
+  EXPECT_EQ(result.Curves[0].Message.rfind("The trace runs along a grid or frame line from ", 0),
+            0U)
+      << result.Curves[0].Message;
+}
+
+}  // namespace
+}  // namespace trimscribe
