@@ -739,6 +739,61 @@ void MarkLines(ChartScan& scan) {
   }
 }
 
+// Marks the pixels of the tick marks drawn inward from a frame's sides as
+// line pixels: a tick beside a curve's end is not the curve.
+void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
+  const auto& e = frame.Edge.Corners;
+  for (std::size_t side = 0; side < 4; ++side) {
+    const PixelPoint a = e[side];
+    const PixelPoint b = e[(side + 1) % 4];
+    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (length < 2)
+      continue;
+    const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
+    const double nx = -ty, ny = tx;
+    const std::uint8_t bit = side % 2 == 1 ? kOnHorizontalLine : kOnVerticalLine;
+    const int most = static_cast<int>(0.1 * length) + 20;
+    // The side's own ink: the commonest along its middle.
+    std::vector<int> counts(scan.Palette.size(), 0);
+    for (double t = 0; t < length; t += 2) {
+      const int x = static_cast<int>(std::lround(a.X + tx * t));
+      const int y = static_cast<int>(std::lround(a.Y + ty * t));
+      if (scan.Contains(x, y) && scan.InkAt(x, y) >= 0)
+        ++counts[static_cast<std::size_t>(scan.InkAt(x, y))];
+    }
+    if (counts.empty())
+      continue;
+    const int frameInk =
+        static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    for (const SideMark& mark : frame.Marks[side]) {
+      // A tick is a thin mark; a curve meeting the side at a slant crosses
+      // the band beside it over a longer stretch.
+      if (mark.Outward || mark.Width > 4)
+        continue;
+      // The tick runs inward in the frame's own ink (over a grid line of
+      // another ink, where there is one).
+      const double middle = mark.At * length;
+      const auto inkAt = [&](double w, double d) {
+        const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
+        const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+        return scan.Contains(x, y) ? scan.InkAt(x, y) : kPaperInk;
+      };
+      int reach = 0;
+      while (reach < most && inkAt(0, reach + 1) == frameInk)
+        ++reach;
+      if (reach >= most)
+        continue;  // a line of the frame's ink across the plot, not a tick
+      for (double d = 0; d <= reach + 0.5; d += 0.5)
+        for (double w = -mark.Width / 2 - 0.5; w <= mark.Width / 2 + 0.5; w += 0.5) {
+          const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
+          const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+          if (scan.Contains(x, y) && scan.Inks[scan.Index(x, y)] != kPaperInk)
+            scan.Layers[scan.Index(x, y)] |= bit;
+        }
+    }
+  }
+}
+
 void MarkOutside(ChartScan& scan) {
   if (!scan.Frame) {
     std::fill(scan.Layers.begin(), scan.Layers.end(), static_cast<std::uint8_t>(kOutsideFrame));
@@ -842,8 +897,10 @@ ChartScan ScanChart(const RgbaImage& image, const ScanSettings& settings) {
 
   std::vector<PlotFrame> frames = FindFrames(scan.Lines);
   if (!frames.empty()) {
-    for (PlotFrame& frame : frames)
+    for (PlotFrame& frame : frames) {
       FindMarks(scan, frame);
+      MarkTicks(scan, frame);
+    }
     scan.Frame = frames.front();
     scan.Panels = std::move(frames);
     const auto& c = scan.Frame->Edge.Corners;
