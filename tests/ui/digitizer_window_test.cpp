@@ -25,6 +25,7 @@
 #include "model/grid.h"
 #include "tests/digitize/labelled_chart.h"
 #include "tests/support/drawn_chart.h"
+#include "tests/support/gui_waits.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/chart_image_view.h"
@@ -504,9 +505,10 @@ TEST_F(Digitizer, ScreenshotOnXvfb) {
   Calibrate(digitizer);
   Click(digitizer, 1000, ChartCurve(1000));
   // The magnifier follows the pointer.
+  testing::PaintLog paints;
   QTest::mouseMove(digitizer->view(),
                    digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
-  QTest::qWait(100);
+  ASSERT_TRUE(paints.WaitForPaint(digitizer->view()));
   const QImage shot = QGuiApplication::primaryScreen()->grabWindow(digitizer->winId()).toImage();
   ASSERT_FALSE(shot.isNull());
   if (const char* out = std::getenv("TRIMSCRIBE_DIGITIZER_SCREENSHOT"))
