@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "files/command_error.h"
+#include "platform/file_descriptor.h"
 #include "platform/regular_file.h"
 
 namespace trimscribe {
@@ -74,28 +75,6 @@ void RemoveTemporaryAndEnd(int signal) {
     ::unlink(temporaryName);
   ::raise(signal);
 }
-
-// Closes on every path that does not close explicitly.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; errno describes a failure.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

@@ -7,31 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_descriptor.h"
+
 namespace trimscribe {
 
 namespace {
-
-// Closes on every path that does not close explicitly.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; errno describes a failure.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 RegularFileRead Failed(FileReadStatus status, int error = 0) {
   return {status, error, {}};
@@ -40,7 +20,7 @@ RegularFileRead Failed(FileReadStatus status, int error = 0) {
 }  // namespace
 
 RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, OverLimit overLimit) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info {};
   if (file.get() < 0) {
     // A socket cannot be opened at all, nor a device the user may not read:
