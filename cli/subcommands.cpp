@@ -51,6 +51,11 @@ NumberSeparators Separators(const Arguments& arguments) {
   };
   take("--decimal", separators.Decimal);
   take("--thousands", separators.Thousands);
+  // --decimal alone names the decimal mark; the locale's thousands
+  // separator gives way to it rather than refusing it.
+  if (arguments.Has("--decimal") && !arguments.Has("--thousands") &&
+      separators.Decimal == separators.Thousands)
+    separators.Thousands = separators.Decimal == "," ? "." : ",";
   if (separators.Decimal == separators.Thousands) {
     throw UsageError{"the decimal and thousands separators must differ"};
   }
@@ -117,6 +122,26 @@ int Dump(const Arguments& arguments) {
               << ShortestText(record.Phase) << '\n';
   }
   return 0;
+}
+
+// The command that writes a curve to `path`, by its extension in any letter
+// case: the metafile, the analyzer's correction file or the text export.
+Outcome (Editor::*CurveWriter(const std::string& path))() {
+  const std::string extension = UpperExtension(path);
+  if (extension == "MCM")
+    return &Editor::SaveAs;
+  if (extension == "KMC")
+    return &Editor::ExportMicCorrection;
+  if (extension == "TXT" || extension == "CSV")
+    return &Editor::ExportText;
+  throw UsageError{"-o " + path +
+                   ": the name must end in .MCM (metafile), .KMC (analyzer correction) or .TXT "
+                   "or .CSV (text)"};
+}
+
+// Whether a subcommand's -o is a curve file, written by CurveWriter.
+bool WritesCurve(const CommandLine& command) {
+  return command.output == "OUT.MCM" || command.output == "OUT.KMC" || command.output == "OUT.TXT";
 }
 
 }  // namespace
@@ -188,6 +213,8 @@ struct Session {
     host.QueueFile(Option("-o"));
     return Failed((editor.*command)()).value_or(0);
   }
+  // Writes the curve in the kind of file -o names.
+  int WriteCurve() { return WriteTo(CurveWriter(Option("-o"))); }
 };
 
 namespace {
@@ -195,7 +222,7 @@ namespace {
 int New(Session& s) {
   if (auto failed = s.CreateWithRate(Rate(s.arguments)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // The --normalize option: a frequency above 0 Hz, "." as the decimal point.
@@ -222,13 +249,13 @@ int ImportCalibration(Session& s) {
     return *failed;
   // The import's summary is its result.
   std::cout << imported.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int ExportText(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportText);
+  return s.WriteCurve();
 }
 
 int ImportText(Session& s) {
@@ -240,13 +267,13 @@ int ImportText(Session& s) {
   }
   if (auto failed = s.Failed(s.Read(s.InputFile(), &Editor::ImportText)))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Export(Session& s) {
   if (auto failed = s.CreateAndLoad())
     return *failed;
-  return s.WriteTo(&Editor::ExportMicCorrection);
+  return s.WriteCurve();
 }
 
 int Add(Session& s) {
@@ -257,7 +284,7 @@ int Add(Session& s) {
   s.host.SetText(Field::Edit5, s.Option("--phase"));
   if (auto failed = s.Failed(s.editor.Add()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Remove(Session& s) {
@@ -273,7 +300,7 @@ int Remove(Session& s) {
   list.Current = index;
   if (auto failed = s.Failed(s.editor.Remove()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // "X,Y=HZ,DB"
@@ -307,6 +334,18 @@ std::string PointOption(const ReferencePoint& point) {
   std::snprintf(text, sizeof text, "--point %.3f,%.3f=%.10g,%.10g", point.X, point.Y,
                 point.Frequency, point.Level);
   return text;
+}
+
+// What to give for a partial trace, by what was given already.
+std::string PartialTraceAdvice(const Arguments& arguments) {
+  const bool color = arguments.Has("--color"), start = arguments.Has("--start");
+  if (color && start)
+    return "check the colour and the point given, or accept the trace with --partial";
+  if (color)
+    return "give a point on the curve with --start, or accept the trace with --partial";
+  if (start)
+    return "give the curve's colour with --color, or accept the trace with --partial";
+  return "give the curve's colour with --color or a point on it with --start";
 }
 
 int Digitize(Session& s) {
@@ -379,8 +418,7 @@ int Digitize(Session& s) {
     // A trace over a small part of the plot is most likely the wrong line (a
     // frame, a label) or a curve lost half-way: never written unasked.
     if (result.Partial() && arguments.options.count("--partial") == 0) {
-      throw DigitizeError(PartialTraceText(result) +
-                          ": give the curve's colour with --color or a point on it with --start");
+      throw DigitizeError(PartialTraceText(result) + ": " + PartialTraceAdvice(arguments));
     }
     std::string others;
     for (const CurveColorChoice& other : result.OtherColors)
@@ -402,7 +440,7 @@ int Digitize(Session& s) {
     return *failed;
   s.reading.clear();
   std::cout << applied.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Derive(Session& s) {
@@ -424,7 +462,7 @@ int Derive(Session& s) {
     return *failed;
   // The summary is its result.
   std::cout << derived.Message << '\n';
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Smooth(Session& s) {
@@ -433,7 +471,7 @@ int Smooth(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Smooth()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int Normalise(Session& s) {
@@ -442,7 +480,7 @@ int Normalise(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.Normalise()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 int MinimumPhase(Session& s) {
@@ -450,7 +488,7 @@ int MinimumPhase(Session& s) {
     return *failed;
   if (auto failed = s.Failed(s.editor.MinimumPhase()))
     return *failed;
-  return s.WriteTo(&Editor::SaveAs);
+  return s.WriteCurve();
 }
 
 // --style screen|print, the window's look unless told.
@@ -617,6 +655,9 @@ int RunCommand(const Arguments& arguments) {
   Session session(arguments);
   if (command != kSubcommands.end()) {
     CheckArguments(arguments, *command);
+    // A name no writer takes is refused before anything is read.
+    if (WritesCurve(*command))
+      CurveWriter(arguments.options.at("-o"));
     return command->run(session);
   }
   if (name.empty())

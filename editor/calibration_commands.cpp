@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "files/calibration_file.h"
 #include "files/curve_check.h"
+#include "files/curve_file.h"
 #include "files/file_io.h"
 #include "files/text_export.h"
 #include "model/curve_tools.h"
@@ -44,17 +45,102 @@ std::string NormaliseQuestion(const std::string& level) {
 
 namespace {
 
-// "level from column 2 (SPL(dB)), phase from column 3 (Phase(degrees))".
-std::string ColumnsText(const CalibrationColumns& columns) {
-  const auto column = [&columns](int index) {
+// "level from column 2 (SPL(dB)), phase from column 3 (Phase(degrees))": the
+// columns the header names, and a phase read from a column it does not name.
+std::string ColumnsText(const CalibrationColumns& columns, int phaseLines) {
+  const auto named = [&columns](int index) {
     const std::size_t at = static_cast<std::size_t>(index);
+    return at < columns.Names.size() && !columns.Names[at].empty();
+  };
+  const auto column = [&](int index) {
     std::string text = "column " + std::to_string(index + 1);
-    if (at < columns.Names.size() && !columns.Names[at].empty())
-      text += " (" + columns.Names[at] + ")";
+    if (named(index))
+      text += " (" + columns.Names[static_cast<std::size_t>(index)] + ")";
     return text;
   };
-  return "level from " + column(columns.Level) + ", " +
-         (columns.Phase ? "phase from " + column(*columns.Phase) : std::string("no phase column"));
+  std::string phase = "no phase column";
+  if (columns.Phase && named(*columns.Phase))
+    phase = "phase from " + column(*columns.Phase);
+  else if (columns.Phase && phaseLines > 0)
+    phase = "phase from " + column(*columns.Phase) + ", which the header does not name";
+  return "level from " + column(columns.Level) + ", " + phase;
+}
+
+}  // namespace
+
+namespace {
+
+// A calibration file as the import takes it: the points to lay on the grid
+// and the summary's account of the reading.
+struct CalibrationRead {
+  std::vector<LevelPoint> Points;
+  std::string Summary;
+  // A curve file of the editor's or the analyzer's, which holds the curve as
+  // the editor does: nothing to invert or normalise, and its own phase.
+  bool Curve = false;
+  bool HasPhase = true;
+  std::optional<CalibrationSensitivity> Sensitivity;
+};
+
+std::variant<CalibrationRead, Refusal> ReadCalibration(const std::string& path, const Bytes& bytes,
+                                                       const NumberSeparators& separators,
+                                                       GridRange grid) {
+  const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
+  CalibrationRead read;
+  if (IsBinaryCurveName(path)) {
+    auto parsed = ParseCurveFile(path, bytes, separators, grid);
+    if (auto* refusal = std::get_if<Refusal>(&parsed))
+      return *refusal;
+    CurveFile& curve = std::get<CurveFile>(parsed);
+    read.Curve = true;
+    read.Points = std::move(curve.Points);
+    const auto hz = [&separators](double f) { return SummaryFrequency(f, separators); };
+    read.Summary = std::string(curve.Kind == CurveFileKind::AnalyzerCorrection
+                                   ? "Analyzer correction file read: "
+                                   : "Metafile curve read: ") +
+                   Counted(read.Points.size(), "point", "points") +
+                   ".\nFrequency range: " + hz(read.Points.front().Frequency) + " Hz to " +
+                   hz(read.Points.back().Frequency) + " Hz.";
+    // A curve made at another rate reaches past this one's grid.
+    GridPoints beyond;
+    for (const LevelPoint& point : read.Points) {
+      beyond.Below += point.Frequency < grid.Lowest ? 1 : 0;
+      beyond.Above += point.Frequency > grid.Highest ? 1 : 0;
+    }
+    if (const std::string note = BeyondGridText(beyond, grid, separators); !note.empty())
+      read.Summary += "\n" + note;
+    return read;
+  }
+  const auto parsed = ParseCalibrationFile(AsText(bytes), separators);
+  if (const auto* refusal = std::get_if<Refusal>(&parsed))
+    return *refusal;
+  const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+  auto fitted = FitToGrid(file.Points, grid, separators);
+  if (auto* refusal = std::get_if<Refusal>(&fitted))
+    return *refusal;
+  const GridPoints& points = std::get<GridPoints>(fitted);
+  read.Points = points.Points;
+  read.HasPhase = file.PhaseLines > 0;
+  read.Sensitivity = file.Sensitivity;
+
+  std::string& summary = read.Summary;
+  summary = "Calibration file read: " + Counted(file.Points.size(), "point", "points") + ", " +
+            Counted(static_cast<std::size_t>(file.SkippedLines), "line", "lines") + " skipped";
+  if (file.ZeroFrequencyLines > 0) {
+    summary += ", " + Counted(static_cast<std::size_t>(file.ZeroFrequencyLines), "line", "lines") +
+               " at or below 0 Hz skipped";
+  }
+  summary += ".\nFrequency range: " + number(file.Points.front().Frequency) + " Hz to " +
+             number(file.Points.back().Frequency) + " Hz.";
+  if (const std::string beyond = BeyondGridText(points, grid, separators); !beyond.empty())
+    summary += "\n" + beyond;
+  if (file.Columns)
+    summary += "\nColumns named in the file: " + ColumnsText(*file.Columns, file.PhaseLines) + ".";
+  if (!file.UnitDoubt.empty())
+    summary += "\nCheck the file: " + file.UnitDoubt + ".";
+  if (file.Sensitivity)
+    summary += "\nSensitivity: " + SensitivityText(*file.Sensitivity, separators) + ".";
+  return read;
 }
 
 }  // namespace
@@ -65,18 +151,19 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   const auto path = host_.ChooseFile(
       {.Dialog = FileDialog::Load,
        .Title = "Import Calibration File",
-       .Filter =
-           "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All Files|*",
+       .Filter = "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|Mic "
+                 "Correction|*.KMC|All Files|*",
        .DefaultExtension = "TXT"});
   if (!path)
     return Outcome::Cancelled();
 
   const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
-  const auto parsed = ParseCalibrationFile(AsText(bytes), separators_);
+  auto parsed =
+      ReadCalibration(*path, bytes, separators_, GridRangeOf(*state_.Graph, state_.SampleRate));
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refuse(AboutFile(*path, refusal->Message));
-  const CalibrationFile& file = std::get<CalibrationFile>(parsed);
-  std::vector<LevelPoint> points = file.Curve();
+  CalibrationRead& file = std::get<CalibrationRead>(parsed);
+  std::vector<LevelPoint> points = std::move(file.Points);
   const auto number = [this](double value) { return FormatGeneral(value, separators_); };
 
   // Levels in dB SPL rather than deviations: normalising on the file's own
@@ -85,10 +172,10 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   const bool absolute = std::fabs(atKilohertz) > kAbsoluteLevelDb;
   const std::string shownLevel = Format(atKilohertz, 15, 1);
   std::optional<double> normaliseAt = options.NormaliseAt;
-  if (!normaliseAt && absolute && options.AskToNormalise &&
+  if (!normaliseAt && absolute && !file.Curve && options.AskToNormalise &&
       host_.Ask(kCalibrationCaption, NormaliseQuestion(shownLevel)))
     normaliseAt = kNormaliseFrequency;
-  const bool invert = host_.Ask(kCalibrationCaption, InvertQuestion(*path));
+  const bool invert = !file.Curve && host_.Ask(kCalibrationCaption, InvertQuestion(*path));
   const double removed = normaliseAt ? NormalisePoints(points, *normaliseAt) : 0;
 
   // Phase wrapped into +-180 degrees is unwrapped before it is interpolated,
@@ -106,19 +193,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   ReplaceCurve(curve);
   state_.Sensitivity = file.Sensitivity;
 
-  std::string summary =
-      *path + ": Calibration file read: " + Counted(file.Points.size(), "point", "points") + ", " +
-      Counted(static_cast<std::size_t>(file.SkippedLines), "line", "lines") + " skipped";
-  if (file.ZeroFrequencyLines > 0) {
-    summary += ", " + Counted(static_cast<std::size_t>(file.ZeroFrequencyLines), "line", "lines") +
-               " at or below 0 Hz skipped";
-  }
-  summary += ".\nFrequency range: " + number(file.Points.front().Frequency) + " Hz to " +
-             number(file.Points.back().Frequency) + " Hz.";
-  if (file.Columns)
-    summary += "\nColumns named in the file: " + ColumnsText(*file.Columns) + ".";
-  if (file.Sensitivity)
-    summary += "\nSensitivity: " + SensitivityText(*file.Sensitivity, separators_) + ".";
+  std::string summary = *path + ": " + file.Summary;
   if (normaliseAt) {
     summary += "\nNormalised to 0 dB at " + number(*normaliseAt) + " Hz (" +
                Format(removed, 15, 2) + " dB removed).";
@@ -128,7 +203,7 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   }
   if (invert)
     summary += "\nLevel and phase inverted.";
-  if (ShowSummary(kCalibrationCaption, summary, file.PhaseLines == 0)) {
+  if (ShowSummary(kCalibrationCaption, summary, !file.HasPhase)) {
     TakeMinimumPhase();
     summary += "\nPhase: the minimum phase of the levels.";
   }

@@ -102,6 +102,14 @@ void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
   ChartScales scales = state_.Scales;
   if (options.Style == ChartStyle::Screen) {
     DrawPlot(canvas, width, height, scales, PlotLook{.RealPositions = true});
+    // The title over the top of the chart, in its label colour.
+    if (!options.Title.empty()) {
+      const DisplayColors& colors = state_.Colors;
+      canvas.SetFont("Arial", 12);
+      canvas.SetFontColor(colors[kLabelColor]);
+      canvas.SetBrushColor(colors[kBackgroundColor]);
+      canvas.TextOut(std::max(0, (width - canvas.TextWidth(options.Title)) / 2), 2, options.Title);
+    }
     return;
   }
   const PrintLayout layout =

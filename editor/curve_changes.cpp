@@ -24,7 +24,8 @@ std::variant<std::vector<LevelPoint>, Refusal> Editor::ReadCurveInput(const std:
   // Text files are the largest kind; a binary one that size is refused by
   // its reader.
   const Bytes bytes = ReadWholeFile(path, kTextFileLimit);
-  auto parsed = ParseCurveFile(path, bytes, separators_);
+  auto parsed =
+      ParseCurveFile(path, bytes, separators_, GridRangeOf(*state_.Graph, state_.SampleRate));
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refusal(path + ": " + refusal->Message);
   return std::move(std::get<CurveFile>(parsed).Points);

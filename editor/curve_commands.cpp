@@ -109,8 +109,8 @@ Outcome Editor::Derive() {
                                const std::vector<LevelPoint>& points) {
     return std::string(role) + ": " + FileNameOf(path) + " (" + std::to_string(points.size()) +
            (points.size() == 1 ? " point, " : " points, ") +
-           FormatGeneral(points.front().Frequency, separators_) + " Hz to " +
-           FormatGeneral(points.back().Frequency, separators_) + " Hz)\n";
+           SummaryFrequency(points.front().Frequency, separators_) + " Hz to " +
+           SummaryFrequency(points.back().Frequency, separators_) + " Hz)\n";
   };
   std::string summary = "Derived by comparison: test - reference + calibration.\n";
   summary += describe("Reference measurement", choice->ReferenceMeasurement, inputs[0]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/refusal.h"
+#include "model/editor_state.h"
 #include "model/interpolation.h"
 #include "model/units.h"
 
@@ -37,11 +38,17 @@ using CalibrationSensitivity = MicSensitivity;
 std::string SensitivityText(const CalibrationSensitivity& sensitivity,
                             const NumberSeparators& separators);
 
+// The unit a header gives the phase column; degrees when it gives none.
+enum class PhaseUnit { Unnamed, Degrees, Radians };
+
 // Which column (0-based) holds what, as a header line named them.
 struct CalibrationColumns {
   int Frequency = 0;
   int Level = 1;
   std::optional<int> Phase = 2;  // nothing: no column is read as phase
+  // 1000 for a frequency column headed in kHz.
+  double FrequencyScale = 1;
+  PhaseUnit PhaseIn = PhaseUnit::Unnamed;
   // The header's name of each column, "" for one it does not name.
   std::vector<std::string> Names;
 };
@@ -61,6 +68,10 @@ struct CalibrationFile {
   // Set when a header line named the columns; without one the second column
   // is the level and the third the phase.
   std::optional<CalibrationColumns> Columns;
+  // Set when the values do not fit the unit the header gives them: "the
+  // phase column is headed in degrees, but every value lies within +-3.14,
+  // as radians would".
+  std::string UnitDoubt;
 
   // The points without their line numbers, for CurveOnGrid.
   std::vector<LevelPoint> Curve() const;
@@ -81,5 +92,37 @@ struct CalibrationFile {
 // such.
 std::variant<CalibrationFile, Refusal> ParseCalibrationFile(std::string_view text,
                                                             const NumberSeparators& separators);
+
+// The points of a file as they meet a grid from `Lowest` to `Highest` (Hz):
+// points beyond it do not land on it, so only those on it are held to a
+// curve's bounds. Beyond either end, the points stay where they all lie within
+// the bounds (the curve runs on toward the nearest one); otherwise the point
+// on the line toward the nearest one at the grid's end takes their place.
+struct GridRange {
+  double Lowest = 0;
+  double Highest = 0;
+};
+
+// The grid's range at a rate: its first slot to the last below half the rate.
+GridRange GridRangeOf(const CorrectionGraph& graph, std::int32_t sampleRate);
+
+struct GridPoints {
+  std::vector<LevelPoint> Points;
+  int Below = 0;  // points below the grid's lowest frequency
+  int Above = 0;  // points above its highest
+};
+
+std::variant<GridPoints, Refusal> FitToGrid(const std::vector<CalibrationPoint>& points,
+                                            GridRange grid, const NumberSeparators& separators);
+
+// A frequency as the summaries show one computed rather than read: 6
+// significant digits, "23661.6" for 23661.623232.
+std::string SummaryFrequency(double hz, const NumberSeparators& separators);
+
+// The summary's note on the points beyond the grid, "" when there are none:
+// "3 points above 11,813 Hz lie beyond the grid at this sample rate and are
+// no part of the curve."
+std::string BeyondGridText(const GridPoints& fitted, GridRange grid,
+                           const NumberSeparators& separators);
 
 }  // namespace trimscribe

@@ -66,8 +66,14 @@ std::variant<CurveFile, Refusal> ParseAnalyzerCurve(const Bytes& bytes) {
 
 }  // namespace
 
+bool IsBinaryCurveName(std::string_view name) {
+  const std::string extension = UpperExtension(std::string(name));
+  return extension == "MCM" || extension == "KMR" || extension == "KMC";
+}
+
 std::variant<CurveFile, Refusal> ParseCurveFile(std::string_view name, const Bytes& bytes,
-                                                const NumberSeparators& separators) {
+                                                const NumberSeparators& separators,
+                                                GridRange grid) {
   const std::string extension = UpperExtension(std::string(name));
   if (extension == "MCM" || extension == "KMR") {
     // A file too short for what it promises throws; here that is a refusal
@@ -83,7 +89,11 @@ std::variant<CurveFile, Refusal> ParseCurveFile(std::string_view name, const Byt
   auto parsed = ParseCalibrationFile(AsText(bytes), separators);
   if (auto* refusal = std::get_if<Refusal>(&parsed))
     return *refusal;
-  return CurveFile{CurveFileKind::Text, std::get<CalibrationFile>(parsed).Curve()};
+  auto fitted = FitToGrid(std::get<CalibrationFile>(parsed).Points, grid, separators);
+  if (auto* refusal = std::get_if<Refusal>(&fitted))
+    return *refusal;
+  GridPoints& points = std::get<GridPoints>(fitted);
+  return CurveFile{CurveFileKind::Text, std::move(points.Points), points.Below, points.Above};
 }
 
 }  // namespace trimscribe

@@ -4,6 +4,7 @@
 // order, to be laid onto the grid at whatever rate is in force.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,12 +25,22 @@ struct CurveFile {
   // Ascending strictly by frequency, at least one; level in dB, phase in
   // degrees as the file holds it.
   std::vector<LevelPoint> Points;
+  // A text's points below and above the grid.
+  int Below = 0, Above = 0;
 };
 
 // The kind follows the name's extension: .MCM and .KMR are metafiles, .KMC
 // an analyzer correction (any letter case), everything else text. A refusal
-// gives the reason only; the caller names the file.
+// gives the reason only; the caller names the file. The points of a text
+// are fitted to `grid` (FitToGrid): only those on it are held to a curve's
+// bounds, and `Beyond` tells of the others.
 std::variant<CurveFile, Refusal> ParseCurveFile(std::string_view name, const Bytes& bytes,
-                                                const NumberSeparators& separators);
+                                                const NumberSeparators& separators,
+                                                GridRange grid = {
+                                                    0, std::numeric_limits<double>::infinity()});
+
+// Whether the name's extension is that of a binary curve file (.MCM, .KMR,
+// .KMC), which ParseCurveFile reads by its records.
+bool IsBinaryCurveName(std::string_view name);
 
 }  // namespace trimscribe

@@ -5,11 +5,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "files/command_error.h"
 #include "files/curve_check.h"
+#include "files/not_text.h"
 #include "model/grid.h"
+#include "model/text.h"
 
 namespace trimscribe {
 
@@ -38,6 +42,28 @@ class RecordReader {
 };
 
 // The rounded rate in decimal digits, also for values no integer type holds.
+// A text given where a metafile belongs: the command that reads it instead.
+// A connection text's first line that starts with a digit is its sample rate
+// alone.
+std::optional<std::string> TextInstead(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string_view head = text.substr(0, 512);
+  if (head.empty() || std::any_of(head.begin(), head.end(), IsStrayControl) ||
+      NotTextReason(text) || WideEncoding(text))
+    return std::nullopt;
+  for (std::string_view line : SplitTextLines(text)) {
+    if (line.empty() || line[0] < '1' || line[0] > '9')
+      continue;
+    if (line.find_first_not_of("0123456789") == std::string_view::npos) {
+      return "The file is a text of connection points, not a metafile; import it with Import "
+             "Connections from *.txt (trimscribe-cli import-text).";
+    }
+    break;
+  }
+  return "The file is text, not a metafile; a calibration or measurement text is read by "
+         "Import Calibration File (trimscribe-cli import-cal).";
+}
+
 std::string RateText(double rate) {
   if (std::isfinite(rate) && rate < 1e18)
     return std::to_string(static_cast<long long>(rate));
@@ -107,6 +133,8 @@ Bytes BuildMetafile(const EditorState& state, const RulerValues& ruler) {
 }
 
 std::variant<std::int32_t, Refusal> ReadMetafileRate(std::span<const std::uint8_t> bytes) {
+  if (auto text = TextInstead(bytes))
+    return Refusal{*text};
   RecordReader reader(bytes, 0);
   const double rate = std::fabs(std::nearbyint(reader.Next().Magnitude));
   if (IsSampleRate(rate))

@@ -13,7 +13,37 @@ packages=(
   fonts-liberation fonts-dejavu-core xvfb xauth desktop-file-utils
   # The Debian package, its manual pages and their checks.
   dpkg-dev lintian help2man man-db appstream bash-completion
+  # The locales the number-separator tests run in.
+  locales
 )
+
+# Locales the tests read numbers in: German (decimal comma, "." between
+# thousands) and French (decimal comma, a narrow no-break space between
+# thousands).
+locales=(de_DE.UTF-8 fr_FR.UTF-8)
+
+# Generates the locales above that are missing; needs the locales package.
+make_locales() {
+  local have wanted=()
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')
+  for l in "${locales[@]}"; do
+    # locale -a lists de_DE.UTF-8 as de_DE.utf8.
+    local listed
+    listed=$(tr 'A-Z' 'a-z' <<<"${l/UTF-8/utf8}")
+    grep -qx "$listed" <<<"$have" || wanted+=("$l")
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "setup: these locales are missing and neither root nor sudo is available: ${wanted[*]}" >&2
+    return 1
+  fi
+  local run=()
+  [ "$(id -u)" -ne 0 ] && run=(sudo)
+  echo "setup: generating the locales ${wanted[*]}"
+  for l in "${wanted[@]}"; do
+    "${run[@]}" localedef -i "${l%%.*}" -c -f UTF-8 -A /usr/share/locale/locale.alias "$l"
+  done
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,7 +51,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  make_locales
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -36,3 +69,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+make_locales

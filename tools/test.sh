@@ -34,6 +34,10 @@ case "${1:-}" in
     ;;
 esac
 jobs=${TRIMSCRIBE_TEST_JOBS:-$(nproc)}
+# Tesseract runs OpenMP threads for each label it reads; with CTest already
+# running a test per core they only fight over the cores (one axes test took
+# 117 s that way instead of 3.5 s).
+export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
 
 # Each stage's outcome, printed again at the end however the run ends.
 stages=()

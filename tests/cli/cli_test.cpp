@@ -97,6 +97,47 @@ const char* const kCalibration =
     "\"Sens Factor =-.790dB, AGain =18dB, SERNO: 7033921\"\r\n20\t-1.5\t10\r\n1000\t0\t0\r\n"
     "20000\t2.5\t-45\r\n";
 
+// The output's kind follows its name: one import-cal writes what import-cal
+// and export wrote in two steps, and the text export as export-text does.
+TEST_F(Cli, TheOutputFollowsItsExtension) {
+  WriteText("cal.txt", kCalibration);
+  const std::string import = "import-cal '" + Path("cal.txt") + "' -o '";
+  ASSERT_EQ(Run(import + Path("mic.MCM") + "'").exit, 0);
+  ASSERT_EQ(Run("export '" + Path("mic.MCM") + "' -o '" + Path("two-steps.KMC") + "'").exit, 0);
+  ASSERT_EQ(Run("export-text '" + Path("mic.MCM") + "' -o '" + Path("two-steps.TXT") + "'").exit,
+            0);
+  const Result direct = Run(import + Path("mic.KMC") + "'");
+  ASSERT_EQ(direct.exit, 0) << direct.err;
+  EXPECT_NE(direct.out.find("Calibration file read: 3 points"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(Path("mic.KMC"), kBinaryFileLimit),
+            ReadWholeFile(Path("two-steps.KMC"), kBinaryFileLimit));
+  // Any letter case; the text export's data lines (its comments name the
+  // date and the sensitivity, which no metafile keeps).
+  const auto data = [](const std::string& text) {
+    std::string lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      lines += line.starts_with("*") ? "" : line + "\n";
+    return lines;
+  };
+  for (const char* name : {"mic.txt", "mic.CSV"}) {
+    ASSERT_EQ(Run(import + Path(name) + "'").exit, 0) << name;
+    const std::string written = data(Slurp(Path(name)));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 309) << name;
+    EXPECT_TRUE(written == data(Slurp(Path("two-steps.TXT")))) << name;
+  }
+  EXPECT_EQ(Run("new -o '" + Path("fresh.kmc") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("fresh.kmc"), kBinaryFileLimit).size(), 7464u);
+  // Any other name is refused before the input is read.
+  for (const char* name : {"mic.png", "mic", "mic.MCM.bak"}) {
+    const Result refused = Run(import + Path(name) + "'");
+    EXPECT_EQ(refused.exit, 2) << name;
+    EXPECT_NE(refused.err.find("-o " + Path(name)), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "") << name;
+    EXPECT_FALSE(fs::exists(Path(name))) << name;
+  }
+}
+
 TEST_F(Cli, ImportCalMatchesTheEditorAtEachRateWithAndWithoutInvert) {
   WriteText("cal.txt", kCalibration);
   for (const char* rate : {"", "24000", "44100", "48000"}) {
@@ -106,10 +147,16 @@ TEST_F(Cli, ImportCalMatchesTheEditorAtEachRateWithAndWithoutInvert) {
                                 (*rate != '\0' ? std::string(" --rate ") + rate : "") +
                                 (invert ? " --invert" : "") + " -o '" + Path("out.MCM") + "'");
       ASSERT_EQ(result.exit, 0) << where << ": " << result.err;
-      EXPECT_EQ(result.out,
-                Path("cal.txt") + ": Calibration file read: 3 points, 0 lines skipped.\n" +
-                    std::string("Frequency range: 20 Hz to 20000 Hz.\nSensitivity: -0.79 dB.\n") +
-                    (invert ? "Level and phase inverted.\n" : ""))
+      EXPECT_EQ(
+          result.out,
+          Path("cal.txt") + ": Calibration file read: 3 points, 0 lines skipped.\n" +
+              std::string("Frequency range: 20 Hz to 20000 Hz.\n") +
+              // At 24000 the grid ends at 11812.5 Hz.
+              (std::string(rate) == "24000"
+                   ? "1 point above 11812.5 Hz lies beyond the grid at this sample rate and is "
+                     "no part of the curve.\n"
+                   : "") +
+              "Sensitivity: -0.79 dB.\n" + (invert ? "Level and phase inverted.\n" : ""))
           << where;
       EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                   if (*rate != '\0')
@@ -276,12 +323,12 @@ TEST_F(Cli, InputsThatAreNotRegularFilesOrTooLargeAreRefusedAtOnce) {
                       " MiB, more than any file of its kind holds; nothing was read"},
          }) {
       // `timeout` only guards against a hang; a refusal takes no time.
+      const std::string out = Path(std::string(command) == "export" ? "out.KMC" : "out.MCM");
       const Result result =
-          Run(std::string(command) + " '" + c.input + "' -o '" + Path("out") + "'",
-              "LC_ALL=C timeout 20");
+          Run(std::string(command) + " '" + c.input + "' -o '" + out + "'", "LC_ALL=C timeout 20");
       EXPECT_EQ(result.exit, 1) << command << " " << c.input;
       EXPECT_EQ(result.err, c.input + ": " + c.reason + "\n") << command;
-      EXPECT_FALSE(fs::exists(Path("out"))) << command << " " << c.input;
+      EXPECT_FALSE(fs::exists(out)) << command << " " << c.input;
     }
   }
 }
@@ -289,13 +336,13 @@ TEST_F(Cli, InputsThatAreNotRegularFilesOrTooLargeAreRefusedAtOnce) {
 // Outputs that are not regular files are left as they are: a FIFO, a folder,
 // and a copy of /dev/null's node reached through a link.
 TEST_F(Cli, SpecialOutputsAreRefusedAndLeftAlone) {
-  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-  fs::create_directory(Path("folder"));
+  ASSERT_EQ(::mkfifo(Path("fifo.MCM").c_str(), 0600), 0);
+  fs::create_directory(Path("folder.MCM"));
   const bool device = ::mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-  fs::create_symlink("null", Path("link"));
-  for (const auto& [output, type] : {std::pair{Path("fifo"), fs::file_type::fifo},
-                                     {Path("folder"), fs::file_type::directory},
-                                     {Path("link"), fs::file_type::character}}) {
+  fs::create_symlink("null", Path("link.MCM"));
+  for (const auto& [output, type] : {std::pair{Path("fifo.MCM"), fs::file_type::fifo},
+                                     {Path("folder.MCM"), fs::file_type::directory},
+                                     {Path("link.MCM"), fs::file_type::character}}) {
     if (type == fs::file_type::character && !device)
       continue;  // this process may not make device nodes
     const Result result = Run("new -o '" + output + "'", "LC_ALL=C timeout 20");
@@ -303,7 +350,7 @@ TEST_F(Cli, SpecialOutputsAreRefusedAndLeftAlone) {
     EXPECT_NE(result.err.find(output + ": "), std::string::npos) << result.err;
     EXPECT_EQ(fs::status(output).type(), type) << output;
   }
-  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_TRUE(fs::is_symlink(Path("link.MCM")));
 }
 
 // The tool ignores SIGXFSZ itself: past a file-size limit the save fails like
@@ -387,15 +434,59 @@ TEST_F(Cli, DoubleDashEndsTheOptions) {
   EXPECT_EQ(Run("dump -- -x.MCM --").exit, 2);
 }
 
+// Every option that takes a value, given last without one, for each
+// subcommand that takes it; the rest of each line is what the subcommand
+// needs, so that the missing value is the only fault.
+TEST_F(Cli, EveryValuedOptionWithoutItsValueIsAUsageErrorNamingIt) {
+  const std::string add = "add a.MCM --frequency 1 --level 0 --phase 0 -o b.MCM";
+  const std::string digitize = "digitize c.png --auto-axes -o b.MCM";
+  const std::string derive =
+      "derive --reference-measurement r --test-measurement t --reference-calibration c -o b.MCM";
+  const std::pair<std::string, std::vector<std::string>> lines[] = {
+      {"new", {"-o"}},
+      {"new -o b.MCM", {"--rate", "--decimal", "--thousands"}},
+      {"import-text a.txt -o b.MCM", {"--into"}},
+      {"export a.MCM -o b.KMC", {"--decimal"}},
+      {"import-cal a.txt -o b.MCM", {"--rate", "--normalize"}},
+      {"export-text a.MCM -o b.TXT", {"--thousands"}},
+      {"add a.MCM --level 0 --phase 0 -o b.MCM", {"--frequency"}},
+      {"add a.MCM --frequency 1 --phase 0 -o b.MCM", {"--level"}},
+      {"add a.MCM --frequency 1 --level 0 -o b.MCM", {"--phase"}},
+      {add, {"-o"}},
+      {"remove a.MCM -o b.MCM", {"--index"}},
+      {digitize, {"--point", "--color", "--start", "--tolerance", "--rate"}},
+      {derive, {"--smooth", "--normalize", "--rate"}},
+      {"derive --test-measurement t --reference-calibration c -o b.MCM",
+       {"--reference-measurement"}},
+      {"derive --reference-measurement r --reference-calibration c -o b.MCM",
+       {"--test-measurement"}},
+      {"derive --reference-measurement r --test-measurement t -o b.MCM",
+       {"--reference-calibration"}},
+      {"smooth a.MCM -o b.MCM", {"--octave"}},
+      {"normalize a.MCM -o b.MCM", {"--at"}},
+      {"render a.MCM -o b.png", {"--overlay", "--size", "--range", "--style", "--title"}},
+  };
+  for (const auto& [line, options] : lines) {
+    for (const std::string& option : options) {
+      const std::string arguments = line + " " + option;
+      const Result result = Run(arguments);
+      EXPECT_EQ(result.exit, 2) << arguments << ": " << result.err;
+      EXPECT_NE(result.err.find(option), std::string::npos) << arguments << ": " << result.err;
+      EXPECT_EQ(result.out, "") << arguments;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("b.MCM")));
+}
+
 TEST_F(Cli, MisusedOptionsAreUsageErrorsThatSayWhy) {
   for (const auto& [arguments, message] :
-       {std::pair{"new -o x --bogus 1", "unknown option --bogus"},
-        {"new -o x -q", "unknown option -q"},
-        {"new --invert=yes -o x", "--invert takes no value"},
-        {"new --bogus=1 -o x", "unknown option --bogus"},
-        {"new --rate=48000 --rate=48000 -o x", "--rate given twice"},
-        {"new --=1 -o x", "unknown option --"},
-        {"new --rate= -o x", "--rate must be"},
+       {std::pair{"new -o x.MCM --bogus 1", "unknown option --bogus"},
+        {"new -o x.MCM -q", "unknown option -q"},
+        {"new --invert=yes -o x.MCM", "--invert takes no value"},
+        {"new --bogus=1 -o x.MCM", "unknown option --bogus"},
+        {"new --rate=48000 --rate=48000 -o x.MCM", "--rate given twice"},
+        {"new --=1 -o x.MCM", "unknown option --"},
+        {"new --rate= -o x.MCM", "--rate must be"},
         {"render a.MCM --range 3 -o x.png", "--range must be 2, 5, 10, 20 or 40"},
         {"render a.MCM --style fancy -o x.png", "--style must be screen or print"}}) {
     const Result result = Run(arguments);
@@ -434,6 +525,13 @@ TEST_F(Cli, SeparatorsFromOptionsAndLocale) {
               f.host[Field::Edit5] = "0";
               f.editor.Add();
             }));
+  // --decimal alone: the thousands separator gives way to it.
+  const std::string commaDecimal =
+      "add '" + Path("m.MCM") + "' --frequency 1000,5 --level -1,5 --phase 0 --decimal ,";
+  ASSERT_EQ(Run(commaDecimal + " -o '" + Path("decimal.MCM") + "'").exit, 0);
+  EXPECT_EQ(ReadWholeFile(Path("decimal.MCM"), kBinaryFileLimit),
+            ReadWholeFile(Path("german.MCM"), kBinaryFileLimit));
+  EXPECT_EQ(Run(commaDecimal + " --thousands , -o '" + Path("x.MCM") + "'").exit, 2);
   if (std::system("locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'") != 0) {
     GTEST_SKIP() << "no German locale installed";
   }
@@ -552,6 +650,8 @@ TEST_F(Cli, RenderWritesPngAndSvgAtTheSize) {
        {"> 0 </text>"}},
       {"--style print --range 40", {">-40</text>", ">40</text>", ">Level (dB)</text>"}, {"Mic"}},
       {"--style screen --range 40", {"> -32 </text>"}, {"Frequency (Hz)"}},
+      // The title is drawn in the window's look too.
+      {"--title 'My mic'", {"My mic</text>", "> 0 </text>"}, {"Frequency (Hz)"}},
   };
   for (const Row& row : rows) {
     const Result svg =
@@ -574,12 +674,13 @@ TEST_F(Cli, CurveToolRefusalsExitOneAndLeaveNoOutput) {
   } rows[] = {
       {"derive --reference-measurement '" + Path("words.txt") + "' --test-measurement '" +
            Path("words.txt") + "' --reference-calibration '" + Path("words.txt") + "' -o '" +
-           Path("out") + "'",
+           Path("out.MCM") + "'",
        Path("words.txt") + ": "},
-      {"smooth '" + Path("a.MCM") + "' --octave 5 -o '" + Path("out") + "'", "Smoothing must be"},
-      {"normalize '" + Path("a.MCM") + "' --at 0 -o '" + Path("out") + "'",
+      {"smooth '" + Path("a.MCM") + "' --octave 5 -o '" + Path("out.MCM") + "'",
+       "Smoothing must be"},
+      {"normalize '" + Path("a.MCM") + "' --at 0 -o '" + Path("out.MCM") + "'",
        "0 is not a frequency above 0 Hz"},
-      {"normalize '" + Path("b.MCM") + "' --at 100000 -o '" + Path("out") + "'",
+      {"normalize '" + Path("b.MCM") + "' --at 100000 -o '" + Path("out.MCM") + "'",
        "100000 Hz is outside the curve's range at this sample rate, 14.8 Hz to 21,705.0 Hz"},
       {"render '" + Path("a.MCM") + "' --size 100x100 -o '" + Path("out.png") + "'",
        "The image size must be"},
@@ -591,12 +692,13 @@ TEST_F(Cli, CurveToolRefusalsExitOneAndLeaveNoOutput) {
     const Result result = Run(row.arguments);
     EXPECT_EQ(result.exit, 1) << row.arguments;
     EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(Path("out")) || fs::exists(Path("out.png"))) << row.arguments;
+    EXPECT_FALSE(fs::exists(Path("out.MCM")) || fs::exists(Path("out.png"))) << row.arguments;
   }
-  EXPECT_EQ(Run("smooth '" + Path("a.MCM") + "' --octave x -o '" + Path("out") + "'").exit, 2);
-  EXPECT_EQ(Run("render '" + Path("a.MCM") + "' --size 100 -o '" + Path("out") + "'").exit, 2);
+  EXPECT_EQ(Run("smooth '" + Path("a.MCM") + "' --octave x -o '" + Path("out.MCM") + "'").exit, 2);
+  EXPECT_EQ(Run("render '" + Path("a.MCM") + "' --size 100 -o '" + Path("out.MCM") + "'").exit, 2);
   EXPECT_EQ(
-      Run("smooth '" + Path("a.MCM") + "' --octave 3 --overlay x -o '" + Path("out") + "'").exit,
+      Run("smooth '" + Path("a.MCM") + "' --octave 3 --overlay x -o '" + Path("out.MCM") + "'")
+          .exit,
       2);
 }
 

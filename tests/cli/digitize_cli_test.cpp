@@ -161,8 +161,9 @@ TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
   EXPECT_NE(refused.err.find("The trace covers only 401\u2013904 Hz of 20\u201320,000 Hz"),
             std::string::npos)
       << refused.err;
-  EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give the curve's colour with --color or a "
-                             "point on it with --start"),
+  // The colour was given: the advice is what was not.
+  EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give a point on the curve with --start, or "
+                             "accept the trace with --partial"),
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(Path("out.MCM")));
@@ -276,16 +277,16 @@ TEST_F(DigitizeCli, MalformedOptionsAreUsageErrors) {
   const std::string image = " '" + Path("chart.png") + "'";
   const std::string three = " --point 1,2=20,0 --point 100,2=2000,0 --point 50,80=200,-10";
   for (const std::string& arguments : {
-           "digitize" + image + " --point 1,2=20,0 --point 100,2=2000,0 -o x",
-           "digitize" + image + " --point 1,2=20 --point 100,2=2000,0 --point 5,5=1,1 -o x",
-           "digitize" + image + " --point '1;2=20,0' --point 100,2=2000,0 --point 5,5=1,1 -o x",
-           "digitize" + image + three + " --color blue -o x",
-           "digitize" + image + three + " --tolerance -1 -o x",
-           "digitize" + image + three + " --tolerance 442 -o x",
-           "digitize" + image + three + " --start 12 -o x",
-           "digitize" + image + three + " --start 12,y -o x",
-           "digitize" + image + three + " --partial yes -o x",
-           "digitize" + image + three + " --rate 96000 -o x",
+           "digitize" + image + " --point 1,2=20,0 --point 100,2=2000,0 -o x.MCM",
+           "digitize" + image + " --point 1,2=20 --point 100,2=2000,0 --point 5,5=1,1 -o x.MCM",
+           "digitize" + image + " --point '1;2=20,0' --point 100,2=2000,0 --point 5,5=1,1 -o x.MCM",
+           "digitize" + image + three + " --color blue -o x.MCM",
+           "digitize" + image + three + " --tolerance -1 -o x.MCM",
+           "digitize" + image + three + " --tolerance 442 -o x.MCM",
+           "digitize" + image + three + " --start 12 -o x.MCM",
+           "digitize" + image + three + " --start 12,y -o x.MCM",
+           "digitize" + image + three + " --partial yes -o x.MCM",
+           "digitize" + image + three + " --rate 96000 -o x.MCM",
            "digitize" + image + three,
        }) {
     const Result result = Run(arguments);

@@ -30,15 +30,17 @@ struct Case {
 
 class InputRefusals : public Cli {
  protected:
-  // Runs each case with -o OUT and checks exit 1, the message and no OUT.
+  // Runs each case with -o OUT (a metafile, or a picture for render) and
+  // checks exit 1, the message and no OUT.
   void Expect(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      const Result result = Run(c.arguments + " -o '" + Path("out") + "'");
+      const std::string out = Path(c.arguments.starts_with("render") ? "out.png" : "out.MCM");
+      const Result result = Run(c.arguments + " -o '" + out + "'");
       EXPECT_EQ(result.exit, 1) << result.err;
       EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-      EXPECT_FALSE(fs::exists(Path("out")));
-      fs::remove(Path("out"));
+      EXPECT_FALSE(fs::exists(out));
+      fs::remove(out);
     }
   }
 

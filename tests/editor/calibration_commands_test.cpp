@@ -141,12 +141,53 @@ TEST_F(CalibrationCommands, Summary) {
                 "Sensitivity: -2.79 dB.");
 
   f.host.messages.clear();
-  ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n", /*invert=*/true));
+  ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n2000 -2\r\n", /*invert=*/true));
   EXPECT_EQ(SummaryOf(f.host),
-            AboutImported(folder, "Calibration file read: 1 point, 1 line skipped.\n") +
-                "Frequency range: 1000.5 Hz to 1000.5 Hz.\n"
+            AboutImported(folder, "Calibration file read: 2 points, 1 line skipped.\n") +
+                "Frequency range: 1000.5 Hz to 2000 Hz.\n"
                 "Sensitivity: -41.1 dB at 1000 Hz.\n"
                 "Level and phase inverted.");
+
+  // A European spreadsheet's two columns: decimal commas, and no phase named.
+  f.host.messages.clear();
+  ASSERT_TRUE(Import("Freq;dB\r\n20;0,5\r\n1000;0,12\r\n"));
+  EXPECT_EQ(SummaryOf(f.host),
+            AboutImported(folder, "Calibration file read: 2 points, 1 line skipped.\n") +
+                "Frequency range: 20 Hz to 1000 Hz.\n"
+                "Columns named in the file: level from column 2 (dB), no phase column.");
+  EXPECT_NEAR(testing::LevelOf(f.graph()[0]), 0.5, 1e-12);
+}
+
+// The analyzer's correction file imports as the curve it holds, with no
+// question: it is the curve as the editor keeps it, phase and all.
+TEST_F(CalibrationCommands, AnAnalyzerCorrectionFileIsReadAsItsCurve) {
+  ASSERT_TRUE(Import(testing::CalibrationShapes()[1].text));
+  const CorrectionGraph before = f.graph();
+  const std::string kmc = folder / "mic.KMC";
+  f.host.files.push_back(kmc);
+  ASSERT_TRUE(f.editor.ExportMicCorrection().done());
+
+  EditorFixture g;
+  g.host.files.push_back(kmc);
+  ASSERT_TRUE(g.editor.ImportCalibration().done());
+  EXPECT_TRUE(g.host.questions.empty());
+  EXPECT_EQ(g.host.messages.back(), kmc +
+                                        ": Analyzer correction file read: 309 points.\n"
+                                        "Frequency range: 16.1133 Hz to 23625 Hz.");
+  for (int slot = 0; slot < 309; ++slot) {
+    EXPECT_EQ(g.graph()[slot].Frequency, before[slot].Frequency) << slot;
+    EXPECT_NEAR(testing::LevelOf(g.graph()[slot]), testing::LevelOf(before[slot]), 1e-12) << slot;
+    EXPECT_NEAR(g.graph()[slot].Phase, before[slot].Phase, 1e-12) << slot;
+  }
+  // At 44100 the 48000 curve runs on beyond the grid.
+  EditorFixture h;
+  h.editor.SampleRateCommand(44100);
+  h.host.files.push_back(kmc);
+  ASSERT_TRUE(h.editor.ImportCalibration().done());
+  EXPECT_NE(h.host.messages.back().find(
+                "6 points above 21705.5 Hz lie beyond the grid at this sample rate"),
+            std::string::npos)
+      << h.host.messages.back();
 }
 
 TEST(CalibrationMinimumPhase, WithoutAPhaseColumnTheSummaryEndsWithTheQuestion) {

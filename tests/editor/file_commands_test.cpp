@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialogRow{"ImportCalibration",
                   &Editor::ImportCalibration,
                   {FileDialog::Load, "Import Calibration File",
-                   "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|All "
-                   "Files|*",
+                   "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|Mic "
+                   "Correction|*.KMC|All Files|*",
                    1, "TXT", std::nullopt}},
         DialogRow{"ExportText",
                   &Editor::ExportText,

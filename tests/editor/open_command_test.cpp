@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         OpenRow{"EmptyText", "a.TXT", "", OpenCommand::ImportCalibration},
         OpenRow{"MissingText", "gone.TXT", nullptr, OpenCommand::ImportCalibration},
         OpenRow{"OtherSuffix", "a.frd", "48000\n", OpenCommand::ImportCalibration},
-        OpenRow{"NoSuffix", "calibration", "20 1\n", OpenCommand::ImportCalibration}),
+        OpenRow{"NoSuffix", "calibration", "20 1\n", OpenCommand::ImportCalibration},
+        // The analyzer's correction file is read as a curve by the import.
+        OpenRow{"AnalyzerCorrection", "mic.kmc", nullptr, OpenCommand::ImportCalibration}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandForFile, NeverReadsWhatIsNotARegularFile) {

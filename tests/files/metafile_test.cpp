@@ -111,6 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "nan is not a valid samplerate"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A text where a metafile belongs reads as no rate at all ("0 is not a valid
+// samplerate" before): it is named as text, with the command that reads it.
+TEST(MetafileRate, TextNamesTheCommandThatReadsIt) {
+  const auto refusal = [](const std::string& text) {
+    const Bytes bytes(text.begin(), text.end());
+    const auto rate = ReadMetafileRate(bytes);
+    return std::holds_alternative<Refusal>(rate) ? std::get<Refusal>(rate).Message : "";
+  };
+  EXPECT_EQ(refusal("Freq;dB\r\n20;0,5\r\n1000;0,12\r\n"),
+            "The file is text, not a metafile; a calibration or measurement text is read by "
+            "Import Calibration File (trimscribe-cli import-cal).");
+  EXPECT_EQ(refusal("48000\r\nFQ Low\r\n20\r\n"),
+            "The file is a text of connection points, not a metafile; import it with Import "
+            "Connections from *.txt (trimscribe-cli import-text).");
+  // Binary bytes keep the rate's message.
+  EXPECT_EQ(refusal(std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 24)),
+            "0 is not a valid samplerate");
+}
+
 TEST(MetafileRate, FileShorterThanOneRecordIsTheEndOfFileError) {
   for (std::size_t size : {0, 1, 23}) {
     try {

@@ -188,15 +188,22 @@ TEST(CalibrationText, WideEncodingsAreRefusedAsSuch) {
       std::holds_alternative<CalibrationFile>(ParseCalibrationFile("\xEF\xBB\xBF" + text, {})));
 }
 
+// On the grid, that is; points beyond it are no part of the curve.
+std::variant<GridPoints, Refusal> OnTheGrid(const std::string& text) {
+  const auto parsed = ParseCalibrationFile(text, {});
+  if (const auto* refusal = std::get_if<Refusal>(&parsed))
+    return *refusal;
+  return FitToGrid(std::get<CalibrationFile>(parsed).Points, {20, 20000}, {});
+}
+
 TEST(CalibrationText, LevelsBeyondTheBoundAreRefusedWithTheirLine) {
   for (const char* level : {"200.5", "-201", "6000"}) {
-    const auto parsed = ParseCalibrationFile(std::string("100 0 0\n1000 ") + level + " 0\n", {});
-    const auto* refusal = std::get_if<Refusal>(&parsed);
+    const auto fitted = OnTheGrid(std::string("100 0 0\n1000 ") + level + " 0\n");
+    const auto* refusal = std::get_if<Refusal>(&fitted);
     ASSERT_NE(refusal, nullptr) << level;
     EXPECT_EQ(refusal->Line, 2) << level;
   }
-  EXPECT_TRUE(std::holds_alternative<CalibrationFile>(
-      ParseCalibrationFile("100 -200 0\n1000 200 0\n", {})));
+  EXPECT_TRUE(std::holds_alternative<GridPoints>(OnTheGrid("100 -200 0\n1000 200 0\n")));
 }
 
 }  // namespace
