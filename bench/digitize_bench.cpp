@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "digitize/connection_fit.h"
 #include "digitize/pipeline.h"
 #include "digitize/tracer.h"
+#include "model/connection_fit.h"
 #include "model/interpolation.h"
 #include "render/image_loader.h"
 #include "tests/support/drawn_chart.h"
@@ -21,6 +21,7 @@ namespace {
 struct Scan {
   testing::DrawnChart chart{{.Width = 4000, .Height = 3000, .Degrees = 1.5, .Noise = 12}};
   RgbaImage image = ToRgbaImage(chart.Draw());
+  ChartScan scan = ScanChart(image);
   AxisCalibration calibration{chart.References()};
 };
 
@@ -33,9 +34,8 @@ void BM_TraceCurve4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::size_t points = 0;
   for (auto _ : state) {
-    const auto trace =
-        TraceCurve(scan.image, scan.calibration,
-                   {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr});
+    const auto trace = TraceCurve(scan.scan, scan.calibration,
+                                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, true});
     points = trace.size();
     benchmark::DoNotOptimize(trace.data());
   }
@@ -63,9 +63,9 @@ void BM_DigitizeChart4000x3000(benchmark::State& state) {
   std::size_t points = 0;
   for (auto _ : state) {
     const DigitizeResult result = DigitizeChart(
-        scan.image, {scan.chart.References(), color, kDefaultTolerance, std::nullopt});
-    points = result.Trace.size();
-    benchmark::DoNotOptimize(result.Trace.data());
+        scan.image, {scan.chart.References(), color, kDefaultTolerance, std::nullopt, {}});
+    points = result.ChosenCurve() != nullptr ? result.ChosenCurve()->Trace.size() : 0;
+    benchmark::DoNotOptimize(result.Curves.data());
   }
   state.SetLabel(std::string(color ? "colour given, " : "colour searched, ") +
                  std::to_string(points) + " points");
@@ -78,8 +78,8 @@ void BM_TraceToConnections(benchmark::State& state) {
   const Scan& scan = BigScan();
   std::vector<LevelPoint> points;
   for (const TracePoint& point :
-       TraceCurve(scan.image, scan.calibration,
-                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, nullptr}))
+       TraceCurve(scan.scan, scan.calibration,
+                  {testing::kCurveInk, kDefaultTolerance, std::nullopt, {}, true}))
     points.push_back({point.Frequency, point.Level, 0});
   for (auto _ : state) {
     const auto curve = CurveOnGrid(points, 48000, false);
@@ -124,10 +124,10 @@ void BM_DigitizeChart12500x8000(benchmark::State& state) {
   const RgbaImage image = LoadChartPixels(poster.path);
   std::size_t points = 0;
   for (auto _ : state) {
-    const DigitizeResult result =
-        DigitizeChart(image, {poster.references, std::nullopt, kDefaultTolerance, std::nullopt});
-    points = result.Trace.size();
-    benchmark::DoNotOptimize(result.Trace.data());
+    const DigitizeResult result = DigitizeChart(
+        image, {poster.references, std::nullopt, kDefaultTolerance, std::nullopt, {}});
+    points = result.ChosenCurve() != nullptr ? result.ChosenCurve()->Trace.size() : 0;
+    benchmark::DoNotOptimize(result.Curves.data());
   }
   state.SetLabel(std::to_string(points) + " points");
 }

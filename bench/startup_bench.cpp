@@ -19,7 +19,7 @@ namespace {
 class NoDialogs : public Dialogs {
  public:
   void Message(QWidget*, const QString&) override {}
-  bool Question(QWidget*, const QString&, const QString&) override { return true; }
+  bool Question(QWidget*, const QString&, const QString&, DefaultAnswer) override { return true; }
   void Error(QWidget*, const QString&) override {}
   std::optional<QString> ChooseFile(QWidget*, const FileDialogSettings&, const QString&) override {
     return std::nullopt;

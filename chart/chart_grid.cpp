@@ -47,24 +47,6 @@ void DrawLevelLabels(Canvas& canvas, int width, long double y, long long level,
   canvas.TextOut(width - canvas.TextWidth(phase), *top, phase);
 }
 
-// sign is +1 for the lines below the centre and -1 for those above it.
-void DrawLevelLines(Canvas& canvas, int width, const LevelAxis& levels, int verticalRangeDb,
-                    int gridStepDb, int sign) {
-  // A step of 0 or below would never reach the range.
-  if (gridStepDb <= 0)
-    return;
-  for (long long k = 1; k * gridStepDb < verticalRangeDb; ++k) {
-    const long long level = -sign * k * gridStepDb;
-    const long double y = levels.Row(level);
-    const auto row = RoundToPixel(y);
-    if (!row)
-      return;
-    canvas.Line(0, *row, width - 1, *row);
-    const long double phase = -sign * 180.0L * k * gridStepDb / verticalRangeDb;
-    DrawLevelLabels(canvas, width, y, level, phase);
-  }
-}
-
 void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, int gridStepDb,
                    double lowest, double highest, const DisplayColors& colors,
                    ChartScales& scales) {
@@ -94,17 +76,32 @@ void DrawGridLayer(Canvas& canvas, int width, int height, int verticalRangeDb, i
                       *axis, entry.Frequency);
   }
 
-  canvas.Line(0, height / 2, width - 1, height / 2);
   const LevelAxis levels{height / 2.0L, pixelsPerDb};
-  const auto centreTop = RoundToPixel(levels.Centre - canvas.CharacterHeight() / 2.0L);
-  if (centreTop) {
-    canvas.TextOut(0, *centreTop, LevelLabel(0));
-    const std::string zero = PhaseLabel(0);
-    canvas.TextOut(width - canvas.TextWidth(zero), *centreTop, zero);
+  // A row beyond the pixel range ends the lines on its side of the centre.
+  bool belowEnded = false, aboveEnded = false;
+  for (const LevelTick& tick : LevelTicks(verticalRangeDb, gridStepDb)) {
+    if (tick.Level == 0) {
+      canvas.Line(0, height / 2, width - 1, height / 2);
+      const auto centreTop = RoundToPixel(levels.Centre - canvas.CharacterHeight() / 2.0L);
+      if (centreTop) {
+        canvas.TextOut(0, *centreTop, LevelLabel(0));
+        const std::string zero = PhaseLabel(0);
+        canvas.TextOut(width - canvas.TextWidth(zero), *centreTop, zero);
+      }
+      continue;
+    }
+    bool& ended = tick.Level < 0 ? belowEnded : aboveEnded;
+    if (tick.OnEdge || ended)
+      continue;
+    const long double y = levels.Row(tick.Level);
+    const auto row = RoundToPixel(y);
+    if (!row) {
+      ended = true;
+      continue;
+    }
+    canvas.Line(0, *row, width - 1, *row);
+    DrawLevelLabels(canvas, width, y, tick.Level, tick.PhaseDegrees);
   }
-
-  DrawLevelLines(canvas, width, levels, verticalRangeDb, gridStepDb, +1);
-  DrawLevelLines(canvas, width, levels, verticalRangeDb, gridStepDb, -1);
 }
 
 }  // namespace
@@ -152,6 +149,23 @@ const std::array<FrequencyLineEntry, 38> kFrequencyLines = {{
     {800, "800", {N, N, L, N}},
     {900, "900", {N, N, L, N}},
 }};
+
+std::vector<LevelTick> LevelTicks(int verticalRangeDb, int gridStepDb) {
+  std::vector<LevelTick> ticks;
+  if (verticalRangeDb == 0)
+    return ticks;
+  ticks.push_back({0, 0, false});
+  // A step of 0 or below would never reach the range.
+  if (gridStepDb <= 0)
+    return ticks;
+  for (const int sign : {-1, +1}) {
+    for (long long k = 1; k * gridStepDb <= verticalRangeDb; ++k) {
+      ticks.push_back({sign * k * gridStepDb, sign * 180.0L * k * gridStepDb / verticalRangeDb,
+                       k * gridStepDb >= verticalRangeDb});
+    }
+  }
+  return ticks;
+}
 
 int FrequencySetFor(double pixelsPerLnHz) {
   if (pixelsPerLnHz < 70)

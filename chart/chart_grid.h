@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "chart/canvas.h"
 #include "model/axis.h"
@@ -31,6 +32,21 @@ struct FrequencyLineEntry {
 // Every frequency line in drawing order: ascending from 10 Hz to 20 kHz
 // except that 600 to 900 Hz come last.
 extern const std::array<FrequencyLineEntry, 38> kFrequencyLines;
+
+// One level of the chart's level grid and the phase its row stands for.
+struct LevelTick {
+  long long Level;  // dB
+  long double PhaseDegrees;
+  // On the chart's top or bottom edge: labelled in a picture's frame, no
+  // line inside the chart.
+  bool OnEdge;
+};
+
+// The level grid as data, in the window's drawing order: the centre, then
+// every grid step below it down to the bottom edge, then above it up to the
+// top edge. Only the centre for a step of 0 or below; nothing for a range of
+// 0.
+std::vector<LevelTick> LevelTicks(int verticalRangeDb, int gridStepDb);
 
 // The set for a horizontal scale: 0 below 70 pixels per ln Hz, 1 from 70,
 // 2 from 180, 3 from 300 (each bound belongs to the denser set).

@@ -28,15 +28,37 @@ std::string PhaseText(long double degrees) {
 }
 
 // The levels that get a label: every grid step from the bottom edge to the
-// top edge, 0 included.
+// top edge, 0 included, bottom first.
 std::vector<long long> LabelledLevels(int verticalRangeDb, int gridStepDb) {
   std::vector<long long> levels;
   if (verticalRangeDb <= 0 || gridStepDb <= 0)
     return levels;
-  const long long steps = verticalRangeDb / gridStepDb;
-  for (long long k = -steps; k <= steps; ++k)
-    levels.push_back(k * gridStepDb);
+  for (const LevelTick& tick : LevelTicks(verticalRangeDb, gridStepDb))
+    levels.push_back(tick.Level);
+  std::sort(levels.begin(), levels.end());
   return levels;
+}
+
+std::string FrequencyLabel(double frequency) {
+  const long long hertz = std::llrint(frequency);
+  if (hertz >= 1000 && hertz % 1000 == 0)
+    return std::to_string(hertz / 1000) + "k";
+  return std::to_string(hertz);
+}
+
+// Each multiple 1 to 9 of each decade from below `lowest` up to `highest`.
+template <typename Visit>
+void ForEachDecadeMultiple(double lowest, double highest, const Visit& visit) {
+  if (!(lowest > 0) || !(highest > lowest))
+    return;
+  for (double decade = std::pow(10.0, std::floor(std::log10(lowest))); decade <= highest;
+       decade *= 10) {
+    for (int multiple = 1; multiple <= 9; ++multiple) {
+      const double frequency = decade * multiple;
+      if (frequency >= lowest && frequency <= highest)
+        visit(frequency, multiple);
+    }
+  }
 }
 
 int WidestLevelLabel(Canvas& canvas, int verticalRangeDb) {
@@ -45,6 +67,47 @@ int WidestLevelLabel(Canvas& canvas, int verticalRangeDb) {
 }
 
 }  // namespace
+
+std::vector<double> PrintFrequencyLabels(double lowest, double highest) {
+  std::vector<double> labels;
+  ForEachDecadeMultiple(lowest, highest, [&](double frequency, int multiple) {
+    if (multiple == 1 || multiple == 2 || multiple == 5)
+      labels.push_back(frequency);
+  });
+  return labels;
+}
+
+void DrawPrintGrid(Canvas& canvas, int width, int height, int verticalRangeDb, int gridStepDb,
+                   double lowest, double highest, const DisplayColors& colors,
+                   ChartScales& scales) {
+  using chart_detail::RoundToPixel;
+  canvas.SetPenWidth(1);
+  canvas.SetPenDashed(false);
+  canvas.SetBrushColor(colors[kBackgroundColor]);
+  canvas.FillRect(0, 0, width, height);
+  const std::optional<FrequencyAxis> axis = FrequencyAxis::Spanning(lowest, highest, width);
+  if (!axis || verticalRangeDb == 0)
+    return;
+  scales.PixelsPerLnHz = static_cast<double>(axis->PixelsPerLnHz);
+  scales.PixelsPerDb = static_cast<double>(height / (2.0L * verticalRangeDb));
+  // The light lines first, so that the heavy ones cross over them.
+  for (const bool heavy : {false, true}) {
+    canvas.SetPenColor(heavy ? colors[kGridColor] : kPrintMinorGridColor);
+    canvas.SetPenWidth(heavy ? 2 : 1);
+    ForEachDecadeMultiple(lowest, highest, [&](double frequency, int multiple) {
+      const auto x = RoundToPixel(axis->Column(frequency));
+      if ((multiple == 1) == heavy && x && *x > 0 && *x < width)
+        canvas.Line(*x, 0, *x, height);
+    });
+    const LevelAxis levels{height / 2.0L, scales.PixelsPerDb};
+    for (const LevelTick& tick : LevelTicks(verticalRangeDb, gridStepDb)) {
+      const auto y = RoundToPixel(levels.Row(tick.Level));
+      if ((tick.Level == 0) == heavy && !tick.OnEdge && y)
+        canvas.Line(0, *y, width, *y);
+    }
+  }
+  canvas.SetPenWidth(1);
+}
 
 int PrintFontPoints(int height) {
   // 1/60 of the height in pixels, at 96 pixels per inch.
@@ -118,8 +181,21 @@ void DrawPrintFrame(Canvas& canvas, const PrintLayout& layout, int width, int ve
       lastTop = row;
       const std::string dB = LevelText(level);
       canvas.TextOut(left - pad - canvas.TextWidth(dB), *row, dB);
-      const std::string phase = PhaseText(180.0L * level / verticalRangeDb);
-      canvas.TextOut(right + pad, *row, phase);
+    }
+    // The phase axis on the right: ±180 degrees over the chart's height,
+    // a tick and a label every 45 degrees.
+    const int tick = std::max(3, pad / 2);
+    std::optional<int> lastPhaseTop;
+    for (int degrees = -180; degrees <= 180; degrees += kPrintPhaseStep) {
+      const long double y =
+          top + levels.Row(static_cast<long double>(degrees) * verticalRangeDb / 180);
+      const auto tickRow = RoundToPixel(y);
+      const auto row = RoundToPixel(y - text / 2.0L);
+      if (!row || !tickRow || (lastPhaseTop && *lastPhaseTop - *row < text))
+        continue;
+      lastPhaseTop = row;
+      canvas.Line(right, *tickRow, right + tick, *tickRow);
+      canvas.TextOut(right + pad, *row, PhaseText(degrees));
     }
   }
 
@@ -127,20 +203,13 @@ void DrawPrintFrame(Canvas& canvas, const PrintLayout& layout, int width, int ve
   // as dense as the labels are large, left to right, none overlapping.
   if (lowest > 0 && scales.PixelsPerLnHz > 0) {
     const FrequencyAxis axis = FrequencyAxis::FromLowest(lowest, scales.PixelsPerLnHz);
-    const int set = FrequencySetFor(scales.PixelsPerLnHz / layout.FontScale);
-    std::vector<const FrequencyLineEntry*> labelled;
-    for (const FrequencyLineEntry& entry : kFrequencyLines) {
-      if (entry.Marks[static_cast<std::size_t>(set)] == LineMark::Labelled)
-        labelled.push_back(&entry);
-    }
-    std::sort(labelled.begin(), labelled.end(),
-              [](const auto* a, const auto* b) { return a->Frequency < b->Frequency; });
+    const double highest = static_cast<double>(axis.FrequencyAt(layout.Width));
     int lastRight = 0;
-    for (const FrequencyLineEntry* entry : labelled) {
-      const auto column = RoundToPixel(axis.Column(entry->Frequency));
+    for (const double frequency : PrintFrequencyLabels(lowest, highest)) {
+      const auto column = RoundToPixel(axis.Column(frequency));
       if (!column || *column < 0 || *column >= layout.Width)
         continue;
-      const std::string label(entry->Label);
+      const std::string label = FrequencyLabel(frequency);
       const int labelWidth = canvas.TextWidth(label);
       const int labelLeft = left + *column - labelWidth / 2;
       if (labelLeft < lastRight + pad || labelLeft + labelWidth > width)

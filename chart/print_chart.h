@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chart/canvas.h"
 #include "model/editor_state.h"
@@ -38,6 +39,13 @@ inline constexpr std::array<std::uint32_t, 6> kPrintOverlayColors = {
     0x003C8C,  // brown
     0x646464,  // grey
 };
+
+// The minor grid lines, lighter than the decades' and the 0 dB line.
+inline constexpr std::uint32_t kPrintMinorGridColor = 0xD4D4D4;
+
+// The legend's names for the curve's two traces.
+inline constexpr const char* kLevelLegend = "Level";
+inline constexpr const char* kPhaseLegend = "Phase";
 
 inline constexpr const char* kFrequencyTitle = "Frequency (Hz)";
 inline constexpr const char* kLevelTitle = "Level (dB)";
@@ -71,6 +79,18 @@ PrintLayout LayoutPrintChart(Canvas& canvas, int width, int height, int vertical
 void DrawPrintFrame(Canvas& canvas, const PrintLayout& layout, int width, int verticalRangeDb,
                     int gridStepDb, double lowest, const ChartScales& scales,
                     const std::string& title, const DisplayColors& colors);
+
+// The frequencies a print chart labels, 1-2-5 in each decade, and the
+// phases its right axis marks, every 45 degrees.
+std::vector<double> PrintFrequencyLabels(double lowest, double highest);
+inline constexpr int kPrintPhaseStep = 45;
+
+// The plot's grid for print, in place of the window's: a line at each whole
+// multiple of a decade (1 to 9 times), the decades heavier, level lines at
+// every grid step with the 0 dB line heavier. Stores the scales as the
+// window's grid painter does.
+void DrawPrintGrid(Canvas& canvas, int width, int height, int verticalRangeDb, int gridStepDb,
+                   double lowest, double highest, const DisplayColors& colors, ChartScales& scales);
 
 // Fills the whole picture in the background colour (before the plot).
 void FillPrintBackground(Canvas& canvas, int width, int height, const DisplayColors& colors);

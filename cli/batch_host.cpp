@@ -18,7 +18,7 @@ void BatchHost::SetText(Field field, const std::string& text) {
   texts_[static_cast<std::size_t>(field)] = text;
 }
 
-bool BatchHost::Ask(const std::string&, const std::string& text) {
+bool BatchHost::Ask(const std::string&, const std::string& text, DefaultAnswer) {
   const auto answer = answers_.find(text);
   if (answer != answers_.end())
     return answer->second;
@@ -40,8 +40,9 @@ std::optional<std::string> BatchHost::ChooseFile(const FileDialogSettings&) {
 }
 
 std::vector<std::uint8_t> BatchHost::RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                      const std::string& title,
                                                       const std::function<void(Canvas&)>& paint) {
-  return EncodeChartImage(format, size, paint);
+  return EncodeChartImage(format, size, paint, title);
 }
 
 }  // namespace trimscribe

@@ -39,7 +39,7 @@ class BatchHost : public EditorHost {
   void SetScalingMark(int) override {}
   void SetStatusPanel(StatusPanel, const std::string&) override {}
   void ShowMessage(const std::string& text) override { messages_.push_back(text); }
-  bool Ask(const std::string& caption, const std::string& text) override;
+  bool Ask(const std::string& caption, const std::string& text, DefaultAnswer) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
   std::optional<DeriveChoice> ChooseDerive(const DeriveChoice&) override { return derive_; }
   std::optional<int> ChooseSmoothing(int) override { return smoothing_; }
@@ -51,6 +51,7 @@ class BatchHost : public EditorHost {
     return image_;
   }
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::string& title,
                                              const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override {}
   void RepaintChart() override {}

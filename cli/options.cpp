@@ -2,15 +2,27 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <utility>
 
 namespace trimscribe {
 namespace {
 
-constexpr std::array kCommon = {Optional("--decimal", "C"), Optional("--thousands", "C"),
-                                Optional("--help"), Optional("--version")};
+// The options every command takes. -h and -V are read as --help and
+// --version.
+const std::array kCommon = {
+    Optional("--decimal", "C", "the decimal mark of numbers in files (default: the locale's)"),
+    Optional("--thousands", "C", "the thousands separator (default: the locale's)"),
+    Flag("--help", "display this help and exit"),
+    Flag("--version", "output version information and exit")};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kShortOptions = {
+    {{"-h", "--help"}, {"-V", "--version"}}};
 
-// The usage text's description column.
-constexpr std::size_t kAboutColumn = 44;
+// Every line of help stays within the width of a terminal.
+constexpr std::size_t kWidth = 80;
+// Where the descriptions start in the list of commands and of options.
+constexpr std::size_t kCommandColumn = 17;
+constexpr std::size_t kOptionColumn = 26;
 
 const std::vector<std::string> kNoValues;
 
@@ -41,6 +53,7 @@ struct KnownOptions {
   }
   bool Valued(std::string_view word) const { return In(valued, word); }
   bool Flag(std::string_view word) const { return In(flags, word); }
+  bool Known(std::string_view word) const { return Valued(word) || Flag(word); }
   bool Many(std::string_view word) const { return In(many, word); }
 };
 
@@ -51,7 +64,11 @@ std::vector<std::string> SplitLongOptions(const KnownOptions& known,
                                           const std::vector<std::string>& given) {
   std::vector<std::string> words;
   for (std::size_t i = 0; i < given.size(); ++i) {
-    const std::string& word = given[i];
+    std::string word = given[i];
+    for (const auto& [brief, name] : kShortOptions) {
+      if (word == brief)
+        word = name;
+    }
     if (word == "--") {
       words.insert(words.end(), given.begin() + static_cast<std::ptrdiff_t>(i), given.end());
       break;
@@ -87,6 +104,53 @@ std::vector<std::string> SynopsisWords(const OptionUse& option) {
   return words;
 }
 
+// `words` after `head`, wrapped within the width; further lines start under
+// the first word.
+std::string WrappedLine(const std::string& head, const std::vector<std::string>& words) {
+  std::string text = head;
+  std::size_t lineStart = 0;
+  const std::string indent(head.size(), ' ');
+  for (const std::string& word : words) {
+    const bool first = text.size() == head.size();
+    if (!first && text.size() - lineStart + 1 + word.size() > kWidth) {
+      text += '\n';
+      lineStart = text.size();
+      text += indent;
+    } else if (!first) {
+      text += ' ';
+    }
+    text += word;
+  }
+  return text + '\n';
+}
+
+// A two-column row: `left` from column 2, `about` wrapped from `column`, on
+// the next line when `left` reaches it.
+std::string Row(const std::string& left, const std::string& about, std::size_t column) {
+  std::string text = "  " + left;
+  const std::vector<std::string> lines = WrapWords(about, kWidth - column);
+  if (text.size() + 2 > column && !lines.empty())
+    text += '\n' + std::string(column, ' ');
+  else
+    text.resize(column, ' ');
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    text += (i == 0 ? "" : std::string(column, ' ')) + lines[i] + '\n';
+  if (lines.empty())
+    text += '\n';
+  return text;
+}
+
+std::string OptionRow(const OptionUse& option) {
+  std::string left(option.name);
+  if (!option.value.empty())
+    left += " " + std::string(option.value);
+  if (option.name == "--help")
+    left = "-h, --help";
+  else if (option.name == "--version")
+    left = "-V, --version";
+  return Row(left, option.about, kOptionColumn);
+}
+
 std::string CountWord(int count) {
   constexpr std::array<const char*, 10> kWords = {"no",   "one", "two",   "three", "four",
                                                   "five", "six", "seven", "eight", "nine"};
@@ -99,6 +163,13 @@ std::string CountWord(int count) {
 const std::vector<std::string>& Arguments::All(const std::string& name) const {
   const auto it = repeated.find(name);
   return it == repeated.end() ? kNoValues : it->second;
+}
+
+std::optional<std::string> Arguments::Value(std::string_view name) const {
+  const auto it = options.find(std::string(name));
+  if (it == options.end())
+    return std::nullopt;
+  return it->second;
 }
 
 std::span<const OptionUse> CommonOptions() {
@@ -117,7 +188,8 @@ Arguments ParseArguments(std::span<const CommandLine> commands,
     if (option && word == "--") {
       optionsEnded = true;
     } else if (option && known.Valued(word)) {
-      if (i + 1 >= words.size())
+      // The next word is another option: this one's value was left out.
+      if (i + 1 >= words.size() || (words[i + 1] != "--" && known.Known(words[i + 1])))
         throw UsageError{word + " needs a value"};
       if (known.Many(word))
         arguments.repeated[word].push_back(words[i + 1]);
@@ -178,53 +250,64 @@ void CheckArguments(const Arguments& arguments, const CommandLine& command) {
 
 std::string UsageText(std::span<const CommandLine> commands) {
   std::string text =
-      "usage: trimscribe-cli COMMAND [OPTIONS]\n"
+      "Usage: trimscribe-cli COMMAND [FILE]... [OPTION]...\n"
+      "Make, convert, edit and draw measurement-microphone correction curves.\n"
       "\n"
-      "commands:\n";
-  for (const CommandLine& command : commands) {
-    const std::string indent(command.name.size() + 3, ' ');
-    // Appended in place: GCC 12's Release build misreads "literal" + string
-    // as an overlapping copy.
-    std::string line = "  ";
-    line += command.name;
-    for (const std::string_view file : command.files) {
-      line += ' ';
-      line += file;
-    }
-    for (const OptionUse& option : command.options) {
-      bool first = true;
-      for (const std::string& word : SynopsisWords(option)) {
-        if (first && option.newLine) {
-          text += line + "\n";
-          line = indent + word;
-        } else {
-          line += " " + word;
-        }
-        first = false;
-      }
-    }
-    if (!command.output.empty())
-      line += " -o " + std::string(command.output);
-    const bool aboutAfter = line.size() + 2 <= kAboutColumn;
-    if (aboutAfter)
-      line.resize(kAboutColumn, ' ');
-    else
+      "Commands:\n";
+  for (const CommandLine& command : commands)
+    text += Row(std::string(command.name), command.summary, kCommandColumn);
+  text += "\nOptions for every command:\n";
+  for (const OptionUse& option : kCommon)
+    text += OptionRow(option);
+  text +=
+      "\n"
+      "A long option's value may follow it after '=' (--rate=44100); after '--'\n"
+      "every word is a file name. Numbers in options are written with '.' as the\n"
+      "decimal mark, whatever the locale.\n"
+      "\n"
+      "Run 'trimscribe-cli COMMAND --help' for the options of one command.\n"
+      "\n"
+      "Report bugs to: <" TRIMSCRIBE_BUG_REPORTS ">\n";
+  return text;
+}
+
+std::string CommandUsageText(const CommandLine& command) {
+  std::vector<std::string> words(command.files.begin(), command.files.end());
+  for (const OptionUse& option : command.options) {
+    for (std::string& word : SynopsisWords(option))
+      words.push_back(std::move(word));
+  }
+  if (!command.output.empty())
+    words.push_back("-o " + std::string(command.output));
+  std::string text = WrappedLine("Usage: trimscribe-cli " + std::string(command.name) + " ", words);
+  // The summary as a sentence.
+  std::string sentence = command.summary + ".";
+  sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+  for (const std::string& line : WrapWords(sentence, kWidth))
+    text += line + "\n";
+  if (!command.details.empty()) {
+    text += "\n";
+    for (const std::string& line : WrapWords(command.details, kWidth))
       text += line + "\n";
-    for (std::size_t i = 0; i < command.about.size(); ++i) {
-      if (i > 0 || !aboutAfter)
-        text += std::string(kAboutColumn, ' ');
-      else
-        text += line;
-      text += std::string(command.about[i]) + "\n";
-    }
+  }
+  if (!command.options.empty() || !command.output.empty()) {
+    text += "\nOptions:\n";
+    for (const OptionUse& option : command.options)
+      text += OptionRow(option);
+    if (!command.output.empty())
+      text += Row("-o " + std::string(command.output), command.outputAbout, kOptionColumn);
   }
   text +=
       "\n"
-      "options:\n"
-      "  --decimal C, --thousands C   number separators (default: from the locale)\n"
-      "  --help, --version\n"
-      "  --NAME=VALUE is the same as --NAME VALUE; after -- every word is a file name.\n";
+      "Every command also takes --decimal C, --thousands C, -h and -V: see\n"
+      "'trimscribe-cli --help'.\n";
   return text;
+}
+
+std::string TryHelpText(std::string_view command) {
+  if (command.empty())
+    return "Try 'trimscribe-cli --help'.\n";
+  return "Try 'trimscribe-cli " + std::string(command) + " --help'.\n";
 }
 
 std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
@@ -251,7 +334,7 @@ std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
 }
 
 int WholeNumber(const std::string& name, std::string_view text) {
-  const auto value = ReadNumber<int>(text);
+  const auto value = ReadScriptNumber<int>(text);
   if (!value)
     throw UsageError{name + " takes a whole number"};
   return *value;

@@ -1,805 +1,728 @@
-// Finding the axes. The page is first turned upright: the angle that makes
-// the frame and grid lines sharpest in row and column sums. In the upright
-// page the frame is the outermost long lines, ticks and grid lines are short
-// runs crossing a thin band beside the bottom and left frame lines, and the
-// labels are the first line of print beyond each of them. Every label is cut
-// out, scaled up and read on its own; a fit over all labels decides which
-// readings are true.
+// Finding the axes on the scan. Everything is measured in the frame's upright
+// coordinates: the homography that takes the frame's corners to a rectangle
+// of the frame's own size puts a turned scan upright and takes a photo's
+// keystone out, so along every side a position is an affine image of the
+// printed page's and the one-dimensional fits of the witnesses hold. The
+// labels are the scan's text boxes beyond each side, put together into
+// labels, cut upright out of the normalised page and read one by one.
 #include "digitize/axes_finder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <numbers>
+#include <cstdio>
 
+#include "digitize/axes_upright.h"
 #include "digitize/digitize_error.h"
-#include "digitize/tracer.h"
+#include "digitize/label_boxes.h"
+#include "digitize/label_strip.h"
+#include "model/curve_tools.h"
 
 namespace trimscribe {
 
 namespace {
 
-// Darkness from which a pixel counts as part of a line or tick, and as print.
-constexpr float kLineInk = 0.12f;
-constexpr float kTextInk = 0.25f;
-// A frame or grid line runs along at least this share of the image.
-constexpr double kLongLine = 0.4;
-// Labels agree with a scale when their ticks lie this close to it, in pixels.
+// Labels agree with a scale when their ticks lie this close to it, pixels.
 constexpr double kAgreePixels = 1.5;
-// Turns of the page that are looked for, in degrees either way.
-constexpr double kMostDegrees = 5;
-// Labels are read at about this height of their digits, in pixels.
-constexpr double kReadHeight = 36;
-
-// How dark each pixel prints, 0 for the paper to 1 for black. Strongly
-// coloured pixels count as paper: frames, grids and labels are black or
-// grey, curves are mostly coloured.
-struct InkMap {
-  int Width = 0;
-  int Height = 0;
-  std::vector<float> Dark;
-
-  float At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= Width || y >= Height)
-      return 0;
-    return Dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
-                static_cast<std::size_t>(x)];
-  }
-  float Sample(double x, double y) const {
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-    const float ax = static_cast<float>(x - fx), ay = static_cast<float>(y - fy);
-    return (At(x0, y0) * (1 - ax) + At(x0 + 1, y0) * ax) * (1 - ay) +
-           (At(x0, y0 + 1) * (1 - ax) + At(x0 + 1, y0 + 1) * ax) * ay;
-  }
-};
-
-InkMap MakeInkMap(const RgbaImage& image) {
-  const Rgb paper = PaperColor(image);
-  const float paperLight =
-      std::max(1.0f, 0.299f * static_cast<float>(paper.R) + 0.587f * static_cast<float>(paper.G) +
-                         0.114f * static_cast<float>(paper.B));
-  InkMap map{image.Width, image.Height, std::vector<float>(image.Pixels.size())};
-  for (std::size_t i = 0; i < image.Pixels.size(); ++i) {
-    const Rgb c = OverPaper(image.Pixels[i]);
-    const int chroma = std::max({c.R, c.G, c.B}) - std::min({c.R, c.G, c.B});
-    if (chroma > 80)
-      continue;
-    const float light = 0.299f * static_cast<float>(c.R) + 0.587f * static_cast<float>(c.G) +
-                        0.114f * static_cast<float>(c.B);
-    map.Dark[i] = std::clamp((paperLight - light) / paperLight, 0.0f, 1.0f);
-  }
-  return map;
-}
-
-// The page turned upright: page pixel (u, v) shows image point Image(u, v).
-struct Page {
-  double Cos = 1, Sin = 0;
-  double ImageCx = 0, ImageCy = 0;
-  double PageCx = 0, PageCy = 0;
-  int Width = 0, Height = 0;
-  std::vector<float> Dark;
-
-  PixelPoint Image(double u, double v) const {
-    const double du = u - PageCx, dv = v - PageCy;
-    return {ImageCx + du * Cos - dv * Sin, ImageCy + du * Sin + dv * Cos};
-  }
-  float At(int u, int v) const {
-    if (u < 0 || v < 0 || u >= Width || v >= Height)
-      return 0;
-    return Dark[static_cast<std::size_t>(v) * static_cast<std::size_t>(Width) +
-                static_cast<std::size_t>(u)];
-  }
-  float Near(int u, int v) const { return std::max({At(u - 1, v), At(u, v), At(u + 1, v)}); }
-  float NearV(int u, int v) const { return std::max({At(u, v - 1), At(u, v), At(u, v + 1)}); }
-};
-
-Page TurnUpright(const InkMap& ink, double radians) {
-  Page page;
-  page.Cos = std::cos(radians);
-  page.Sin = std::sin(radians);
-  // A margin wide enough that no corner of the turned image is lost.
-  const int margin =
-      static_cast<int>(std::ceil(std::abs(page.Sin) * std::max(ink.Width, ink.Height) / 2.0 + 2));
-  page.Width = ink.Width + 2 * margin;
-  page.Height = ink.Height + 2 * margin;
-  page.ImageCx = (ink.Width - 1) / 2.0;
-  page.ImageCy = (ink.Height - 1) / 2.0;
-  page.PageCx = page.ImageCx + margin;
-  page.PageCy = page.ImageCy + margin;
-  page.Dark.assign(static_cast<std::size_t>(page.Width) * static_cast<std::size_t>(page.Height),
-                   0.0f);
-  for (int v = 0; v < page.Height; ++v) {
-    for (int u = 0; u < page.Width; ++u) {
-      const PixelPoint p = page.Image(u, v);
-      page.Dark[static_cast<std::size_t>(v) * static_cast<std::size_t>(page.Width) +
-                static_cast<std::size_t>(u)] =
-          radians == 0
-              ? ink.At(static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y)))
-              : ink.Sample(p.X, p.Y);
-    }
-  }
-  return page;
-}
-
-// The turn of the page, in radians clockwise: the angle at which the dark
-// pixels' row and column sums are most sharply peaked, as they are when
-// the long lines lie along rows and columns.
-double FindTurn(const InkMap& ink) {
-  struct Dot {
-    float X, Y, D;
-  };
-  std::vector<Dot> dots;
-  for (int y = 0; y < ink.Height; ++y)
-    for (int x = 0; x < ink.Width; ++x)
-      if (const float d = ink.At(x, y); d >= kLineInk)
-        dots.push_back({static_cast<float>(x), static_cast<float>(y), d});
-  if (dots.empty())
-    return 0;
-  const double reach = ink.Width + ink.Height;
-  const auto bins = static_cast<std::size_t>(2 * reach + 4);
-  std::vector<double> rows(bins), columns(bins);
-  const auto sharpness = [&](double radians) {
-    std::fill(rows.begin(), rows.end(), 0.0);
-    std::fill(columns.begin(), columns.end(), 0.0);
-    const double c = std::cos(radians), s = std::sin(radians);
-    for (const Dot& dot : dots) {
-      const double row = -dot.X * s + dot.Y * c + reach;
-      const double column = dot.X * c + dot.Y * s + reach;
-      rows[static_cast<std::size_t>(row + 0.5)] += dot.D;
-      columns[static_cast<std::size_t>(column + 0.5)] += dot.D;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < bins; ++i)
-      sum += rows[i] * rows[i] + columns[i] * columns[i];
-    return sum;
-  };
-  const auto search = [&](double from, double to, double step) {
-    double best = from, bestSharpness = -1;
-    for (double degrees = from; degrees <= to + step / 2; degrees += step) {
-      const double value = sharpness(degrees * std::numbers::pi / 180);
-      if (value > bestSharpness) {
-        bestSharpness = value;
-        best = degrees;
-      }
-    }
-    return best;
-  };
-  double degrees = search(-kMostDegrees, kMostDegrees, 0.25);
-  degrees = search(degrees - 0.25, degrees + 0.25, 0.05);
-  degrees = search(degrees - 0.05, degrees + 0.05, 0.01);
-  return degrees * std::numbers::pi / 180;
-}
-
-// A long straight line of the upright page: its row (or column), to a
-// fraction of a pixel, how thick it is and where it starts and ends.
-struct Line {
-  double Position = 0;
-  double HalfWidth = 0.5;
-  int From = 0, To = 0;
-};
-
-// Rows (horizontal = true) or columns along which ink runs for a long way.
-std::vector<Line> FindLines(const Page& page, bool horizontal) {
-  const int across = horizontal ? page.Height : page.Width;
-  const int along = horizontal ? page.Width : page.Height;
-  const auto dark = [&](int a, int b) { return horizontal ? page.At(b, a) : page.At(a, b); };
-  std::vector<int> count(static_cast<std::size_t>(across));
-  std::vector<double> sum(static_cast<std::size_t>(across));
-  for (int a = 0; a < across; ++a) {
-    int n = 0;
-    double s = 0;
-    for (int b = 0; b < along; ++b) {
-      const float d = dark(a, b);
-      s += d;
-      if (d >= kLineInk || dark(a - 1, b) >= kLineInk || dark(a + 1, b) >= kLineInk)
-        ++n;
-    }
-    count[static_cast<std::size_t>(a)] = n;
-    sum[static_cast<std::size_t>(a)] = s;
-  }
-  const int imageAlong = horizontal
-                             ? page.Width - 2 * static_cast<int>(page.PageCx - page.ImageCx)
-                             : page.Height - 2 * static_cast<int>(page.PageCy - page.ImageCy);
-  const double least = kLongLine * imageAlong;
-  std::vector<Line> lines;
-  for (int a = 0; a < across;) {
-    if (count[static_cast<std::size_t>(a)] < least) {
-      ++a;
-      continue;
-    }
-    int end = a;
-    while (end + 1 < across && count[static_cast<std::size_t>(end + 1)] >= least)
-      ++end;
-    double weight = 0, moment = 0, peak = 0;
-    for (int i = a; i <= end; ++i) {
-      weight += sum[static_cast<std::size_t>(i)];
-      moment += sum[static_cast<std::size_t>(i)] * i;
-      peak = std::max(peak, sum[static_cast<std::size_t>(i)]);
-    }
-    Line line;
-    line.Position = weight > 0 ? moment / weight : (a + end) / 2.0;
-    int thick = 0;
-    for (int i = a; i <= end; ++i)
-      thick += sum[static_cast<std::size_t>(i)] >= peak / 2 ? 1 : 0;
-    line.HalfWidth = thick / 2.0;
-    // Its extent: the first and last places where it is inked.
-    const int row = static_cast<int>(std::lround(line.Position));
-    line.From = along;
-    line.To = -1;
-    for (int b = 0; b < along; ++b) {
-      if (std::max({dark(row - 1, b), dark(row, b), dark(row + 1, b)}) >= kLineInk) {
-        line.From = std::min(line.From, b);
-        line.To = b;
-      }
-    }
-    lines.push_back(line);
-    a = end + 1;
-  }
-  return lines;
-}
-
-// The turn refined by the long lines themselves: in the upright page each
-// should run exactly along a row or column, and the slope left over, fitted
-// over the whole length of every line, is the turn the search missed.
-double RefineTurn(const Page& page, const std::vector<Line>& rows, const std::vector<Line>& columns,
-                  double radians) {
-  double weight = 0, sum = 0;
-  const auto fit = [&](const Line& line, bool horizontal) {
-    const int centre = static_cast<int>(std::lround(line.Position));
-    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
-    for (int b = line.From; b <= line.To; ++b) {
-      double mass = 0, moment = 0;
-      for (int a = centre - 2; a <= centre + 2; ++a) {
-        const float d = horizontal ? page.At(b, a) : page.At(a, b);
-        mass += d;
-        moment += d * a;
-      }
-      if (mass < 0.3)
-        continue;
-      const double at = moment / mass;
-      if (std::abs(at - line.Position) > 1.5)
-        continue;
-      n += 1;
-      sa += b;
-      sb += at;
-      saa += static_cast<double>(b) * b;
-      sab += b * at;
-    }
-    const double spread = n * saa - sa * sa;
-    if (n < 50 || spread <= 0)
-      return;
-    const double slope = (n * sab - sa * sb) / spread;
-    sum += n * (horizontal ? std::atan(slope) : -std::atan(slope));
-    weight += n;
-  };
-  for (const Line& line : rows)
-    fit(line, true);
-  for (const Line& line : columns)
-    fit(line, false);
-  return weight > 0 ? radians + sum / weight : radians;
-}
-
-// Ticks and grid lines along a frame line: places where ink crosses a thin
-// band just inside or just outside it. `side` is the direction to the plot.
-std::vector<double> FindTicks(const Page& page, const Line& axis, bool horizontal, int side) {
-  constexpr int kBand = 3;
-  const int start = static_cast<int>(std::ceil(axis.HalfWidth)) + 1;
-  const int row = static_cast<int>(std::lround(axis.Position));
-  const auto near = [&](int b, int a) { return horizontal ? page.Near(b, a) : page.NearV(a, b); };
-  const auto at = [&](int b, int a) { return horizontal ? page.At(b, a) : page.At(a, b); };
-  std::vector<double> ticks;
-  double weight = 0, moment = 0;
-  const auto close = [&] {
-    if (weight > 0)
-      ticks.push_back(moment / weight);
-    weight = moment = 0;
-  };
-  for (int b = axis.From - 2; b <= axis.To + 2; ++b) {
-    bool crossed = false;
-    double w = 0;
-    for (const int direction : {side, -side}) {
-      bool all = true;
-      double bandWeight = 0;
-      for (int k = 0; k < kBand && all; ++k) {
-        const int a = row + direction * (start + k);
-        all = near(b, a) >= kLineInk;
-        bandWeight += at(b, a);
-      }
-      if (all) {
-        crossed = true;
-        w += bandWeight;
-      }
-    }
-    if (crossed) {
-      weight += w;
-      moment += w * b;
-    } else {
-      close();
-    }
-  }
-  close();
-  return ticks;
-}
-
-// A box in the upright page, inclusive.
-struct Box {
-  int U0 = 0, V0 = 0, U1 = -1, V1 = -1;
-  int Width() const { return U1 - U0 + 1; }
-  int Height() const { return V1 - V0 + 1; }
-};
-
-bool RowInked(const Page& page, int v, int u0, int u1) {
-  for (int u = u0; u <= u1; ++u)
-    if (page.At(u, v) >= kTextInk)
-      return true;
-  return false;
-}
-bool ColumnInked(const Page& page, int u, int v0, int v1) {
-  for (int v = v0; v <= v1; ++v)
-    if (page.At(u, v) >= kTextInk)
-      return true;
-  return false;
-}
-
-// The ink of a box, trimmed to its printed part; an empty box when blank.
-Box Trim(const Page& page, Box box) {
-  while (box.V0 <= box.V1 && !RowInked(page, box.V0, box.U0, box.U1))
-    ++box.V0;
-  while (box.V1 >= box.V0 && !RowInked(page, box.V1, box.U0, box.U1))
-    --box.V1;
-  while (box.U0 <= box.U1 && !ColumnInked(page, box.U0, box.V0, box.V1))
-    ++box.U0;
-  while (box.U1 >= box.U0 && !ColumnInked(page, box.U1, box.V0, box.V1))
-    --box.U1;
-  return box;
-}
-
-// Splits [from, to] at blank runs of at least `gap`; `inked(i)` tells
-// whether place i holds print.
-template <typename Inked>
-std::vector<std::pair<int, int>> Split(int from, int to, int gap, Inked inked) {
-  std::vector<std::pair<int, int>> parts;
-  int start = -1, last = -1;
-  for (int i = from; i <= to; ++i) {
-    if (!inked(i))
-      continue;
-    if (start < 0) {
-      start = i;
-    } else if (i - last - 1 >= gap) {
-      parts.emplace_back(start, last);
-      start = i;
-    }
-    last = i;
-  }
-  if (start >= 0)
-    parts.emplace_back(start, last);
-  return parts;
-}
-
-// A box of the page cut out as grey print on white, scaled so its print is
-// about the height the reader reads best, with a white border.
-GrayImage Cut(const Page& page, const InkMap& ink, const Box& box, int printHeight) {
-  const double scale = std::clamp(kReadHeight / std::max(1, printHeight), 1.0, 8.0);
-  const int pad = 12;
-  const int width = static_cast<int>(std::ceil(box.Width() * scale)) + 2 * pad;
-  const int height = static_cast<int>(std::ceil(box.Height() * scale)) + 2 * pad;
-  GrayImage cut(width, height);
-  for (int y = pad; y < height - pad; ++y) {
-    for (int x = pad; x < width - pad; ++x) {
-      const double u = box.U0 - 0.5 + (x - pad + 0.5) / scale;
-      const double v = box.V0 - 0.5 + (y - pad + 0.5) / scale;
-      const PixelPoint p = page.Image(u, v);
-      const float d = ink.Sample(p.X, p.Y);
-      cut.At(x, y) = static_cast<std::uint8_t>(std::lround(255 * (1 - d)));
-    }
-  }
-  return cut;
-}
-
-struct Label {
-  Box Where;
-  std::string Text;
-  std::optional<double> Value;
-};
-
-// The bottom labels: the first line of print below the frame, beyond any
-// ticks, cut into labels at gaps wider than most of a digit's height.
-// A trailing group of small raised print is an exponent: "10" with a
-// raised "3" reads "10^3".
-std::vector<Label> ReadBottomLabels(const Page& page, const InkMap& ink, const Line& bottom,
-                                    const Line& left, const Line& right, LabelReader& reader,
-                                    int& printHeight, int& printTop) {
-  const int margin = static_cast<int>(0.05 * page.Width);
-  const int u0 = std::max(0, static_cast<int>(left.Position) - margin);
-  const int u1 = std::min(page.Width - 1, static_cast<int>(right.Position) + margin);
-  int v = static_cast<int>(std::lround(bottom.Position + bottom.HalfWidth)) + 1;
-  const int limit = std::min(page.Height - 1, v + static_cast<int>(0.2 * page.Height));
-  // Past the ticks and whatever else touches the frame.
-  for (int skipped = 0; v < limit && skipped < 24 && RowInked(page, v, u0, u1); ++skipped)
-    ++v;
-  while (v < limit && !RowInked(page, v, u0, u1))
-    ++v;
-  const int top = v;
-  while (v < limit && RowInked(page, v, u0, u1))
-    ++v;
-  const int bottomRow = v - 1;
-  std::vector<Label> labels;
-  if (bottomRow < top)
-    return labels;
-  printHeight = bottomRow - top + 1;
-  printTop = top;
-  const int gap = std::max(3, static_cast<int>(0.6 * printHeight));
-  for (const auto& [a, b] :
-       Split(u0, u1, gap, [&](int u) { return ColumnInked(page, u, top, bottomRow); })) {
-    const Box box = Trim(page, {a, top, b, bottomRow});
-    if (box.Width() <= 0)
-      continue;
-    // Glyphs, split at every blank column, with their print's extent.
-    struct Glyph {
-      int U0, U1, Top, Bottom;
-    };
-    std::vector<Glyph> glyphs;
-    for (const auto& [g0, g1] :
-         Split(box.U0, box.U1, 1, [&](int u) { return ColumnInked(page, u, box.V0, box.V1); })) {
-      const Box glyph = Trim(page, {g0, box.V0, g1, box.V1});
-      glyphs.push_back({g0, g1, glyph.V0, glyph.V1});
-    }
-    const int baseline = box.V1;
-    const int height = box.Height();
-    std::size_t raised = glyphs.size();
-    while (raised > 0 && glyphs[raised - 1].Bottom < baseline - 0.3 * height &&
-           glyphs[raised - 1].Top <= box.V0 + 0.15 * height)
-      --raised;
-    Label label;
-    label.Where = box;
-    if (raised > 0 && raised < glyphs.size()) {
-      const Box base = Trim(page, {box.U0, box.V0, glyphs[raised - 1].U1, box.V1});
-      const Box power = Trim(page, {glyphs[raised].U0, box.V0, box.U1, box.V1});
-      const std::string baseText = reader.ReadLine(Cut(page, ink, base, base.Height()));
-      const std::string powerText = reader.ReadLine(Cut(page, ink, power, power.Height()));
-      label.Text = baseText + "^" + powerText;
-    } else {
-      label.Text = reader.ReadLine(Cut(page, ink, box, box.Height()));
-    }
-    label.Value = ParseTickLabel(label.Text);
-    labels.push_back(std::move(label));
-  }
-  return labels;
-}
-
-// The left labels: the first block of print left of the frame, beyond any
-// ticks, ending at a blank gap about as wide as the print is high, cut into
-// labels at blank rows.
-std::vector<Label> ReadLeftLabels(const Page& page, const InkMap& ink, const Line& left,
-                                  const Line& top, const Line& bottom, LabelReader& reader,
-                                  int printHeight, int printTop) {
-  // Half a label beyond the outermost level lines, but none of the bottom
-  // labels.
-  const int margin = printHeight > 0 ? printHeight : static_cast<int>(0.02 * page.Height);
-  const int v0 = std::max(0, static_cast<int>(top.Position) - margin);
-  int v1 = std::min(page.Height - 1, static_cast<int>(bottom.Position) + margin);
-  if (printTop > bottom.Position)
-    v1 = std::min(v1, printTop - 1);
-  int u = static_cast<int>(std::lround(left.Position - left.HalfWidth)) - 1;
-  const int limit = std::max(0, u - static_cast<int>(0.3 * page.Width));
-  for (int skipped = 0; u > limit && skipped < 24 && ColumnInked(page, u, v0, v1); ++skipped)
-    --u;
-  while (u > limit && !ColumnInked(page, u, v0, v1))
-    --u;
-  const int right = u;
-  const int gap = std::max(6, printHeight > 0 ? printHeight : 12);
-  int blank = 0, leftmost = u;
-  for (; u > limit && blank < gap; --u) {
-    if (ColumnInked(page, u, v0, v1)) {
-      blank = 0;
-      leftmost = u;
-    } else {
-      ++blank;
-    }
-  }
-  std::vector<Label> labels;
-  if (right <= limit)
-    return labels;
-  for (const auto& [a, b] :
-       Split(v0, v1, 2, [&](int v) { return RowInked(page, v, leftmost, right); })) {
-    const Box box = Trim(page, {leftmost, a, right, b});
-    if (box.Width() <= 0)
-      continue;
-    Label label;
-    label.Where = box;
-    label.Text = reader.ReadLine(Cut(page, ink, box, box.Height()));
-    label.Value = ParseTickLabel(label.Text);
-    labels.push_back(std::move(label));
-  }
-  return labels;
-}
-
-// The tick nearest a label's middle, when one lies within `reach`.
-std::optional<double> NearestTick(const std::vector<double>& ticks, double middle, double reach) {
-  std::optional<double> best;
-  for (const double tick : ticks)
-    if (std::abs(tick - middle) <= reach &&
-        (!best || std::abs(tick - middle) < std::abs(*best - middle)))
-      best = tick;
-  return best;
-}
-
-std::optional<ScaleFit> FitScaleWithSign(const std::vector<ScalePair>& pairs, double tolerance,
-                                         int sign) {
-  std::optional<ScaleFit> best;
-  bool tied = false;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    for (std::size_t j = i + 1; j < pairs.size(); ++j) {
-      const double dp = pairs[j].Position - pairs[i].Position;
-      const double dv = pairs[j].Value - pairs[i].Value;
-      if (std::abs(dp) < 1 || dv == 0)
-        continue;
-      const double slope = dv / dp;
-      if (sign != 0 && (slope > 0) != (sign > 0))
-        continue;
-      const double offset = pairs[i].Value - slope * pairs[i].Position;
-      std::vector<std::size_t> agreeing;
-      for (std::size_t k = 0; k < pairs.size(); ++k)
-        if (std::abs(pairs[k].Position - (pairs[k].Value - offset) / slope) <= tolerance)
-          agreeing.push_back(k);
-      if (!best || agreeing.size() > best->Agreeing.size()) {
-        best = ScaleFit{slope, offset, agreeing};
-        tied = false;
-      } else if (agreeing.size() == best->Agreeing.size() && agreeing != best->Agreeing) {
-        tied = true;
-      }
-    }
-  }
-  if (!best || best->Agreeing.size() < 2 || tied)
-    return std::nullopt;
-  // Least squares of position on value over the agreeing pairs: the
-  // positions carry the error, the values are exact.
-  double n = 0, sv = 0, sp = 0, svv = 0, svp = 0;
-  for (const std::size_t k : best->Agreeing) {
-    const ScalePair& pair = pairs[k];
-    n += 1;
-    sv += pair.Value;
-    sp += pair.Position;
-    svv += pair.Value * pair.Value;
-    svp += pair.Value * pair.Position;
-  }
-  const double a = (n * svp - sv * sp) / (n * svv - sv * sv);
-  const double b = (sp - a * sv) / n;
-  best->Slope = 1 / a;
-  best->Offset = -b / a;
-  return best;
-}
+// The witnesses must agree this closely at the frame's ends, pixels; twice
+// that on a photo, whose lines are softer and whose corners are stretched.
+constexpr double kWitnessPixels = 1.0;
+constexpr double kPhotoWitnessPixels = 2.0;
+// A frame whose corners are this far from right angles is a photo's.
+constexpr double kPhotoKeystoneDegrees = 0.75;
+// Labels are looked for this far beyond the frame, as a share of its size.
+constexpr double kLabelReach = 0.3;
 
 [[noreturn]] void Refuse(const std::string& why) {
   throw DigitizeError("Cannot find the axes: " + why);
 }
 
-}  // namespace
-
-std::optional<double> ParseTickLabel(std::string_view text) {
-  std::string s;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    // U+2212 MINUS SIGN and U+2013 EN DASH, as charts print a minus.
-    if (c == 0xE2 && i + 2 < text.size() &&
-        ((text[i + 1] == '\x88' && text[i + 2] == '\x92') ||
-         (text[i + 1] == '\x80' && text[i + 2] == '\x93'))) {
-      s += '-';
-      i += 2;
-    } else if (!std::isspace(c)) {
-      s += static_cast<char>(c);
-    }
-  }
-  const auto dropSuffix = [&s](std::string_view suffix) {
-    if (s.size() < suffix.size())
-      return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
-        return false;
-    s.resize(s.size() - suffix.size());
-    return true;
-  };
-  if (!dropSuffix("hz"))
-    dropSuffix("db");
-  if (const std::size_t caret = s.find('^'); caret != std::string::npos) {
-    if (s.substr(0, caret) != "10")
-      return std::nullopt;
-    int power = 0;
-    const char* first = s.data() + caret + 1;
-    const char* last = s.data() + s.size();
-    if (*first == '+')
-      ++first;
-    const auto [end, error] = std::from_chars(first, last, power);
-    if (error != std::errc() || end != last || first == last || power < -12 || power > 12)
-      return std::nullopt;
-    return std::pow(10.0, power);
-  }
-  double factor = 1;
-  if (!s.empty() && (s.back() == 'k' || s.back() == 'K')) {
-    factor = 1000;
-    s.pop_back();
-  }
-  if (s.empty())
-    return std::nullopt;
-  double sign = 1;
-  std::size_t at = 0;
-  if (s[0] == '+' || s[0] == '-') {
-    sign = s[0] == '-' ? -1 : 1;
-    at = 1;
-  }
-  // Digits with at most one point, and at least one digit.
-  int digits = 0, points = 0;
-  for (std::size_t i = at; i < s.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(s[i])))
-      ++digits;
-    else if (s[i] == '.')
-      ++points;
-    else
-      return std::nullopt;
-  }
-  if (digits == 0 || points > 1)
-    return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(s.data() + at, s.data() + s.size(), value);
-  if (error != std::errc() || end != s.data() + s.size())
-    return std::nullopt;
-  return sign * value * factor;
+double Distance(PixelPoint a, PixelPoint b) {
+  return std::hypot(a.X - b.X, a.Y - b.Y);
 }
 
-std::optional<ScaleFit> FitScale(const std::vector<ScalePair>& pairs, double tolerance) {
-  return FitScaleWithSign(pairs, tolerance, 0);
+// The frame's upright coordinates: x from 0 at the left side to Width at the
+// right, y from 0 at the top to Height at the bottom.
+struct Upright {
+  Homography ToFrame{};
+  Homography ToImage{};
+  double Width = 0;
+  double Height = 0;
+
+  PlanePoint Frame(PixelPoint p) const { return Apply(ToFrame, {p.X, p.Y}); }
+  PixelPoint Image(double x, double y) const {
+    const PlanePoint p = Apply(ToImage, {x, y});
+    return {p.X, p.Y};
+  }
+};
+
+Upright MakeUpright(const Quad& edge) {
+  Upright upright;
+  upright.Width = (Distance(edge.TopLeft(), edge.TopRight()) +
+                   Distance(edge.BottomLeft(), edge.BottomRight())) /
+                  2;
+  upright.Height = (Distance(edge.TopLeft(), edge.BottomLeft()) +
+                    Distance(edge.TopRight(), edge.BottomRight())) /
+                   2;
+  std::vector<PlanePoint> from, to;
+  for (const PixelPoint& corner : edge.Corners)
+    from.push_back({corner.X, corner.Y});
+  to = {{0, 0}, {upright.Width, 0}, {upright.Width, upright.Height}, {0, upright.Height}};
+  const auto fitted = FitHomography(from, to);
+  if (!fitted || upright.Width < 16 || upright.Height < 16)
+    Refuse("no frame or axis lines were found.");
+  upright.ToFrame = *fitted;
+  upright.ToImage = Inverse(*fitted);
+  return upright;
+}
+
+// The normalised page's grey level at an image point, bilinear, 0 black to
+// 255 white.
+float GreyAt(const RgbaImage& page, double x, double y) {
+  const auto grey = [&](int px, int py) {
+    px = std::clamp(px, 0, page.Width - 1);
+    py = std::clamp(py, 0, page.Height - 1);
+    const Rgb c = OverPaper(page.At(px, py));
+    return 0.299f * c.R + 0.587f * c.G + 0.114f * c.B;
+  };
+  const double fx = std::floor(x), fy = std::floor(y);
+  const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+  const float ax = static_cast<float>(x - fx), ay = static_cast<float>(y - fy);
+  return (grey(x0, y0) * (1 - ax) + grey(x0 + 1, y0) * ax) * (1 - ay) +
+         (grey(x0, y0 + 1) * (1 - ax) + grey(x0 + 1, y0 + 1) * ax) * ay;
+}
+
+// A box of the frame's upright coordinates cut out of the page upright, one
+// upright pixel a pixel, a pixel of margin all round.
+GrayImage CutUpright(const RgbaImage& page, const Upright& upright, const GlyphBox& box) {
+  const double left = std::floor(box.Left) - 1, top = std::floor(box.Top) - 1;
+  const int width = static_cast<int>(std::ceil(box.Right) + 1 - left) + 1;
+  const int height = static_cast<int>(std::ceil(box.Bottom) + 1 - top) + 1;
+  GrayImage cut(std::max(1, width), std::max(1, height));
+  for (int y = 0; y < cut.Height; ++y) {
+    for (int x = 0; x < cut.Width; ++x) {
+      const PixelPoint p = upright.Image(left + x, top + y);
+      cut.At(x, y) =
+          static_cast<std::uint8_t>(std::clamp(std::lround(GreyAt(page, p.X, p.Y)), 0L, 255L));
+    }
+  }
+  return cut;
+}
+
+// A label's box widened to the left over a sign printed before it: a minus
+// is a thin dash, which the scan may take for too small a mark to be a
+// character. Ink at mid-height within half a digit of the box, in a run no
+// wider than a digit, ending before `limit` (the frame, for labels beside
+// its right side).
+GlyphBox WithSign(const RgbaImage& page, const Upright& upright, GlyphBox box, double digit,
+                  double limit) {
+  const double top = box.Top + 0.3 * (box.Bottom - box.Top);
+  const double bottom = box.Bottom - 0.25 * (box.Bottom - box.Top);
+  const auto inked = [&](double x) {
+    for (double y = top; y <= bottom; y += 0.5) {
+      const PixelPoint p = upright.Image(x, y);
+      if (GreyAt(page, p.X, p.Y) < 140)
+        return true;
+    }
+    return false;
+  };
+  double left = box.Left;
+  bool seen = false;
+  for (double x = box.Left - 1; x >= box.Left - 1.5 * digit && x > limit; x -= 1) {
+    if (inked(x)) {
+      seen = true;
+      left = x - 0.5;
+    } else if (seen || x < box.Left - 0.5 * digit) {
+      break;
+    }
+  }
+  if (seen && box.Left - left <= 1.2 * digit)
+    box.Left = left;
+  return box;
+}
+
+std::string Read(const ChartScan& scan, const Upright& upright, LabelReader& reader,
+                 const GlyphBox& box, double digitHeight) {
+  return reader.ReadLine(
+      ScaleForReading(CutUpright(scan.Page, upright, box), ReadingScale(digitHeight)));
+}
+
+bool HorizontalSide(FrameSide side) {
+  return side == FrameSide::Bottom || side == FrameSide::Top;
+}
+
+// The labels beside one side, read, with their positions along it.
+struct SideReading {
+  FrameSide Side = FrameSide::Bottom;
+  std::vector<LabelBox> Boxes;
+  std::vector<std::string> Texts;
+  std::vector<std::optional<TickLabel>> Values;
+  std::vector<double> Positions;       // of each label's tick along the side
+  std::vector<double> Lines;           // marks along the side, ascending
+  std::vector<bool> LineIsGrid;        // runs across the plot to the far side
+  std::vector<PixelPoint> LineWheres;  // where each meets the side, image pixels
+  int Readable = 0;
+};
+
+SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader& reader,
+                     FrameSide side, const std::vector<LabelBox>& labels) {
+  SideReading reading;
+  reading.Side = side;
+  const bool horizontal = HorizontalSide(side);
+  const double length = horizontal ? upright.Width : upright.Height;
+  const double across = horizontal ? upright.Height : upright.Width;
+  const double reach = kLabelReach * std::max(across, length / 2);
+
+  // The side's marks, leaving out the frame's own corners.
+  const PlotFrame& frame = *scan.Frame;
+  struct Placed {
+    double Along;
+    const SideMark* Mark;
+  };
+  std::vector<Placed> marks;
+  for (const SideMark& mark : frame.Marks[static_cast<std::size_t>(side)]) {
+    const PlanePoint at = upright.Frame(mark.Where);
+    const double along = horizontal ? at.X : at.Y;
+    if (along > 1.5 && along < length - 1.5)
+      marks.push_back({along, &mark});
+  }
+  std::sort(marks.begin(), marks.end(),
+            [](const Placed& a, const Placed& b) { return a.Along < b.Along; });
+  for (const Placed& placed : marks) {
+    reading.Lines.push_back(placed.Along);
+    reading.LineIsGrid.push_back(placed.Mark->Grid);
+    reading.LineWheres.push_back(placed.Mark->Where);
+  }
+
+  // Labels beyond the side, level with its extent.
+  std::vector<LabelBox> beyond;
+  for (const LabelBox& label : labels) {
+    const GlyphBox& b = label.Bounds;
+    const double middleX = (b.Left + b.Right) / 2, middleY = (b.Top + b.Bottom) / 2;
+    bool near = false;
+    switch (side) {
+      case FrameSide::Bottom:
+        near = b.Top >= upright.Height - 0.5 && b.Top <= upright.Height + reach;
+        break;
+      case FrameSide::Top:
+        near = b.Bottom <= 0.5 && b.Bottom >= -reach;
+        break;
+      case FrameSide::Left:
+        near = b.Right <= 0.5 && b.Right >= -reach;
+        break;
+      case FrameSide::Right:
+        near = b.Left >= upright.Width - 0.5 && b.Left <= upright.Width + reach;
+        break;
+    }
+    const double along = horizontal ? middleX : middleY;
+    if (near && along >= -0.08 * length && along <= 1.08 * length)
+      beyond.push_back(label);
+  }
+  const double edge = side == FrameSide::Bottom  ? upright.Height
+                      : side == FrameSide::Right ? upright.Width
+                                                 : 0;
+  const int outward = side == FrameSide::Bottom || side == FrameSide::Right ? +1 : -1;
+  reading.Boxes = LabelStrip(beyond, edge, outward, horizontal);
+
+  const double limit = side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
+  for (LabelBox& label : reading.Boxes) {
+    label.Base = WithSign(scan.Page, upright, label.Base, label.DigitHeight, limit);
+    label.Bounds.Left = std::min(label.Bounds.Left, label.Base.Left);
+    std::string text = Read(scan, upright, reader, label.Base, label.DigitHeight);
+    if (label.HasRaised())
+      text += "^" + Read(scan, upright, reader, label.Raised, label.Raised.Height());
+    reading.Texts.push_back(std::move(text));
+  }
+  const DecimalMark mark = DecimalMarkOf(reading.Texts);
+  for (std::size_t i = 0; i < reading.Boxes.size(); ++i) {
+    const LabelBox& label = reading.Boxes[i];
+    reading.Values.push_back(ReadTickLabel(reading.Texts[i], mark));
+    reading.Readable += reading.Values.back() ? 1 : 0;
+    // The tick nearest the label's middle, when one is near enough.
+    const double middle = horizontal ? (label.Base.Left + label.Base.Right) / 2
+                                     : (label.Base.Top + label.Base.Bottom) / 2;
+    const double tickReach = horizontal ? std::max(0.6 * label.Bounds.Width(), label.DigitHeight)
+                                        : 0.8 * label.DigitHeight;
+    // The frame's own lines at the side's ends carry labels too.
+    double position = middle;
+    if (!reading.Lines.empty()) {
+      position = NAN;
+      std::vector<double> candidates = reading.Lines;
+      candidates.push_back(0);
+      candidates.push_back(length);
+      for (const double line : candidates)
+        if (std::abs(line - middle) <= tickReach &&
+            (std::isnan(position) || std::abs(line - middle) < std::abs(position - middle)))
+          position = line;
+    }
+    reading.Positions.push_back(position);
+  }
+  return reading;
+}
+
+// The side's readings as one axis's testimony.
+AxisTestimony Testimony(const SideReading& side, const Upright& upright, ChartAxis axis,
+                        double tolerance, std::vector<std::size_t>* pairLabels,
+                        bool ticksOnly = false) {
+  AxisTestimony testimony;
+  testimony.Name = axis == ChartAxis::Frequency ? "frequency"
+                   : axis == ChartAxis::Level   ? "level"
+                                                : "phase";
+  testimony.Unit = axis == ChartAxis::Frequency ? "Hz" : axis == ChartAxis::Level ? "dB" : "\u00B0";
+  testimony.Scale = axis == ChartAxis::Frequency ? AxisScale::Logarithmic : AxisScale::Linear;
+  testimony.Vertical = !HorizontalSide(side.Side);
+  testimony.Ends[0] = 0;
+  testimony.Ends[1] = testimony.Vertical ? upright.Height : upright.Width;
+  // A second scale's grid lines are the first scale's: only its own ticks
+  // witness it.
+  // On a linear axis the frame's own lines at the ends are often grid
+  // lines too; where they are not, the pattern leaves them unexplained.
+  if (testimony.Scale == AxisScale::Linear)
+    testimony.Lines.push_back(0);
+  for (std::size_t i = 0; i < side.Lines.size(); ++i)
+    if (!ticksOnly || !side.LineIsGrid[i])
+      testimony.Lines.push_back(side.Lines[i]);
+  if (testimony.Scale == AxisScale::Linear)
+    testimony.Lines.push_back(testimony.Ends[1]);
+  testimony.Tolerance = tolerance;
+  for (std::size_t i = 0; i < side.Boxes.size(); ++i) {
+    const auto& value = side.Values[i];
+    const bool usable = value && !std::isnan(side.Positions[i]) &&
+                        (testimony.Scale == AxisScale::Linear || value->Value > 0);
+    if (!usable)
+      continue;
+    testimony.Pairs.push_back({side.Positions[i], testimony.Scale == AxisScale::Logarithmic
+                                                      ? std::log10(value->Value)
+                                                      : value->Value});
+    pairLabels->push_back(i);
+  }
+  testimony.Fit = FitScale(testimony.Pairs, kAgreePixels, testimony.Vertical ? -1 : +1);
+  // Print in the strip the fit does not explain.
+  std::vector<bool> explained(side.Boxes.size(), false);
+  if (testimony.Fit)
+    for (const std::size_t k : testimony.Fit->Agreeing)
+      explained[(*pairLabels)[k]] = true;
+  for (std::size_t i = 0; i < side.Boxes.size(); ++i)
+    if (!explained[i])
+      testimony.LeftOver.push_back(side.Texts[i]);
+  return testimony;
+}
+
+bool AnyDegrees(const SideReading& side) {
+  for (const auto& value : side.Values)
+    if (value && value->Unit == LabelUnit::Degree)
+      return true;
+  return false;
+}
+
+// Whether the right side's labels say something the left side's do not: a
+// second scale rather than the level labels repeated.
+bool SecondScale(const SideReading& right, const SideReading& left) {
+  if (AnyDegrees(right))
+    return true;
+  for (std::size_t i = 0; i < right.Values.size(); ++i) {
+    if (!right.Values[i])
+      continue;
+    bool repeated = false;
+    for (std::size_t j = 0; j < left.Values.size(); ++j)
+      repeated = repeated || (left.Values[j] && left.Values[j]->Value == right.Values[i]->Value &&
+                              std::abs(left.Positions[j] - right.Positions[i]) <= kAgreePixels);
+    if (!repeated)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+double PhaseScale::DegreesAt(PixelPoint pixel) const {
+  return Slope * Apply(ToFrame, {pixel.X, pixel.Y}).Y + Offset;
+}
+
+FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
+  if (!scan.Frame)
+    Refuse("no frame or axis lines were found.");
+  const Upright upright = MakeUpright(scan.Frame->Edge);
+  const bool photo = scan.KeystoneDegrees > kPhotoKeystoneDegrees;
+  const double tolerance = photo ? kPhotoWitnessPixels : kWitnessPixels;
+
+  // The characters beyond the frame, upright, put together into labels.
+  std::vector<GlyphBox> glyphs;
+  for (const TextBox& text : scan.Text) {
+    const PixelRect& r = text.Bounds;
+    GlyphBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const auto& [x, y] : {std::pair{r.Left - 0.5, r.Top - 0.5},
+                               {r.Right + 0.5, r.Top - 0.5},
+                               {r.Right + 0.5, r.Bottom + 0.5},
+                               {r.Left - 0.5, r.Bottom + 0.5}}) {
+      const PlanePoint p = upright.Frame({x, y});
+      box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X),
+             std::max(box.Bottom, p.Y)};
+    }
+    const bool inside = box.Left > 0.5 && box.Right < upright.Width - 0.5 && box.Top > 0.5 &&
+                        box.Bottom < upright.Height - 0.5;
+    // Marks that touch a side are its ticks, not print: labels stand clear.
+    const auto reach = [&](FrameSide side) {
+      return scan.Frame->LineWidth[static_cast<std::size_t>(side)] / 2 + 1.5;
+    };
+    const bool alongX = box.Right >= 0 && box.Left <= upright.Width;
+    const bool alongY = box.Bottom >= 0 && box.Top <= upright.Height;
+    const bool touches =
+        (alongX && box.Top <= upright.Height + reach(FrameSide::Bottom) &&
+         box.Bottom >= upright.Height - reach(FrameSide::Bottom)) ||
+        (alongX && box.Top <= reach(FrameSide::Top) && box.Bottom >= -reach(FrameSide::Top)) ||
+        (alongY && box.Left <= reach(FrameSide::Left) && box.Right >= -reach(FrameSide::Left)) ||
+        (alongY && box.Left <= upright.Width + reach(FrameSide::Right) &&
+         box.Right >= upright.Width - reach(FrameSide::Right));
+    if (!inside && !touches)
+      glyphs.push_back(box);
+  }
+  const std::vector<LabelBox> labels = GroupLabels(glyphs);
+
+  SideReading sides[4];
+  for (const FrameSide side :
+       {FrameSide::Bottom, FrameSide::Left, FrameSide::Right, FrameSide::Top})
+    sides[static_cast<int>(side)] = ReadSide(scan, upright, reader, side, labels);
+  const SideReading& bottom = sides[static_cast<int>(FrameSide::Bottom)];
+  const SideReading& top = sides[static_cast<int>(FrameSide::Top)];
+  const SideReading& left = sides[static_cast<int>(FrameSide::Left)];
+  const SideReading& right = sides[static_cast<int>(FrameSide::Right)];
+
+  // Which side carries which axis: frequency below, else above; level on
+  // the left, else on the right; a right side with a scale of its own is
+  // the phase.
+  const SideReading* frequencySide = bottom.Readable >= 2 ? &bottom
+                                     : top.Readable >= 2  ? &top
+                                                          : nullptr;
+  const bool rightIsPhase =
+      right.Readable >= 2 && (left.Readable < 2 ? AnyDegrees(right) : SecondScale(right, left));
+  const SideReading* levelSide = left.Readable >= 2                     ? &left
+                                 : right.Readable >= 2 && !rightIsPhase ? &right
+                                                                        : nullptr;
+  if (!frequencySide && !levelSide)
+    Refuse("no readable labels on either axis.");
+  if (!frequencySide)
+    Refuse("labels on one axis only; the frequency axis has no readable labels.");
+  if (!levelSide)
+    Refuse("labels on one axis only; the level axis has no readable labels.");
+
+  FoundAxes found;
+  found.Degrees = scan.TurnDegrees;
+  // Every label read, for the user to check.
+  std::vector<std::size_t> firstLabel(4, 0);
+  const auto axisOf = [&](const SideReading& side) -> std::optional<ChartAxis> {
+    if (&side == frequencySide)
+      return ChartAxis::Frequency;
+    if (&side == levelSide)
+      return ChartAxis::Level;
+    if (rightIsPhase && &side == &right)
+      return ChartAxis::Phase;
+    return std::nullopt;
+  };
+  for (const SideReading& side : sides) {
+    firstLabel[static_cast<std::size_t>(side.Side)] = found.Labels.size();
+    // Print beside a side that carries no axis (a title above the frame)
+    // is no label.
+    if (!axisOf(side))
+      continue;
+    for (std::size_t i = 0; i < side.Boxes.size(); ++i) {
+      FoundLabel shown;
+      shown.Axis = *axisOf(side);
+      shown.Side = side.Side;
+      shown.Text = side.Texts[i];
+      if (side.Values[i])
+        shown.Value = side.Values[i]->Value;
+      const GlyphBox& b = side.Boxes[i].Bounds;
+      shown.Corners[0] = upright.Image(b.Left, b.Top);
+      shown.Corners[1] = upright.Image(b.Right, b.Top);
+      shown.Corners[2] = upright.Image(b.Right, b.Bottom);
+      shown.Corners[3] = upright.Image(b.Left, b.Bottom);
+      const double along =
+          std::isnan(side.Positions[i])
+              ? (HorizontalSide(side.Side) ? (b.Left + b.Right) / 2 : (b.Top + b.Bottom) / 2)
+              : side.Positions[i];
+      const double edge = side.Side == FrameSide::Bottom  ? upright.Height
+                          : side.Side == FrameSide::Right ? upright.Width
+                                                          : 0;
+      shown.Tick =
+          HorizontalSide(side.Side) ? upright.Image(along, edge) : upright.Image(edge, along);
+      found.Labels.push_back(std::move(shown));
+    }
+  }
+
+  // A linear frequency axis: the labels agree better on a linear scale.
+  {
+    std::vector<ScalePair> linear;
+    for (std::size_t i = 0; i < frequencySide->Boxes.size(); ++i)
+      if (frequencySide->Values[i] && !std::isnan(frequencySide->Positions[i]))
+        linear.push_back({frequencySide->Positions[i], frequencySide->Values[i]->Value});
+    std::vector<std::size_t> unused;
+    const AxisTestimony log =
+        Testimony(*frequencySide, upright, ChartAxis::Frequency, tolerance, &unused);
+    const auto linearFit = FitScale(linear, kAgreePixels, +1);
+    const std::size_t logAgree = log.Fit ? log.Fit->Agreeing.size() : 0;
+    if (linearFit && linearFit->Agreeing.size() >= 3 && linearFit->Agreeing.size() > logAgree)
+      Refuse("linear frequency axis; only a chart with a logarithmic frequency axis can be read.");
+  }
+
+  // Each axis weighed; the frequency and level axes must hold.
+  struct Weighed {
+    const SideReading* Side = nullptr;
+    ChartAxis Axis = ChartAxis::Frequency;
+    AxisTestimony Testimony;
+    AxisVerdict Verdict;
+    std::vector<std::size_t> PairLabels;
+  };
+  std::vector<Weighed> weighed;
+  const auto weigh = [&](const SideReading& side, ChartAxis axis) {
+    Weighed w;
+    w.Side = &side;
+    w.Axis = axis;
+    w.Testimony =
+        Testimony(side, upright, axis, tolerance, &w.PairLabels, axis == ChartAxis::Phase);
+    w.Verdict = WeighAxis(w.Testimony);
+    FoundAxis shown;
+    shown.Axis = axis;
+    shown.Side = side.Side;
+    shown.Verdict = w.Verdict;
+    // Where each line the pattern was looked for in meets the side.
+    const double edge = side.Side == FrameSide::Bottom  ? upright.Height
+                        : side.Side == FrameSide::Right ? upright.Width
+                                                        : 0;
+    for (const double line : w.Testimony.Lines)
+      shown.Lines.push_back(HorizontalSide(side.Side) ? upright.Image(line, edge)
+                                                      : upright.Image(edge, line));
+    shown.OnPattern.assign(shown.Lines.size(), false);
+    if (w.Verdict.Pattern)
+      for (const std::size_t k : w.Verdict.Pattern->Explained)
+        shown.OnPattern[k] = true;
+    found.Axes.push_back(std::move(shown));
+    // Used and outvoted labels, and every label's residual along its side.
+    const std::size_t first = firstLabel[static_cast<std::size_t>(side.Side)];
+    if (w.Testimony.Fit)
+      for (const std::size_t k : w.Testimony.Fit->Agreeing)
+        found.Labels[first + w.PairLabels[k]].Used = true;
+    for (std::size_t k = 0; k < w.Testimony.Pairs.size(); ++k) {
+      const ScalePair& pair = w.Testimony.Pairs[k];
+      const double at = (pair.Value - w.Verdict.Offset) / w.Verdict.Slope;
+      if (!std::isfinite(at))
+        continue;
+      const double edge = HorizontalSide(side.Side) ? upright.Height / 2 : upright.Width / 2;
+      const PixelPoint a = HorizontalSide(side.Side) ? upright.Image(pair.Position, edge)
+                                                     : upright.Image(edge, pair.Position);
+      const PixelPoint b =
+          HorizontalSide(side.Side) ? upright.Image(at, edge) : upright.Image(edge, at);
+      found.Labels[first + w.PairLabels[k]].Residual = Distance(a, b);
+    }
+    weighed.push_back(std::move(w));
+    return weighed.back();
+  };
+  const Weighed frequency = weigh(*frequencySide, ChartAxis::Frequency);
+  const Weighed level = weigh(*levelSide, ChartAxis::Level);
+  if (!frequency.Verdict.Agreed)
+    Refuse(frequency.Verdict.Refusal);
+  if (!level.Verdict.Agreed)
+    Refuse(level.Verdict.Refusal);
+  if (rightIsPhase && levelSide != &right) {
+    const Weighed phase = weigh(right, ChartAxis::Phase);
+    if (phase.Verdict.Agreed)
+      found.Phase = PhaseScale{upright.ToFrame, phase.Verdict.Slope, phase.Verdict.Offset};
+    else
+      found.PhaseRefusal = phase.Verdict.Refusal;
+  }
+
+  // Reference points where the lines meet the frame, as the scan measured
+  // them: each frequency line at both its ends (the top and bottom sides),
+  // each level line at both of its; the values from the axes' maps. The
+  // projective fit over all of them holds the whole frame, however the
+  // scan's frame lines lean.
+  const bool levelAcross =
+      levelSide->Side == FrameSide::Left || levelSide->Side == FrameSide::Right;
+  if (!levelAcross)
+    Refuse("the level axis must run up a side of the frame.");
+  const auto frequencyAt = [&](double x) {
+    return std::pow(10.0, frequency.Verdict.Slope * x + frequency.Verdict.Offset);
+  };
+  const auto levelAt = [&](double y) { return level.Verdict.Slope * y + level.Verdict.Offset; };
+  const auto linesOf = [](const Weighed& w) {
+    // The lines the pattern explains, else the used labels' ticks.
+    std::vector<double> lines;
+    if (w.Verdict.Pattern) {
+      for (const std::size_t k : w.Verdict.Pattern->Explained)
+        lines.push_back(w.Testimony.Lines[k]);
+    } else if (w.Testimony.Fit) {
+      for (const std::size_t k : w.Testimony.Fit->Agreeing)
+        lines.push_back(w.Testimony.Pairs[k].Position);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    // A few spread along the side are as good as all and keep the list short.
+    constexpr std::size_t kMost = 8;
+    if (lines.size() > kMost) {
+      std::vector<double> few;
+      for (std::size_t i = 0; i < kMost; ++i)
+        few.push_back(lines[i * (lines.size() - 1) / (kMost - 1)]);
+      lines = few;
+    }
+    return lines;
+  };
+  // The mark on a side nearest a place along it, when one is close.
+  const auto markNear = [&](const SideReading& side, double along) -> std::optional<PixelPoint> {
+    std::optional<PixelPoint> best;
+    double bestMiss = 2.5;
+    for (std::size_t i = 0; i < side.Lines.size(); ++i)
+      if (const double miss = std::abs(side.Lines[i] - along); miss <= bestMiss) {
+        bestMiss = miss;
+        best = side.LineWheres[i];
+      }
+    return best;
+  };
+  const SideReading& frequencyOpposite = &bottom == frequencySide ? top : bottom;
+  const SideReading& levelOpposite = &left == levelSide ? right : left;
+  const double frequencyEdge = &bottom == frequencySide ? upright.Height : 0;
+  const double levelEdge = &left == levelSide ? 0 : upright.Width;
+  // Each line's points: its value from its axis; the other value first from
+  // the frame's side, then from the other lines' own calibration, which
+  // holds even where the scan's frame line leans off the grid.
+  std::vector<ReferencePoint> frequencyPoints, levelPoints;
+  for (const double x : linesOf(frequency)) {
+    const PixelPoint own = upright.Image(x, frequencyEdge);
+    frequencyPoints.push_back({own.X, own.Y, frequencyAt(x), levelAt(frequencyEdge)});
+    if (const auto far = markNear(frequencyOpposite, x))
+      frequencyPoints.push_back(
+          {far->X, far->Y, frequencyAt(x), levelAt(upright.Height - frequencyEdge)});
+  }
+  for (const double y : linesOf(level)) {
+    const PixelPoint own = upright.Image(levelEdge, y);
+    levelPoints.push_back({own.X, own.Y, frequencyAt(levelEdge), levelAt(y)});
+    if (markNear(levelOpposite, y)) {
+      const PixelPoint far = upright.Image(upright.Width - levelEdge, y);
+      levelPoints.push_back({far.X, far.Y, frequencyAt(upright.Width - levelEdge), levelAt(y)});
+    }
+  }
+  const auto calibrated =
+      [](const std::vector<ReferencePoint>& points) -> std::optional<AxisCalibration> {
+    if (points.size() < 6)
+      return std::nullopt;
+    try {
+      return AxisCalibration(points);
+    } catch (const DigitizeError&) {
+      return std::nullopt;
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    if (const auto byFrequency = calibrated(frequencyPoints))
+      for (ReferencePoint& point : levelPoints)
+        point.Frequency = byFrequency->FrequencyAt({point.X, point.Y});
+    if (const auto byLevel = calibrated(levelPoints))
+      for (ReferencePoint& point : frequencyPoints)
+        point.Level = byLevel->ValueAt({point.X, point.Y}).V;
+  }
+  found.LinePoints = frequencyPoints;
+  found.LinePoints.insert(found.LinePoints.end(), levelPoints.begin(), levelPoints.end());
+  // The frame's corners, where the lines' own calibration puts their values
+  // (from the axes' maps alone for a chart with too few lines to span it):
+  // the plot's extent for the stages after.
+  const auto lines = calibrated(found.LinePoints);
+  for (const auto& [x, y] : {std::pair{0.0, 0.0},
+                             {upright.Width, 0.0},
+                             {upright.Width, upright.Height},
+                             {0.0, upright.Height}}) {
+    const PixelPoint p = upright.Image(x, y);
+    if (lines && found.LinePoints.size() >= 8) {
+      const ChartValue value = lines->ValueAt(p);
+      found.Points.push_back({p.X, p.Y, std::pow(10.0, value.U), value.V});
+    } else {
+      found.Points.push_back({p.X, p.Y, frequencyAt(x), levelAt(y)});
+    }
+  }
+  if (lines) {
+    for (const ReferencePoint& point : found.LinePoints) {
+      const PixelPoint at = lines->PixelAt({std::log10(point.Frequency), point.Level});
+      found.LineResiduals.push_back(std::hypot(at.X - point.X, at.Y - point.Y));
+    }
+  }
+  try {
+    const AxisCalibration calibration(found.Points);
+  } catch (const DigitizeError&) {
+    Refuse("the axes found do not make a map of the chart.");
+  }
+  return found;
+}
+
+std::vector<std::string> AxesEvidence(const FoundAxes& axes) {
+  static const char* const kSides[4] = {"top", "right", "bottom", "left"};
+  std::vector<std::string> lines;
+  for (const FoundAxis& axis : axes.Axes) {
+    const char* name = axis.Axis == ChartAxis::Frequency ? "Frequency"
+                       : axis.Axis == ChartAxis::Level   ? "Level"
+                                                         : "Phase";
+    std::string line = std::string(name) + " axis (" + kSides[static_cast<int>(axis.Side)] + "): ";
+    const AxisVerdict& v = axis.Verdict;
+    if (v.Disagreement[0] && v.Disagreement[1]) {
+      char text[96];
+      std::snprintf(text, sizeof text, " %s within %.2f px at the frame's ends",
+                    v.Agreed ? "agree" : "do not agree",
+                    std::max(*v.Disagreement[0], *v.Disagreement[1]));
+      line += v.Witnesses + text;
+    } else {
+      line += v.Witnesses;
+    }
+    int used = 0, read = 0;
+    std::string outvoted;
+    for (const FoundLabel& label : axes.Labels) {
+      if (label.Axis != axis.Axis || label.Side != axis.Side)
+        continue;
+      ++read;
+      used += label.Used ? 1 : 0;
+      if (!label.Used)
+        outvoted += (outvoted.empty() ? "" : ", ") + ("\"" + label.Text + "\"");
+    }
+    line += "; " + std::to_string(used) + " of " + std::to_string(read) + " labels used";
+    if (!outvoted.empty())
+      line += ", outvoted: " + outvoted;
+    if (!v.Agreed)
+      line += "; not used: " + v.Refusal;
+    lines.push_back(line + ".");
+  }
+  return lines;
+}
+
+std::vector<LevelPoint> WithPhaseOf(std::vector<LevelPoint> levels,
+                                    const std::vector<TracePoint>& phaseCurve,
+                                    const PhaseScale& phase) {
+  std::vector<LevelPoint> read;
+  for (const TracePoint& point : phaseCurve)
+    if (point.Frequency > 0 && std::isfinite(point.Frequency))
+      read.push_back({point.Frequency, phase.DegreesAt({point.X, point.Y}), 0});
+  read = SortAndMerge(std::move(read));
+  // Each point the whole turns that bring it nearest the last one kept; a
+  // point still far from it lies on the vertical line of a printed wrap.
+  std::vector<LevelPoint> unwrapped;
+  for (const LevelPoint& point : read) {
+    if (unwrapped.empty()) {
+      unwrapped.push_back(point);
+      continue;
+    }
+    const double last = unwrapped.back().Level;
+    const double turns = std::nearbyint((last - point.Level) / 360);
+    const double degrees = point.Level + 360 * turns;
+    if (std::abs(degrees - last) > 90)
+      continue;
+    unwrapped.push_back({point.Frequency, degrees, 0});
+  }
+  if (unwrapped.size() < 2)
+    throw DigitizeError(
+        "The phase curve is too short to read: it needs points at two frequencies.");
+  for (LevelPoint& point : levels)
+    point.Phase = LevelAt(unwrapped, point.Frequency);
+  return levels;
 }
 
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
-  if (image.Width < 16 || image.Height < 16)
-    Refuse("the image is too small to hold a chart.");
-  const InkMap ink = MakeInkMap(image);
-  double turn = FindTurn(ink);
-  Page page = TurnUpright(ink, turn);
-  std::vector<Line> rows = FindLines(page, true);
-  std::vector<Line> columns = FindLines(page, false);
-  if (const double refined = RefineTurn(page, rows, columns, turn);
-      std::abs(refined - turn) > 1e-6) {
-    turn = refined;
-    page = TurnUpright(ink, turn);
-    rows = FindLines(page, true);
-    columns = FindLines(page, false);
-  }
-  if (rows.empty() || columns.empty())
-    Refuse("no frame or axis lines were found.");
-  const Line& top = rows.front();
-  const Line& bottom = rows.back();
-  const Line& left = columns.front();
-  Line right = columns.back();
-  if (columns.size() == 1) {
-    right.Position = bottom.To;
-    right.HalfWidth = 0.5;
-  }
-  if (bottom.Position - top.Position < 16 && rows.size() > 1)
-    Refuse("no frame or axis lines were found.");
-
-  // A tick that is the end of a grid line takes the line's position, measured
-  // over its whole length: print beside the frame can touch a tick.
-  const auto onLines = [](std::vector<double> ticks, const std::vector<Line>& lines) {
-    for (double& tick : ticks)
-      for (const Line& line : lines)
-        if (std::abs(line.Position - tick) <= 2.5)
-          tick = line.Position;
-    return ticks;
-  };
-  const std::vector<double> bottomTicks = onLines(FindTicks(page, bottom, true, -1), columns);
-  const std::vector<double> leftTicks = onLines(FindTicks(page, left, false, +1), rows);
-
-  int printHeight = 0, printTop = -1;
-  std::vector<Label> frequencyLabels =
-      ReadBottomLabels(page, ink, bottom, left, right, reader, printHeight, printTop);
-  std::vector<Label> levelLabels = ReadLeftLabels(page, ink, left, rows.size() > 1 ? top : bottom,
-                                                  bottom, reader, printHeight, printTop);
-
-  FoundAxes found;
-  found.Degrees = turn * 180 / std::numbers::pi;
-  // Pairs of each axis: a label's value with the position of its tick.
-  struct Paired {
-    std::vector<ScalePair> Pairs;
-    std::vector<std::size_t> Labels;  // index into found.Labels
-  };
-  const auto pair = [&](std::vector<Label>& labels, ChartAxis axis,
-                        const std::vector<double>& ticks, bool logarithmic) {
-    Paired paired;
-    for (Label& label : labels) {
-      FoundLabel shown;
-      shown.Axis = axis;
-      shown.Text = label.Text;
-      shown.Value = label.Value;
-      const Box& b = label.Where;
-      const double corners[4][2] = {{b.U0 - 0.5, b.V0 - 0.5},
-                                    {b.U1 + 0.5, b.V0 - 0.5},
-                                    {b.U1 + 0.5, b.V1 + 0.5},
-                                    {b.U0 - 0.5, b.V1 + 0.5}};
-      for (int i = 0; i < 4; ++i)
-        shown.Corners[i] = page.Image(corners[i][0], corners[i][1]);
-      found.Labels.push_back(shown);
-      if (!label.Value || (logarithmic && *label.Value <= 0))
-        continue;
-      const double middle =
-          axis == ChartAxis::Frequency ? (b.U0 + b.U1) / 2.0 : (b.V0 + b.V1) / 2.0;
-      const double reach = axis == ChartAxis::Frequency
-                               ? std::max(0.6 * b.Width(), static_cast<double>(b.Height()))
-                               : 0.8 * b.Height();
-      const auto tick = NearestTick(ticks, middle, reach);
-      if (!tick)
-        continue;
-      paired.Pairs.push_back({*tick, logarithmic ? std::log10(*label.Value) : *label.Value});
-      paired.Labels.push_back(found.Labels.size() - 1);
-    }
-    return paired;
-  };
-  const Paired frequencies = pair(frequencyLabels, ChartAxis::Frequency, bottomTicks, true);
-  const Paired levels = pair(levelLabels, ChartAxis::Level, leftTicks, false);
-
-  // The frequency labels read as plain numbers, to tell a linear axis.
-  std::vector<ScalePair> linearFrequencies;
-  for (const Label& label : frequencyLabels) {
-    if (!label.Value)
-      continue;
-    const double middle = (label.Where.U0 + label.Where.U1) / 2.0;
-    if (const auto tick = NearestTick(
-            bottomTicks, middle, std::max(0.6 * label.Where.Width(), double(label.Where.Height()))))
-      linearFrequencies.push_back({*tick, *label.Value});
-  }
-  const auto linear = FitScaleWithSign(linearFrequencies, kAgreePixels, +1);
-
-  if (linearFrequencies.empty() && levels.Pairs.empty())
-    Refuse("no readable labels on either axis.");
-  if (linearFrequencies.empty())
-    Refuse("labels on one axis only; the frequency axis has no readable labels.");
-  if (levels.Pairs.empty())
-    Refuse("labels on one axis only; the level axis has no readable labels.");
-
-  const auto frequencyFit = FitScaleWithSign(frequencies.Pairs, kAgreePixels, +1);
-  const std::size_t logAgree = frequencyFit ? frequencyFit->Agreeing.size() : 0;
-  if (linear && linear->Agreeing.size() >= 3 && linear->Agreeing.size() > logAgree)
-    Refuse("linear frequency axis; only a chart with a logarithmic frequency axis can be read.");
-  if (!frequencyFit)
-    Refuse("the frequency axis has fewer than two labels that agree on one logarithmic scale.");
-  const auto levelFit = FitScaleWithSign(levels.Pairs, kAgreePixels, -1);
-  if (!levelFit)
-    Refuse("the level axis has fewer than two labels that agree on one linear scale.");
-
-  for (const std::size_t k : frequencyFit->Agreeing)
-    found.Labels[frequencies.Labels[k]].Used = true;
-  for (const std::size_t k : levelFit->Agreeing)
-    found.Labels[levels.Labels[k]].Used = true;
-
-  // The labelled range's corners and the labelled crossing nearest its middle.
-  const auto range = [](const Paired& paired, const ScaleFit& fit) {
-    std::vector<double> values;
-    for (const std::size_t k : fit.Agreeing)
-      values.push_back(paired.Pairs[k].Value);
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    const double middle = (values.front() + values.back()) / 2;
-    const double inner = *std::min_element(values.begin(), values.end(), [&](double a, double b) {
-      return std::abs(a - middle) < std::abs(b - middle);
-    });
-    return std::array<double, 3>{values.front(), values.back(), inner};
-  };
-  const auto [uLow, uHigh, uInner] = range(frequencies, *frequencyFit);
-  const auto [levelLow, levelHigh, levelInner] = range(levels, *levelFit);
-  const auto point = [&](double u, double level) {
-    const PixelPoint p = page.Image((u - frequencyFit->Offset) / frequencyFit->Slope,
-                                    (level - levelFit->Offset) / levelFit->Slope);
-    return ReferencePoint{p.X, p.Y, std::pow(10.0, u), level};
-  };
-  found.Points = {point(uLow, levelHigh), point(uHigh, levelHigh), point(uLow, levelLow),
-                  point(uHigh, levelLow)};
-  const bool innerIsCorner =
-      (uInner == uLow || uInner == uHigh) && (levelInner == levelLow || levelInner == levelHigh);
-  if (!innerIsCorner)
-    found.Points.push_back(point(uInner, levelInner));
-  return found;
+  const ChartScan scan = ScanChart(image);
+  if (!scan.Frame)
+    return FindAxesUpright(image, reader);
+  return FindAxes(scan, reader);
 }
 
 }  // namespace trimscribe

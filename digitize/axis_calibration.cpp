@@ -1,4 +1,5 @@
-// Least-squares fit of the affine map from pixels to (log10 f, level).
+// The fit of the map between pixels and (log10 f, level): affine from three
+// points, projective by least squares from more, with each point's residual.
 #include "digitize/axis_calibration.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "digitize/digitize_error.h"
+#include "digitize/projective.h"
 
 namespace trimscribe {
 
@@ -100,15 +102,16 @@ void CheckReferencePositions(const std::vector<PixelPoint>& pixels) {
   CheckPixelSpread(SpreadOf(xs, ys));
 }
 
-AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
+namespace {
+
+// Checks that need only the values: each finite, frequencies above 0, not
+// all on one line.
+void CheckValues(const std::vector<ReferencePoint>& points, std::vector<double>& xs,
+                 std::vector<double>& ys, std::vector<double>& us, std::vector<double>& vs) {
   if (points.size() < 3) {
     throw DigitizeError("At least three reference points are needed; " +
                         std::to_string(points.size()) + " given.");
   }
-  std::vector<double> xs;
-  std::vector<double> ys;
-  std::vector<double> us;
-  std::vector<double> vs;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const ReferencePoint& point = points[i];
     const std::string name = PointName(i);
@@ -123,9 +126,7 @@ AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
     us.push_back(std::log10(point.Frequency));
     vs.push_back(point.Level);
   }
-
-  const Spread pixels = SpreadOf(xs, ys);
-  CheckPixelSpread(pixels);
+  CheckPixelSpread(SpreadOf(xs, ys));
   // Values are in two different units, so compare their correlation rather
   // than a distance: a line of values makes it 1 (or -1), or one of the two
   // series does not vary at all.
@@ -136,56 +137,118 @@ AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
         "The reference points' values lie on one line: give at least two different frequencies "
         "and two different levels, not all on one grid line.");
   }
+}
 
-  // Normal equations over centred pixels, one 2x2 system per value.
-  const double n = static_cast<double>(points.size());
+// The affine least-squares map from values to pixels, as a homography.
+Homography AffineFit(const std::vector<double>& xs, const std::vector<double>& ys,
+                     const std::vector<double>& us, const std::vector<double>& vs) {
+  const double n = static_cast<double>(xs.size());
   double meanX = 0, meanY = 0, meanU = 0, meanV = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  for (std::size_t i = 0; i < xs.size(); ++i) {
     meanX += xs[i] / n;
     meanY += ys[i] / n;
     meanU += us[i] / n;
     meanV += vs[i] / n;
   }
-  double sxu = 0, syu = 0, sxv = 0, syv = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const double dx = xs[i] - meanX;
-    const double dy = ys[i] - meanY;
-    sxu += dx * (us[i] - meanU) / n;
-    syu += dy * (us[i] - meanU) / n;
-    sxv += dx * (vs[i] - meanV) / n;
-    syv += dy * (vs[i] - meanV) / n;
+  double suu = 0, suv = 0, svv = 0, sux = 0, svx = 0, suy = 0, svy = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double du = us[i] - meanU, dv = vs[i] - meanV;
+    suu += du * du;
+    suv += du * dv;
+    svv += dv * dv;
+    sux += du * (xs[i] - meanX);
+    svx += dv * (xs[i] - meanX);
+    suy += du * (ys[i] - meanY);
+    svy += dv * (ys[i] - meanY);
   }
-  const double det = pixels.aa * pixels.bb - pixels.ab * pixels.ab;
-  const auto solve = [&](double sx, double sy, double meanValue, std::array<double, 3>& row) {
-    row[0] = (sx * pixels.bb - sy * pixels.ab) / det;
-    row[1] = (sy * pixels.aa - sx * pixels.ab) / det;
-    row[2] = meanValue - row[0] * meanX - row[1] * meanY;
-  };
-  solve(sxu, syu, meanU, fu_);
-  solve(sxv, syv, meanV, fv_);
+  const double det = suu * svv - suv * suv;
+  const double a = (sux * svv - svx * suv) / det;
+  const double b = (svx * suu - sux * suv) / det;
+  const double d = (suy * svv - svy * suv) / det;
+  const double e = (svy * suu - suy * suv) / det;
+  return {a, b, meanX - a * meanU - b * meanV, d, e, meanY - d * meanU - e * meanV, 0, 0, 1};
+}
 
-  // With more than three points the fit can still fold the plane when the
-  // values contradict the positions.
-  const double linear = fu_[0] * fv_[1] - fu_[1] * fv_[0];
-  const double scale = std::hypot(fu_[0], fu_[1]) * std::hypot(fv_[0], fv_[1]);
-  if (!(std::abs(linear) > 1e-6 * scale)) {
-    throw DigitizeError(
-        "The reference points do not describe two axes: check the values typed for them.");
+// Whether no three of the values lie nearly on one line, measured in units
+// of their own spread along each axis: four such points fix a homography
+// well.
+bool WellApart(const std::vector<double>& us, const std::vector<double>& vs) {
+  const auto [lowU, highU] = std::minmax_element(us.begin(), us.end());
+  const auto [lowV, highV] = std::minmax_element(vs.begin(), vs.end());
+  const double su = *highU - *lowU, sv = *highV - *lowV;
+  if (!(su > 0) || !(sv > 0))
+    return false;
+  for (std::size_t a = 0; a < us.size(); ++a)
+    for (std::size_t b = a + 1; b < us.size(); ++b)
+      for (std::size_t c = b + 1; c < us.size(); ++c) {
+        const double area =
+            ((us[b] - us[a]) * (vs[c] - vs[a]) - (us[c] - us[a]) * (vs[b] - vs[a])) / (su * sv);
+        if (std::abs(area) < 0.15)
+          return false;
+      }
+  return true;
+}
+
+Homography Fit(const std::vector<double>& xs, const std::vector<double>& ys,
+               const std::vector<double>& us, const std::vector<double>& vs) {
+  if (xs.size() < 4)
+    return AffineFit(xs, ys, us, vs);
+  std::vector<PlanePoint> from;
+  std::vector<PlanePoint> to;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    from.push_back({us[i], vs[i]});
+    to.push_back({xs[i], ys[i]});
   }
+  return FitHomography(from, to).value_or(AffineFit(xs, ys, us, vs));
+}
+
+}  // namespace
+
+AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
+  std::vector<double> xs, ys, us, vs;
+  CheckValues(points, xs, ys, us, vs);
+  projective_ = points.size() >= 4;
+  toPixel_ = Fit(xs, ys, us, vs);
+  const double n = static_cast<double>(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    middle_.U += us[i] / n;
+    middle_.V += vs[i] / n;
+  }
+  Finish();
+
+  // Points that make the map fold, or put the horizon between them, do not
+  // describe a page.
+  const double middleSign = JacobianAt(toPixel_, {middle_.U, middle_.V});
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!(JacobianAt(toPixel_, {us[i], vs[i]}) * middleSign > 0) ||
+        !(Denominator(toPixel_, {us[i], vs[i]}) * Denominator(toPixel_, {middle_.U, middle_.V}) >
+          0)) {
+      throw DigitizeError(
+          "The reference points do not describe two axes: check the values typed for them.");
+    }
+  }
+
   // Points nearly in a row, in the image or in their values, pass the tests
   // above yet give axes that run almost along each other: the map then
   // stretches a fraction of a pixel over the whole chart, and nothing read
   // through it means anything. A scan is never sheared by more than a few
   // degrees, so the axes must cross at a good angle.
-  if (!(std::abs(linear) >= kSmallestAxisSine * scale)) {
+  const PixelPoint origin = PixelAt(middle_);
+  const PixelPoint alongU = PixelAt({middle_.U + 1e-3, middle_.V});
+  const PixelPoint alongV = PixelAt({middle_.U, middle_.V + 1e-3});
+  const double ux = alongU.X - origin.X, uy = alongU.Y - origin.Y;
+  const double vx = alongV.X - origin.X, vy = alongV.Y - origin.Y;
+  const double cross = ux * vy - uy * vx;
+  const double scale = std::hypot(ux, uy) * std::hypot(vx, vy);
+  if (!(std::abs(cross) > 1e-6 * scale)) {
+    throw DigitizeError(
+        "The reference points do not describe two axes: check the values typed for them.");
+  }
+  if (!(std::abs(cross) >= kSmallestAxisSine * scale)) {
     throw DigitizeError("The reference points " + PointList(points) +
                         " are too nearly in a row, in the image or in their values, to fix the "
                         "axes: choose points far apart along both axes.");
   }
-  ix_ = {fv_[1] / linear, -fu_[1] / linear, 0};
-  iy_ = {-fv_[0] / linear, fu_[0] / linear, 0};
-  ix_[2] = -(ix_[0] * fu_[2] + ix_[1] * fv_[2]);
-  iy_[2] = -(iy_[0] * fu_[2] + iy_[1] * fv_[2]);
 
   // One pixel must not span more than the points do: a frequency axis of
   // three decades squeezed into a pixel reads every column as the whole chart.
@@ -197,32 +260,107 @@ AxisCalibration::AxisCalibration(const std::vector<ReferencePoint>& points) {
                         "along both axes.");
   }
 
+  const auto distance = [&](const Homography& map, std::size_t i) {
+    const PlanePoint fitted = Apply(map, {us[i], vs[i]});
+    return std::hypot(fitted.X - xs[i], fitted.Y - ys[i]);
+  };
+  for (std::size_t i = 0; i < points.size(); ++i)
+    worstResidual_ = std::max(worstResidual_, distance(toPixel_, i));
+  // Each point against the map the others make, where they fix one with a
+  // point to spare (five points for a projective map) and lie well apart;
+  // otherwise against the map of all.
+  residuals_.assign(points.size(), 0.0);
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const PixelPoint fitted = PixelAt({us[i], vs[i]});
-    worstResidual_ = std::max(worstResidual_, std::hypot(fitted.X - xs[i], fitted.Y - ys[i]));
+    residuals_[i] = distance(toPixel_, i);
+    if (!projective_ || points.size() < 5)
+      continue;
+    std::vector<double> ox, oy, ou, ov;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      if (k == i)
+        continue;
+      ox.push_back(xs[k]);
+      oy.push_back(ys[k]);
+      ou.push_back(us[k]);
+      ov.push_back(vs[k]);
+    }
+    if (WellApart(ou, ov))
+      residuals_[i] = distance(Fit(ox, oy, ou, ov), i);
   }
 }
 
+AxisCalibration AxisCalibration::FromFrame(const Quad& frame, double lowFrequency,
+                                           double highFrequency, double bottomLevel,
+                                           double topLevel) {
+  const double lowU = std::log10(lowFrequency), highU = std::log10(highFrequency);
+  const std::vector<ReferencePoint> corners = {
+      {frame.TopLeft().X, frame.TopLeft().Y, lowFrequency, topLevel},
+      {frame.TopRight().X, frame.TopRight().Y, highFrequency, topLevel},
+      {frame.BottomRight().X, frame.BottomRight().Y, highFrequency, bottomLevel},
+      {frame.BottomLeft().X, frame.BottomLeft().Y, lowFrequency, bottomLevel}};
+  AxisCalibration calibration(corners);
+  calibration.middle_ = {(lowU + highU) / 2, (bottomLevel + topLevel) / 2};
+  return calibration;
+}
+
+void AxisCalibration::Finish() {
+  toValue_ = Inverse(toPixel_);
+}
+
 ChartValue AxisCalibration::ValueAt(PixelPoint pixel) const {
-  return {fu_[0] * pixel.X + fu_[1] * pixel.Y + fu_[2],
-          fv_[0] * pixel.X + fv_[1] * pixel.Y + fv_[2]};
+  const PlanePoint value = Apply(toValue_, {pixel.X, pixel.Y});
+  return {value.X, value.Y};
 }
 
 PixelPoint AxisCalibration::PixelAt(ChartValue value) const {
-  return {ix_[0] * value.U + ix_[1] * value.V + ix_[2],
-          iy_[0] * value.U + iy_[1] * value.V + iy_[2]};
+  const PlanePoint pixel = Apply(toPixel_, {value.U, value.V});
+  return {pixel.X, pixel.Y};
 }
 
 double AxisCalibration::FrequencyAt(PixelPoint pixel) const {
   return std::pow(10.0, ValueAt(pixel).U);
 }
 
+namespace {
+
+// The length of the map's derivative along u (column 0) or v (column 1).
+double Stretch(const Homography& h, ChartValue value, int column) {
+  const double w = Denominator(h, {value.U, value.V});
+  const double nx = h[0] * value.U + h[1] * value.V + h[2];
+  const double ny = h[3] * value.U + h[4] * value.V + h[5];
+  const std::size_t c = static_cast<std::size_t>(column);
+  return std::hypot(h[c] * w - nx * h[6 + c], h[3 + c] * w - ny * h[6 + c]) / (w * w);
+}
+
+}  // namespace
+
+double AxisCalibration::PixelsPerDecadeAt(ChartValue value) const {
+  return Stretch(toPixel_, value, 0);
+}
+
+double AxisCalibration::PixelsPerDbAt(ChartValue value) const {
+  return Stretch(toPixel_, value, 1);
+}
+
 double AxisCalibration::PixelsPerDecade() const {
-  return std::hypot(ix_[0], iy_[0]);
+  return PixelsPerDecadeAt(middle_);
 }
 
 double AxisCalibration::PixelsPerDb() const {
-  return std::hypot(ix_[1], iy_[1]);
+  return PixelsPerDbAt(middle_);
+}
+
+std::optional<std::string> MisfitText(const AxisCalibration& calibration, double tolerance) {
+  const std::vector<double>& residuals = calibration.Residuals();
+  if (residuals.empty())
+    return std::nullopt;
+  const auto worst = std::max_element(residuals.begin(), residuals.end());
+  if (!(*worst > tolerance))
+    return std::nullopt;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", *worst);
+  return PointName(static_cast<std::size_t>(worst - residuals.begin())) + " is " + size +
+         " px off the map the others make: check where it was clicked and the values typed "
+         "for it.";
 }
 
 }  // namespace trimscribe

@@ -185,8 +185,11 @@ double BlendDistance(Rgb color, Rgb ink, Rgb paper) {
 
 }  // namespace
 
-std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const ChartInks& inks,
-                                              const StraightLines& lines, const PixelRect& area) {
+std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const PixelRect& area) {
+  const RgbaImage& image = scan.Page;
+  ChartInks inks{{255, 255, 255}, {}};
+  for (const ChartInk& ink : scan.Palette)
+    inks.Printed.push_back(ink.Color);
   const int left = std::max(area.Left, 0);
   const int right = std::min(area.Right, image.Width - 1);
   const int top = std::max(area.Top, 0);
@@ -217,7 +220,7 @@ std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const Char
           const Rgb color = OverPaper(image.At(x, y));
           const int distance = DistanceSquared(color, ink);
           on = distance <= limit && distance < DistanceSquared(color, inks.Paper) &&
-               !lines.OnLine(x, y);
+               !scan.OnLine(x, y);
         }
         if (on) {
           runs += length == 0 ? 1 : 0;
@@ -263,11 +266,10 @@ std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const Char
 }
 
 std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
-  const ChartInks inks = FindInks(image);
-  const StraightLines lines(image, inks.Paper);
+  const ChartScan scan = ScanChart(image);
   const PixelRect area =
-      FindPlotArea(lines).value_or(PixelRect{0, 0, image.Width - 1, image.Height - 1});
-  const auto choices = RankCurveColors(image, inks, lines, area);
+      scan.Frame ? scan.Frame->Inside.Bounds() : PixelRect{0, 0, image.Width - 1, image.Height - 1};
+  const auto choices = RankCurveColors(scan, area);
   if (choices.empty())
     return std::nullopt;
   return choices.front().Color;

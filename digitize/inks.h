@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "digitize/axis_calibration.h"
+#include "digitize/geometry.h"
 #include "digitize/image.h"
-#include "digitize/plot_area.h"
+#include "digitize/scan.h"
 
 namespace trimscribe {
 
@@ -97,8 +98,7 @@ struct CurveColorChoice {
 // markers meet too few columns to rank. A pale shade of a better colour (its
 // blend with the paper, as JPEG and anti-aliasing leave around a line) is
 // not listed apart.
-std::vector<CurveColorChoice> RankCurveColors(const RgbaImage& image, const ChartInks& inks,
-                                              const StraightLines& lines, const PixelRect& area);
+std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const PixelRect& area);
 
 // The best of RankCurveColors inside the frame (the whole image when no
 // frame is found); nothing when no colour draws a curve.

@@ -30,9 +30,10 @@ struct GrayImage {
   }
 };
 
-// The characters a tick label can hold: digits, sign, decimal point, the
-// "k" of kilo and the units "Hz" and "dB".
-inline constexpr const char* kTickLabelCharacters = "0123456789+-.kHzdB";
+// The characters a tick label can hold: digits, signs (U+2212 as well),
+// decimal point and comma, the exponent's e, E and ^, the "k" of kilo, the
+// units "Hz" and "dB", and the degree sign.
+inline constexpr const char* kTickLabelCharacters = "0123456789+-\u2212.,eE^kKHzdB\u00B0";
 
 class LabelReader {
  public:

@@ -10,8 +10,8 @@ std::string AboutImage(const std::string& path, const std::string& message) {
   return path + ": " + message;
 }
 
-std::string PartialTraceText(const DigitizeResult& result) {
-  return "The trace covers only " + CoverageText(result);
+std::string PartialTraceText(const FoundCurve& curve, const DigitizeResult& result) {
+  return "The trace covers only " + CoverageText(curve, result);
 }
 
 }  // namespace trimscribe

@@ -14,7 +14,7 @@ std::string AboutImage(const std::string& path, const std::string& message);
 
 // "The trace covers only 478–765 Hz of 20–20,000 Hz": the start of the
 // refusal or question about a trace over too little of the plot.
-std::string PartialTraceText(const DigitizeResult& result);
+std::string PartialTraceText(const FoundCurve& curve, const DigitizeResult& result);
 
 // Memory ran out while the image was read or traced; nothing was kept.
 inline constexpr const char* kOutOfMemory =

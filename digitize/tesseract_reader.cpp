@@ -1,6 +1,7 @@
 // The one place that talks to Tesseract.
 #include "digitize/tesseract_reader.h"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 
 #include <cstdlib>
@@ -53,6 +54,12 @@ TesseractReader::~TesseractReader() = default;
 std::string TesseractReader::ReadLine(const GrayImage& image) {
   if (image.Width <= 0 || image.Height <= 0)
     return {};
+  // A label is a few characters: starting threads for it costs more than
+  // it saves, and on a busy machine idle threads spin against each other
+  // (three times slower here than one thread). No active parallel level
+  // runs every parallel region, whatever thread count it asks for, on the
+  // calling thread alone.
+  omp_set_max_active_levels(0);
   tesseract::TessBaseAPI& api = engine_->Api;
   api.SetImage(image.Pixels.data(), image.Width, image.Height, 1, image.Width);
   api.SetSourceResolution(300);

@@ -39,15 +39,22 @@ struct Run {
 // plot area counts, and pixels on long vertical lines are never the curve.
 class LevelLines {
  public:
-  LevelLines(const RgbaImage& image, const AxisCalibration& calibration, const InkClassifier& ink,
+  LevelLines(const ChartScan& scan, const AxisCalibration& calibration, const InkClassifier& ink,
              const TraceSettings& settings)
-      : image_(image), calibration_(calibration), ink_(ink), straight_(settings.Lines) {
+      : scan_(scan),
+        image_(scan.Page),
+        calibration_(calibration),
+        ink_(ink),
+        lines_(settings.UseLines),
+        inside_(settings.Area) {
+    const RgbaImage& image = scan.Page;
     pixelsPerDb_ = calibration.PixelsPerDb();
     const PixelPoint zero = calibration.PixelAt({0, 0});
     const PixelPoint one = calibration.PixelAt({0, 1 / pixelsPerDb_});
     stepX_ = one.X - zero.X;
     stepY_ = one.Y - zero.Y;
-    area_ = settings.Area.value_or(PixelRect{0, 0, image.Width - 1, image.Height - 1});
+    area_ = settings.Area ? settings.Area->Bounds()
+                          : PixelRect{0, 0, image.Width - 1, image.Height - 1};
     area_.Left = std::max(area_.Left, 0);
     area_.Top = std::max(area_.Top, 0);
     area_.Right = std::min(area_.Right, image.Width - 1);
@@ -100,14 +107,22 @@ class LevelLines {
       const long ly = std::lround(origin.Y + t * stepY_);
       const int x = static_cast<int>(lx);
       const int y = static_cast<int>(ly);
-      bool curve = lx >= area_.Left && ly >= area_.Top && lx <= area_.Right && ly <= area_.Bottom &&
-                   ink_.IsCurve(image_.At(x, y));
+      bool curve =
+          lx >= area_.Left && ly >= area_.Top && lx <= area_.Right && ly <= area_.Bottom &&
+          ink_.IsCurve(image_.At(x, y)) &&
+          (!inside_ || inside_->Contains({static_cast<double>(x), static_cast<double>(y)}));
       bool weak = false;
-      if (curve && straight_ != nullptr) {
-        curve = columns || !straight_->OnColumn(x, y);
-        weak = straight_->OnRow(x, y);
+      if (curve && lines_) {
+        const std::uint8_t layers = scan_.LayersAt(x, y);
+        curve = columns || (layers & kOnVerticalLine) == 0;
+        weak = (layers & kOnHorizontalLine) != 0;
       }
-      if (curve && !inside)
+      // A single pixel of a paler blend inside a line's run (a steep flank
+      // drawn with anti-aliasing) does not split it.
+      if (curve && !inside && !runs.empty() && runs.back().End == t - 2) {
+        runs.back().End = t;
+        runs.back().Weak = runs.back().Weak && weak;
+      } else if (curve && !inside)
         runs.push_back({t, t, weak});
       else if (curve) {
         runs.back().End = t;
@@ -118,10 +133,12 @@ class LevelLines {
   }
 
  private:
+  const ChartScan& scan_;
   const RgbaImage& image_;
   const AxisCalibration& calibration_;
   const InkClassifier& ink_;
-  const StraightLines* straight_;
+  bool lines_;
+  std::optional<Quad> inside_;
   PixelRect area_;
   double pixelsPerDb_ = 1;
   double stepX_ = 0;
@@ -354,10 +371,18 @@ void KeepExtremes(double width, std::vector<Sample>& samples) {
 
 }  // namespace
 
-std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration& calibration,
+ChartInks ScanInks(const ChartScan& scan) {
+  ChartInks inks{{255, 255, 255}, {}};
+  for (const ChartInk& ink : scan.Palette)
+    inks.Printed.push_back(ink.Color);
+  return inks;
+}
+
+std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration& calibration,
                                    const TraceSettings& settings) {
-  const InkClassifier ink(settings.Color, FindInks(image), settings.Tolerance);
-  const LevelLines lines(image, calibration, ink, settings);
+  const RgbaImage& image = scan.Page;
+  const InkClassifier ink(settings.Color, ScanInks(scan), settings.Tolerance);
+  const LevelLines lines(scan, calibration, ink, settings);
 
   // The image's span of frequencies, from its corners.
   double lowU = 1e300;
@@ -393,7 +418,7 @@ std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration
                           " lies at the point clicked: click on the curve itself.");
     }
   } else {
-    starts = FindStarts(lines, lowU, highU, settings.Lines != nullptr);
+    starts = FindStarts(lines, lowU, highU, settings.UseLines);
     if (starts.empty()) {
       const bool any = std::any_of(image.Pixels.begin(), image.Pixels.end(),
                                    [&](Rgba pixel) { return ink.IsCurve(pixel); });

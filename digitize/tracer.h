@@ -8,16 +8,9 @@
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
 #include "digitize/inks.h"
-#include "digitize/plot_area.h"
+#include "digitize/scan.h"
 
 namespace trimscribe {
-
-struct TracePoint {
-  double X = 0;  // pixels
-  double Y = 0;
-  double Frequency = 0;  // Hz
-  double Level = 0;      // dB
-};
 
 struct TraceSettings {
   Rgb Color;
@@ -26,11 +19,11 @@ struct TraceSettings {
   // tracer starts where one curve of the colour stands alone.
   std::optional<PixelPoint> Start;
   // Where the curve may lie (inside the frame); the whole image without it.
-  std::optional<PixelRect> Area;
-  // Long straight lines of the image: pixels on a long vertical one are
-  // never the curve, and runs wholly on a horizontal one are followed only
-  // where they continue the curve. Not used when null.
-  const StraightLines* Lines = nullptr;
+  std::optional<Quad> Area;
+  // Whether the scan's long straight lines count: pixels on a long vertical
+  // one are never the curve, and runs wholly on a horizontal one are
+  // followed only where they continue the curve.
+  bool UseLines = true;
 };
 
 // Walks the curve in both directions from its start, one pixel along the
@@ -44,7 +37,10 @@ struct TraceSettings {
 // curve kept. The number of steps is bounded by the image's size.
 // Points ascend in frequency. Throws DigitizeError when the colour does not
 // occur or no run of it is found to start from.
-std::vector<TracePoint> TraceCurve(const RgbaImage& image, const AxisCalibration& calibration,
+std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration& calibration,
                                    const TraceSettings& settings);
+
+// The scan's inks as the ink classifier takes them: white paper, the palette.
+ChartInks ScanInks(const ChartScan& scan);
 
 }  // namespace trimscribe

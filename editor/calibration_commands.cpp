@@ -3,10 +3,14 @@
 // changes anything, so a refused file leaves the work as it was.
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "digitize/digitize_error.h"
 #include "editor/editor.h"
 #include "files/calibration_file.h"
 #include "files/curve_check.h"
@@ -30,6 +34,17 @@ std::string LocalDateTime() {
   if (::localtime_r(&now, &local) != nullptr)
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
+}
+
+// A PDF document begins so, whatever its name.
+bool StartsAsPdf(const std::string& path) {
+  // Only a regular file is looked into: opening a pipe would wait for it.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  char magic[5] = {};
+  return in.read(magic, sizeof magic) && std::string_view(magic, sizeof magic) == "%PDF-";
 }
 
 }  // namespace
@@ -82,10 +97,14 @@ struct CalibrationRead {
   std::optional<CalibrationSensitivity> Sensitivity;
 };
 
+std::variant<CalibrationRead, Refusal> ReadCalibrationPoints(const CalibrationFile& file,
+                                                             const NumberSeparators& separators,
+                                                             GridRange grid,
+                                                             const std::string& note);
+
 std::variant<CalibrationRead, Refusal> ReadCalibration(const std::string& path, const Bytes& bytes,
                                                        const NumberSeparators& separators,
                                                        GridRange grid) {
-  const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
   CalibrationRead read;
   if (IsBinaryCurveName(path)) {
     auto parsed = ParseCurveFile(path, bytes, separators, grid);
@@ -114,7 +133,18 @@ std::variant<CalibrationRead, Refusal> ReadCalibration(const std::string& path, 
   const auto parsed = ParseCalibrationFile(AsText(bytes), separators);
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return *refusal;
-  const CalibrationFile& file = std::get<CalibrationFile>(parsed);
+  return ReadCalibrationPoints(std::get<CalibrationFile>(parsed), separators, grid, "");
+}
+
+// The points of a calibration file or a certificate's table, fitted to the
+// grid, with the summary's account; `note` (where a table was found, how its
+// chart compares) follows the frequency range.
+std::variant<CalibrationRead, Refusal> ReadCalibrationPoints(const CalibrationFile& file,
+                                                             const NumberSeparators& separators,
+                                                             GridRange grid,
+                                                             const std::string& note) {
+  const auto number = [&separators](double value) { return FormatGeneral(value, separators); };
+  CalibrationRead read;
   auto fitted = FitToGrid(file.Points, grid, separators);
   if (auto* refusal = std::get_if<Refusal>(&fitted))
     return *refusal;
@@ -132,6 +162,8 @@ std::variant<CalibrationRead, Refusal> ReadCalibration(const std::string& path, 
   }
   summary += ".\nFrequency range: " + number(file.Points.front().Frequency) + " Hz to " +
              number(file.Points.back().Frequency) + " Hz.";
+  if (!note.empty())
+    summary += "\n" + note;
   if (const std::string beyond = BeyondGridText(points, grid, separators); !beyond.empty())
     summary += "\n" + beyond;
   if (file.Columns)
@@ -151,15 +183,31 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   const auto path = host_.ChooseFile(
       {.Dialog = FileDialog::Load,
        .Title = "Import Calibration File",
-       .Filter = "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|Mic "
-                 "Correction|*.KMC|All Files|*",
+       .Filter = documentTableReader_
+                     ? "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|Mic "
+                       "Correction|*.KMC|Calibration Certificate|*.PDF|All Files|*"
+                     : "Calibration File|*.TXT|Frequency Response|*.FRD|Calibration Data|*.CAL|Mic "
+                       "Correction|*.KMC|All Files|*",
        .DefaultExtension = "TXT"});
   if (!path)
     return Outcome::Cancelled();
 
-  const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
-  auto parsed =
-      ReadCalibration(*path, bytes, separators_, GridRangeOf(*state_.Graph, state_.SampleRate));
+  const GridRange grid = GridRangeOf(*state_.Graph, state_.SampleRate);
+  std::variant<CalibrationRead, Refusal> parsed = Refusal("");
+  if (documentTableReader_ && StartsAsPdf(*path)) {
+    // A certificate's table of values: its refusals name the file already.
+    std::string note;
+    CalibrationFile table;
+    try {
+      table = documentTableReader_(*path, &note);
+    } catch (const DigitizeError& refusal) {
+      return Refuse(refusal.what());
+    }
+    parsed = ReadCalibrationPoints(table, separators_, grid, note);
+  } else {
+    const Bytes bytes = ReadWholeFile(*path, kTextFileLimit);
+    parsed = ReadCalibration(*path, bytes, separators_, grid);
+  }
   if (const auto* refusal = std::get_if<Refusal>(&parsed))
     return Refuse(AboutFile(*path, refusal->Message));
   CalibrationRead& file = std::get<CalibrationRead>(parsed);
@@ -175,12 +223,12 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
   if (!normaliseAt && absolute && !file.Curve && options.AskToNormalise &&
       host_.Ask(kCalibrationCaption, NormaliseQuestion(shownLevel)))
     normaliseAt = kNormaliseFrequency;
-  const bool invert = !file.Curve && host_.Ask(kCalibrationCaption, InvertQuestion(*path));
   const double removed = normaliseAt ? NormalisePoints(points, *normaliseAt) : 0;
 
   // Phase wrapped into +-180 degrees is unwrapped before it is interpolated,
   // and the curve wrapped back after; a file without wraps is left alone.
-  std::vector<GraphPoint> curve = LayOnGrid(points, state_.SampleRate, invert);
+  // The range is the same either way up.
+  std::vector<GraphPoint> curve = LayOnGrid(points, state_.SampleRate, false);
 
   if (const auto outside = OutOfRange(curve)) {
     return Refuse(
@@ -201,12 +249,19 @@ Outcome Editor::ImportCalibration(const CalibrationImport& options) {
     summary += "\nThe levels look absolute (" + shownLevel + " dB at " + NormaliseFrequencyInKhz() +
                "); they were left as read.";
   }
-  if (invert)
-    summary += "\nLevel and phase inverted.";
-  if (ShowSummary(kCalibrationCaption, summary, !file.HasPhase)) {
+  const bool minimumPhase = ShowSummary(kCalibrationCaption, summary, !file.HasPhase);
+  if (minimumPhase)
     TakeMinimumPhase();
-    summary += "\nPhase: the minimum phase of the levels.";
+  // Asked with the curve as read on the chart, so the user sees which way up
+  // it is; Enter keeps it. An analyzer correction file is a curve already.
+  if (!file.Curve && host_.Ask(kCalibrationCaption, InvertQuestion(*path), DefaultAnswer::No)) {
+    ReplaceCurve(LayOnGrid(points, state_.SampleRate, true));
+    if (minimumPhase)
+      TakeMinimumPhase();
+    summary += "\nLevel and phase inverted.";
   }
+  if (minimumPhase)
+    summary += "\nPhase: the minimum phase of the levels.";
   return Outcome::Done(summary);
 }
 

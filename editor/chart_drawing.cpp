@@ -48,8 +48,13 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
   const CorrectionGraph& graph = *state_.Graph;
   const double lowest = graph[0].Frequency;
   const double highest = ChartHighest();
-  DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
-                colors, scales);
+  if (look.Print) {
+    DrawPrintGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
+                  colors, scales);
+  } else {
+    DrawChartGrid(canvas, width, height, state_.VerticalRangeDb, state_.GridStepDb, lowest, highest,
+                  colors, scales);
+  }
   if (!state_.GraphReady)
     return;
   std::vector<LegendEntry> legend;
@@ -58,10 +63,20 @@ void Editor::DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales
     if (showingDifference()) {
       Overlay& first = overlays_.front();
       drawCurve(CurveDifference(graph, OverlayGrid(first), state_.SampleRate));
-      legend.push_back({"Curve - " + first.Name, colors[kMagnitudeColor], false});
+      const std::string name = "Curve - " + first.Name;
+      if (look.Print) {
+        legend.push_back({std::string(kLevelLegend) + ": " + name, colors[kMagnitudeColor], false});
+        legend.push_back({std::string(kPhaseLegend) + ": " + name, colors[kPhaseColor], false});
+      } else {
+        legend.push_back({name, colors[kMagnitudeColor], false});
+      }
       return;
     }
     drawCurve(graph);
+    if (look.Print) {
+      legend.push_back({kLevelLegend, colors[kMagnitudeColor], false});
+      legend.push_back({kPhaseLegend, colors[kPhaseColor], false});
+    }
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
       drawTrace(OverlayGrid(overlays_[i]), overlayColors[i]);
       legend.push_back({OverlayLegendName(overlays_[i].Name, overlays_[i].Shift, separators_),
@@ -101,15 +116,20 @@ void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
   // The picture has its own scales: the window's stay those of its chart.
   ChartScales scales = state_.Scales;
   if (options.Style == ChartStyle::Screen) {
-    DrawPlot(canvas, width, height, scales, PlotLook{.RealPositions = true});
-    // The title over the top of the chart, in its label colour.
-    if (!options.Title.empty()) {
-      const DisplayColors& colors = state_.Colors;
-      canvas.SetFont("Arial", 12);
-      canvas.SetFontColor(colors[kLabelColor]);
-      canvas.SetBrushColor(colors[kBackgroundColor]);
-      canvas.TextOut(std::max(0, (width - canvas.TextWidth(options.Title)) / 2), 2, options.Title);
+    if (options.Title.empty()) {
+      DrawPlot(canvas, width, height, scales, PlotLook{.RealPositions = true});
+      return;
     }
+    // The title on a band of the chart's background above the chart.
+    canvas.SetFont("Arial", 10);
+    const int band = canvas.CharacterHeight() * 3 / 2;
+    canvas.SetBrushColor(state_.Colors[kBackgroundColor]);
+    canvas.FillRect(0, 0, width, height);
+    canvas.SetFontColor(state_.Colors[kLabelColor]);
+    canvas.TextOut(std::max(0, (width - canvas.TextWidth(options.Title)) / 2),
+                   band / 2 - canvas.CharacterHeight() / 2, options.Title);
+    AreaCanvas plot(canvas, 0, band, width, height - band);
+    DrawPlot(plot, width, height - band, scales, PlotLook{.RealPositions = true});
     return;
   }
   const PrintLayout layout =
@@ -124,7 +144,8 @@ void Editor::DrawChartPicture(Canvas& canvas, int width, int height,
            PlotLook{.Colors = &kPrintColors,
                     .OverlayColors = &kPrintOverlayColors,
                     .RealPositions = true,
-                    .Area = &plot});
+                    .Area = &plot,
+                    .Print = true});
   const double lowest = (*state_.Graph)[0].Frequency;
   DrawPrintFrame(canvas, layout, width, state_.VerticalRangeDb, state_.GridStepDb, lowest, scales,
                  options.Title, kPrintColors);
@@ -156,7 +177,7 @@ Outcome Editor::ExportChartImage() {
   lastImage_ = *options;
   if (const auto missing = MissingLevel())
     return Refuse(*path + ": " + missing->Message + "; nothing was written.");
-  const auto bytes = host_.RenderChartImage(format, size, [&](Canvas& canvas) {
+  const auto bytes = host_.RenderChartImage(format, size, options->Title, [&](Canvas& canvas) {
     DrawChartPicture(canvas, size.Width, size.Height, *options);
   });
   SaveWholeFile(*path, bytes);

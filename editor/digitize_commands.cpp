@@ -6,8 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "digitize/connection_fit.h"
 #include "editor/editor.h"
+#include "model/connection_fit.h"
+#include "model/curve_tools.h"
 #include "model/grid.h"
 #include "model/interpolation.h"
 #include "model/value_range.h"
@@ -29,29 +30,15 @@ std::string Hz(double frequency, const NumberSeparators& separators) {
 
 }  // namespace
 
-Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
+Outcome Editor::ApplyTrace(const std::vector<LevelPoint>& trace, bool withPhase) {
   if (!ready())
     return Outcome::Cancelled();
   // Ascending, one point per frequency (points the user dragged onto the
   // same frequency count once, at their mean level).
-  std::vector<TracePoint> sorted = trace;
-  std::erase_if(sorted, [](const TracePoint& point) {
-    return !(point.Frequency > 0) || !std::isfinite(point.Frequency) || !std::isfinite(point.Level);
-  });
-  std::stable_sort(sorted.begin(), sorted.end(), [](const TracePoint& a, const TracePoint& b) {
-    return a.Frequency < b.Frequency;
-  });
-  std::vector<LevelPoint> points;
-  int merged = 1;
-  for (const TracePoint& point : sorted) {
-    if (!points.empty() && points.back().Frequency == point.Frequency) {
-      ++merged;
-      points.back().Level += (point.Level - points.back().Level) / merged;
-      continue;
-    }
-    merged = 1;
-    points.push_back({point.Frequency, point.Level, 0});
-  }
+  std::vector<LevelPoint> points = SortAndMerge(trace);
+  if (!withPhase)
+    for (LevelPoint& point : points)
+      point.Phase = 0;
   for (const LevelPoint& point : points) {
     if (!LevelInRange(point.Level)) {
       return Refuse("The trace reaches " + Format(point.Level, 5, 1) +
@@ -76,14 +63,24 @@ Outcome Editor::ApplyTrace(const std::vector<TracePoint>& trace) {
     return Outcome::Cancelled();
 
   UndoStep step(*this);
-  const std::vector<GraphPoint> curve = CurveOnGrid(points, state_.SampleRate, false);
-  const std::vector<GraphPoint> connections = FewestConnections(curve);
+  // A phase read off the chart is unwrapped, laid and wrapped again; the
+  // connection points take the curve's phase where they sit.
+  const std::vector<GraphPoint> curve = withPhase ? LayOnGrid(points, state_.SampleRate, false)
+                                                  : CurveOnGrid(points, state_.SampleRate, false);
+  std::vector<GraphPoint> connections = FewestConnections(curve);
+  if (withPhase)
+    for (GraphPoint& connection : connections)
+      for (const GraphPoint& point : curve)
+        if (point.Frequency == connection.Frequency)
+          connection.Phase = point.Phase;
   ReplaceCurve(curve, connections);
 
-  std::string summary = "Trace applied: " + std::to_string(sorted.size()) + " points traced from " +
+  std::string summary = "Trace applied: " + std::to_string(points.size()) + " points traced from " +
                         Hz(low, separators_) + " to " + Hz(high, separators_) + ", placed as " +
                         std::to_string(connections.size()) + " connection points.";
-  if (ShowSummary(kTraceCaption, summary, true)) {
+  if (withPhase)
+    summary += "\nPhase: read off the chart's phase curve.";
+  if (ShowSummary(kTraceCaption, summary, !withPhase)) {
     TakeMinimumPhase();
     summary += "\nPhase: the minimum phase of the levels.";
   }

@@ -18,7 +18,7 @@ Editor::Editor(EditorHost& host, NumberSeparators separators, BlockAllocator all
 Editor::~Editor() = default;
 
 bool Editor::Create(const DisplayColors& colors) {
-  state_.VerticalRangeDb = 5;
+  state_.VerticalRangeDb = kStartVerticalRange;
   state_.GridStepDb = 1;
   state_.Colors = colors;
   std::string message;

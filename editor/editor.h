@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,7 +13,6 @@
 #include "chart/area_canvas.h"
 #include "chart/canvas.h"
 #include "chart/response_curve.h"
-#include "digitize/tracer.h"
 #include "editor/editor_host.h"
 #include "editor/outcome.h"
 #include "editor/undo_history.h"
@@ -21,6 +21,7 @@
 #include "model/curve_tools.h"
 #include "model/editor_state.h"
 #include "model/grid.h"
+#include "model/interpolation.h"
 #include "model/units.h"
 #include "platform/memory_block.h"
 
@@ -32,11 +33,15 @@ namespace trimscribe {
 inline constexpr std::array<Field, 6> kRulerFieldOrder = {
     Field::Edit10, Field::Edit9, Field::Edit13, Field::Edit11, Field::Edit12, Field::Edit14};
 
-// The calibration import's question; Yes negates the file's level and phase.
+// The calibration import's question, asked over the curve as read once its
+// summary has been shown; Yes negates the file's level and phase, and Enter
+// answers No.
 inline constexpr const char* kCalibrationCaption = "Import Calibration File";
 inline constexpr const char* kInvertQuestion =
-    "Invert (file holds the correction, not the response)?";
-// The question as asked about one file: "PATH: Invert (...)?".
+    "Invert (file holds the correction, not the response)?\n"
+    "A vendor file usually holds the microphone's response: the analyzer subtracts it. "
+    "Invert only a file that says it holds the correction.";
+// The question as asked about one file: "PATH: Invert (...)?...".
 std::string InvertQuestion(const std::string& path);
 
 // Asked at the end of the summary of an import or a trace that gives levels
@@ -160,6 +165,16 @@ class Editor {
   // The window's import asks about absolute levels.
   Outcome ImportCalibration() { return ImportCalibration(CalibrationImport{}); }
   Outcome ImportCalibration(const CalibrationImport& options);
+  // The reader of a calibration table printed in a PDF document (a
+  // certificate): the window and the batch tool pass it in, as they read
+  // documents; the editor reads text. It returns the table's points and
+  // puts a sentence for the summary in `note` (where the table was, how the
+  // page's chart compares), or throws DigitizeError with its refusal.
+  using DocumentTableReader =
+      std::function<CalibrationFile(const std::string& path, std::string* note)>;
+  void SetDocumentTableReader(DocumentTableReader reader) {
+    documentTableReader_ = std::move(reader);
+  }
   Outcome ExportText();
   // Replaces the curve by a trace read off a chart image (ascending or not):
   // on the grid at the rate in force, straight lines over ln f between the
@@ -167,7 +182,9 @@ class Editor {
   // connection list becomes the fewest grid points that reproduce it within
   // 0.1 dB. Refuses a trace too short to place; asks about unsaved work; one
   // undo step; done with the summary it showed.
-  Outcome ApplyTrace(const std::vector<TracePoint>& trace);
+  // With `withPhase` the points' phases (degrees, unwrapped) are the
+  // curve's, in place of asking about the minimum phase.
+  Outcome ApplyTrace(const std::vector<LevelPoint>& trace, bool withPhase = false);
 
   // File > "Export Chart Image...": PNG or SVG by the name's extension.
   Outcome ExportChartImage();
@@ -260,6 +277,9 @@ class Editor {
     bool RealPositions = false;
     // The area the plot is drawn on, whose texts come back for the legend.
     AreaCanvas* Area = nullptr;
+    // The print grid in place of the window's, and a legend that names the
+    // curve's level and phase as well as the overlays.
+    bool Print = false;
   };
   void DrawPlot(Canvas& canvas, int width, int height, ChartScales& scales, const PlotLook& look);
 
@@ -320,6 +340,7 @@ class Editor {
   ChartImageOptions lastImage_;
   // What the chart's curves last drew, kept from one repaint to the next.
   VertexMemo vertexMemo_;
+  DocumentTableReader documentTableReader_;
 };
 
 }  // namespace trimscribe

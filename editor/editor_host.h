@@ -56,6 +56,9 @@ inline constexpr int kStatusPanelCount = 3;
 
 enum class FileDialog { Save, Load };
 
+// The button a question's Enter key answers with.
+enum class DefaultAnswer { Yes, No };
+
 struct FileDialogSettings {
   FileDialog Dialog = FileDialog::Load;
   std::string Title;
@@ -63,7 +66,8 @@ struct FileDialogSettings {
   std::string Filter;
   int FilterIndex = 1;  // 1-based
   std::string DefaultExtension;
-  // Unset: the dialog offers the name last chosen in it.
+  // Unset or empty: the host proposes one (the window: beside the work's
+  // file, with this dialog's extension).
   std::optional<std::string> InitialName = std::nullopt;
 };
 
@@ -110,8 +114,13 @@ class EditorHost {
 
   // A plain message box: caption "Trimscribe", no icon, OK.
   virtual void ShowMessage(const std::string& text) = 0;
-  // A Yes/No question with the question icon; true for Yes.
-  virtual bool Ask(const std::string& caption, const std::string& text) = 0;
+  // A Yes/No question with the question icon; true for Yes. Enter answers
+  // Yes unless told otherwise.
+  bool Ask(const std::string& caption, const std::string& text) {
+    return Ask(caption, text, DefaultAnswer::Yes);
+  }
+  virtual bool Ask(const std::string& caption, const std::string& text,
+                   DefaultAnswer byDefault) = 0;
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::string> ChooseFile(const FileDialogSettings& settings) = 0;
 
@@ -125,9 +134,11 @@ class EditorHost {
   // The picture's size, style and title for an image in the format given.
   virtual std::optional<ChartImageOptions> ChooseChartImage(const ChartImageOptions& suggested,
                                                             ChartImageFormat format) = 0;
-  // Runs paint on a canvas of the size and returns the encoded image file.
-  // Throws CommandError when the image cannot be made.
+  // Runs paint on a canvas of the size and returns the encoded image file,
+  // whose own title (an SVG's) is `title`. Throws CommandError when the image
+  // cannot be made.
   virtual std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                                     const std::string& title,
                                                      const std::function<void(Canvas&)>& paint) = 0;
 
   // Sizes the back buffer to the chart (the window's resize step).

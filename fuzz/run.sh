@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(metafile connection_text registry numbers calibration_file curve_file image)
+[ ${#targets[@]} -eq 0 ] && targets=(metafile connection_text registry numbers calibration_file curve_file image document)
 parallel=${TRIMSCRIBE_FUZZ_JOBS:-$(nproc)}
 
 if [ -n "${TRIMSCRIBE_FUZZ_BUILD:-}" ]; then
@@ -39,6 +39,7 @@ fuzz_one() {
   # Image seeds (a decompression bomb per format) are larger than text ones.
   local max_len=16384
   [ "$target" = image ] && max_len=262144
+  [ "$target" = document ] && max_len=131072
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len"
                  -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")

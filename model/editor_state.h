@@ -40,6 +40,11 @@ inline constexpr bool IsSampleRate(double rate) {
   return false;
 }
 
+// The chart's vertical ranges, dB above and below its centre line, in menu
+// order; the window starts at kStartVerticalRange.
+inline constexpr std::array<std::int32_t, 5> kVerticalRanges = {2, 5, 10, 20, 40};
+inline constexpr std::int32_t kStartVerticalRange = 5;
+
 // 330 slots; the points before the EndMarker are the curve.
 struct CorrectionGraph {
   std::array<GraphPoint, kGraphSlots> Slots;
@@ -117,7 +122,7 @@ struct EditorState {
   ConnectionList Connections;
   bool Dirty = false;
   RulerScale Ruler;
-  std::int32_t VerticalRangeDb = 5;
+  std::int32_t VerticalRangeDb = kStartVerticalRange;
   std::int32_t GridStepDb = 1;
   // Set by the calibration import; a fresh or loaded curve has none.
   std::optional<MicSensitivity> Sensitivity;

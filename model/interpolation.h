@@ -11,6 +11,8 @@
 // curve read from a file joins points added by hand without a seam.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -40,6 +42,31 @@ struct LevelPoint {
   double Level = 0;
   double Phase = 0;
 };
+
+// Points (anything with a Frequency and a Level) sorted by frequency, those
+// at one frequency merged into their mean level, and those without a finite,
+// positive frequency or a finite level dropped: a traced curve as the grid
+// takes it. The first point at a frequency keeps its other fields.
+template <typename Point>
+std::vector<Point> SortAndMerge(std::vector<Point> points) {
+  std::erase_if(points, [](const Point& point) {
+    return !(point.Frequency > 0) || !std::isfinite(point.Frequency) || !std::isfinite(point.Level);
+  });
+  std::stable_sort(points.begin(), points.end(),
+                   [](const Point& a, const Point& b) { return a.Frequency < b.Frequency; });
+  std::vector<Point> merged;
+  int count = 1;
+  for (const Point& point : points) {
+    if (!merged.empty() && merged.back().Frequency == point.Frequency) {
+      ++count;
+      merged.back().Level += (point.Level - merged.back().Level) / count;
+      continue;
+    }
+    count = 1;
+    merged.push_back(point);
+  }
+  return merged;
+}
 
 // The curve through points (ascending by frequency) on the grid slots below
 // half the sample rate: straight lines over ln f between neighbouring points;

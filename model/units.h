@@ -18,7 +18,7 @@
 // - An option of the batch tool, as scripts write it ("." whatever the
 //   locale, the whole text, no grouping): the number reader of cli/options.h.
 // - A chart's tick label as text recognition reads it ("1k", "10^3",
-//   U+2212 for minus, "Hz", "dB"): ParseTickLabel in digitize/axes_finder.h.
+//   U+2212 for minus, "Hz", "dB"): ParseTickLabel in digitize/tick_label.h.
 #pragma once
 
 #include <optional>

@@ -1,25 +1,35 @@
 # bash completion for trimscribe-cli                      -*- shell-script -*-
 #
 # The commands, their options and the files each one takes are read from the
-# tool's own --help at every completion, so whatever the installed tool knows
-# is offered without a list kept here. From the usage:
-#   "  NAME SYNOPSIS   description"  starts a command (two spaces in); lines
-#                                    indented less than the description column
-#                                    continue its synopsis;
+# tool's own help at every completion, so whatever the installed tool knows
+# is offered without a list kept here. From the help:
+#   "Commands:" then "  NAME  description"   the commands;
+#   "Options for every command:" rows        options every command takes;
+#   "Usage: trimscribe-cli NAME SYNOPSIS"    in NAME --help, with the lines
+#                                            indented under it, a command's
+#                                            options and file operands:
 #   "--opt ARG" / "[--opt ARG]"      an option with a value, "[--flag]" one
 #                                    without; any other word is a file operand;
 #   "OUT.MCM", "OUT.png|OUT.svg"     files with those extensions (any case);
 #   "FILE", "IMAGE", "REF"           any file, as is every file operand; an
 #                                    option value such as "R", "HZ",
 #                                    "X,Y=HZ,DB" or "WxH" gets no completion.
-# The options listed under "options:" apply to every command.
 
 # Prints the tool's usage as lines of tab-separated fields:
 #   command NAME
 #   option  NAME-OR-* OPTION PLACEHOLDER   (placeholder empty for a flag)
 #   operand NAME PLACEHOLDER
 _trimscribe_cli_table() {
-  "$1" --help 2>/dev/null | awk '
+  local help command
+  help=$("$1" --help 2>/dev/null) || return
+  {
+    printf '%s\n' "$help"
+    for command in $(awk '/^Commands:$/ { in_list = 1; next }
+                          in_list && /^$/ { exit }
+                          in_list && /^  [a-z]/ { print $1 }' <<<"$help"); do
+      "$1" "$command" --help 2>/dev/null
+    done
+  } | awk '
     function emit_synopsis(name, text,    n, i, tokens, token, next_token) {
       gsub(/\.\.\./, "", text)
       n = split(text, tokens, /[ \t]+/)
@@ -50,30 +60,24 @@ _trimscribe_cli_table() {
         }
       }
     }
-    /^[A-Za-z][A-Za-z ]*:$/ { section = tolower($0); command = ""; next }
-    section == "commands:" && /^  [a-z]/ {
-      line = substr($0, 3)
-      command = line; sub(/ .*/, "", command)
-      print "command\t" command
-      synopsis = substr(line, length(command) + 1)
-      sub(/   .*/, "", synopsis)  # the description column
+    /^Usage: trimscribe-cli [a-z]/ {
+      command = $3
+      synopsis = $0
+      sub(/^Usage: trimscribe-cli [a-z0-9-]+/, "", synopsis)
       emit_synopsis(command, synopsis)
+      usage = 1
       next
     }
-    section == "commands:" && command != "" && /^   / {
-      match($0, /^ +/)
-      if (RLENGTH >= 30) next  # a description line
-      line = substr($0, RLENGTH + 1)
-      sub(/   .*/, "", line)
-      emit_synopsis(command, line)
-      next
-    }
-    section == "options:" && /^  -/ {
+    usage && /^ / { emit_synopsis(command, $0); next }
+    { usage = 0 }
+    /^[A-Za-z][A-Za-z ]*:$/ { section = tolower($0); next }
+    section == "commands:" && /^  [a-z]/ { print "command\t" $1; next }
+    section == "options for every command:" && /^  -/ {
       line = substr($0, 3)
       sub(/   .*/, "", line)
       n = split(line, parts, /, /)
       for (p = 1; p <= n; p++) {
-        if (split(parts[p], words, / /) >= 1 && words[1] ~ /^--?[a-z][a-z0-9-]*$/)
+        if (split(parts[p], words, / /) >= 1 && words[1] ~ /^--?[A-Za-z][a-z0-9-]*$/)
           print "option\t*\t" words[1] "\t" words[2]
       }
     }

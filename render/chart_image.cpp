@@ -47,7 +47,8 @@ std::vector<std::uint8_t> EncodePng(ImageSize size, const std::function<void(Can
   return BufferBytes(buffer);
 }
 
-std::vector<std::uint8_t> EncodeSvg(ImageSize size, const std::function<void(Canvas&)>& paint) {
+std::vector<std::uint8_t> EncodeSvg(ImageSize size, const std::function<void(Canvas&)>& paint,
+                                    const std::string& title) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
@@ -55,7 +56,10 @@ std::vector<std::uint8_t> EncodeSvg(ImageSize size, const std::function<void(Can
   generator.setSize(QSize(size.Width, size.Height));
   generator.setViewBox(QRect(0, 0, size.Width, size.Height));
   generator.setResolution(QtCanvas::kDotsPerInch);
-  generator.setTitle("Trimscribe chart");
+  // Qt 6.4 writes the title into the XML as it stands: escaped here, so a
+  // title with "<" or "&" still gives a well-formed file.
+  generator.setTitle(title.empty() ? QString("Trimscribe chart")
+                                   : QString::fromStdString(title).toHtmlEscaped());
   {
     SvgCanvas canvas(generator);
     if (!canvas.active())
@@ -68,8 +72,9 @@ std::vector<std::uint8_t> EncodeSvg(ImageSize size, const std::function<void(Can
 }  // namespace
 
 std::vector<std::uint8_t> EncodeChartImage(ChartImageFormat format, ImageSize size,
-                                           const std::function<void(Canvas&)>& paint) {
-  return format == ChartImageFormat::Svg ? EncodeSvg(size, paint) : EncodePng(size, paint);
+                                           const std::function<void(Canvas&)>& paint,
+                                           const std::string& title) {
+  return format == ChartImageFormat::Svg ? EncodeSvg(size, paint, title) : EncodePng(size, paint);
 }
 
 void SubstituteChartFonts() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "chart/canvas.h"
@@ -14,8 +15,10 @@ namespace trimscribe {
 
 // Throws CommandError when the image cannot be made (no memory for the
 // pixels, an encoder failure).
+// An SVG's title is `title`, or "Trimscribe chart" when that is empty.
 std::vector<std::uint8_t> EncodeChartImage(ChartImageFormat format, ImageSize size,
-                                           const std::function<void(Canvas&)>& paint);
+                                           const std::function<void(Canvas&)>& paint,
+                                           const std::string& title = "");
 
 // Makes the chart's "Arial" the metric-compatible Liberation Sans: for the
 // window and for programs that draw charts without it.

@@ -107,6 +107,10 @@ void PreferHugePages(void* data, std::size_t bytes) {
 
 }  // namespace
 
+void RequireBoundedSvg(const std::string& path) {
+  RequireSmallSvg(path, QFileInfo(QString::fromStdString(path)).size());
+}
+
 namespace {
 
 // The image a decoder is to fill, of the size and format it will have; a

@@ -18,6 +18,11 @@ bool WithinPixelLimit(long long width, long long height);
 // refused before it is drawn: the drawing takes time and memory in proportion.
 inline constexpr long long kMaxSvgBytes = 8LL << 20;
 
+// Refuses, naming the file, an SVG or SVGZ file whose text is over
+// kMaxSvgBytes (also as it expands) or that nests or reuses its elements
+// past what any chart needs.
+void RequireBoundedSvg(const std::string& path);
+
 // Reads the file with its orientation tag applied, so pixel positions are
 // those of the image as it is shown. Throws DigitizeError with the message
 // for a file that is missing, empty, not an image, of an unsupported format,

@@ -8,8 +8,10 @@ packages=(
   cmake ninja-build g++ clang-format
   clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins zlib1g-dev
+  libpoppler-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config libtesseract-dev tesseract-ocr-eng
+  libopencv-imgproc-dev libopencv-calib3d-dev
   fonts-liberation fonts-dejavu-core xvfb xauth desktop-file-utils
   # The Debian package, its manual pages and their checks.
   dpkg-dev lintian help2man man-db appstream bash-completion

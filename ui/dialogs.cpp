@@ -41,8 +41,10 @@ void QtDialogs::Message(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-bool QtDialogs::Question(QWidget* parent, const QString& caption, const QString& text) {
+bool QtDialogs::Question(QWidget* parent, const QString& caption, const QString& text,
+                         DefaultAnswer byDefault) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(byDefault == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
 
@@ -67,7 +69,10 @@ std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const FileDialogSe
   // below rather than by the dialog, which would add the same one whatever
   // the filter.
   dialog.setDefaultSuffix(save ? QString() : QString::fromStdString(settings.DefaultExtension));
-  if (!initialName.isEmpty())
+  // A name ending in "/" is a folder to open on, with no name proposed.
+  if (initialName.endsWith('/'))
+    dialog.setDirectory(initialName);
+  else if (!initialName.isEmpty())
     dialog.selectFile(initialName);
   while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     QString chosen = dialog.selectedFiles().first();

@@ -16,12 +16,18 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // Caption "Trimscribe", no icon, OK.
   virtual void Message(QWidget* parent, const QString& text) = 0;
-  // Question icon, Yes and No; true for Yes.
-  virtual bool Question(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // Question icon, Yes and No; true for Yes. Enter answers Yes unless told
+  // otherwise.
+  bool Question(QWidget* parent, const QString& caption, const QString& text) {
+    return Question(parent, caption, text, DefaultAnswer::Yes);
+  }
+  virtual bool Question(QWidget* parent, const QString& caption, const QString& text,
+                        DefaultAnswer byDefault) = 0;
   // Caption "Trimscribe", critical icon, OK: failures that end a command.
   virtual void Error(QWidget* parent, const QString& text) = 0;
   // The chosen path, or nothing when cancelled. `initialName` is the name the
-  // dialog offers (empty for none).
+  // dialog offers (empty for none), or the folder it opens on when it ends in
+  // "/".
   virtual std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSettings& settings,
                                             const QString& initialName) = 0;
   // The curve tools' dialogs, each offering the values given; nothing when
@@ -40,8 +46,10 @@ class Dialogs {
 // The real boxes and dialogs.
 class QtDialogs : public Dialogs {
  public:
+  using Dialogs::Question;
   void Message(QWidget* parent, const QString& text) override;
-  bool Question(QWidget* parent, const QString& caption, const QString& text) override;
+  bool Question(QWidget* parent, const QString& caption, const QString& text,
+                DefaultAnswer byDefault) override;
   void Error(QWidget* parent, const QString& text) override;
   std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSettings& settings,
                                     const QString& initialName) override;

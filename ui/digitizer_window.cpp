@@ -363,12 +363,13 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start) {
   }
   try {
     const DigitizeResult result = DigitizeChart(pixels_, request);
-    color_->setText(QString::fromStdString(HexColor(result.Color)));
-    if (result.ColorFound)
+    const FoundCurve& curve = *result.ChosenCurve();
+    color_->setText(QString::fromStdString(HexColor(curve.Color)));
+    if (!request.Color && !request.Start)
       OfferColors(result);
     traced_ = result;
     trace_.clear();
-    for (const TracePoint& point : result.Trace)
+    for (const TracePoint& point : curve.Trace)
       trace_.push_back({point.X, point.Y});
   } catch (const DigitizeError& error) {
     Show(error.what());
@@ -387,11 +388,20 @@ void DigitizerWindow::OfferColors(const DigitizeResult& result) {
     old->hide();
     old->deleteLater();
   }
-  choices_->setVisible(!result.OtherColors.empty());
-  if (result.OtherColors.empty())
+  // The curve traced first, then the others found, one button per colour.
+  std::vector<CurveColorChoice> all;
+  const FoundCurve* chosen = result.ChosenCurve();
+  if (chosen != nullptr)
+    all.push_back({chosen->Color, 0});
+  for (const FoundCurve& curve : result.Curves) {
+    const bool listed = std::any_of(
+        all.begin(), all.end(), [&](const CurveColorChoice& c) { return c.Color == curve.Color; });
+    if (!listed)
+      all.push_back({curve.Color, PlotShare(curve, result)});
+  }
+  choices_->setVisible(all.size() > 1);
+  if (all.size() <= 1)
     return;
-  std::vector<CurveColorChoice> all{{result.Color, 0}};
-  all.insert(all.end(), result.OtherColors.begin(), result.OtherColors.end());
   auto* layout = choices_->layout();
   for (std::size_t i = 0; i < all.size(); ++i) {
     const QString hex = QString::fromStdString(HexColor(all[i].Color));
@@ -457,18 +467,19 @@ void DigitizerWindow::ApplyClicked() {
   const std::vector<TracePoint> trace = *Trace();
   // A trace over less than half the plot is as likely the wrong line or a
   // curve lost half-way: the user says whether to use it.
-  if (traced_ && !trace.empty()) {
-    DigitizeResult now = *traced_;
+  if (traced_ && traced_->ChosenCurve() != nullptr && !trace.empty()) {
+    FoundCurve now = *traced_->ChosenCurve();
     now.Trace = trace;
-    now.CoveredLow = trace.front().Frequency;
-    now.CoveredHigh = trace.back().Frequency;
-    if (now.Partial() &&
-        !dialogs_.Question(this, "Digitize Chart Image",
-                           QString::fromStdString(PartialTraceText(now) + ". Apply it anyway?"))) {
+    now.Low = trace.front().Frequency;
+    now.High = trace.back().Frequency;
+    if (CoversLittle(now, *traced_) &&
+        !dialogs_.Question(
+            this, "Digitize Chart Image",
+            QString::fromStdString(PartialTraceText(now, *traced_) + ". Apply it anyway?"))) {
       return;
     }
   }
-  if (apply_(trace)) {
+  if (apply_(LevelPoints(trace))) {
     applied_ = true;
     close();
   }

@@ -15,7 +15,6 @@
 #include "digitize/axis_calibration.h"
 #include "digitize/label_reader.h"
 #include "digitize/pipeline.h"
-#include "digitize/tracer.h"
 #include "model/units.h"
 #include "ui/dialogs.h"
 
@@ -36,7 +35,7 @@ class DigitizerWindow : public QMainWindow {
  public:
   // Applies a trace (ascending in frequency) to the editor; true when the
   // curve was replaced.
-  using ApplyTrace = std::function<bool(const std::vector<TracePoint>&)>;
+  using ApplyTrace = std::function<bool(const std::vector<LevelPoint>&)>;
 
   // `path` is the image's file, which every refusal names.
   DigitizerWindow(QImage image, std::string path, Dialogs& dialogs, NumberSeparators separators,

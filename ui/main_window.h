@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,6 @@ class QAction;
 class QActionGroup;
 class QGroupBox;
 class QLabel;
-class QMenu;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -31,6 +31,7 @@ namespace trimscribe {
 
 class ChartView;
 class DigitizerWindow;
+struct PanelControl;
 
 class TMain : public QMainWindow, private EditorHost {
   Q_OBJECT
@@ -87,8 +88,13 @@ class TMain : public QMainWindow, private EditorHost {
   void SetScalingMark(int rangeDb) override;
   void SetStatusPanel(StatusPanel panel, const std::string& text) override;
   void ShowMessage(const std::string& text) override;
-  bool Ask(const std::string& caption, const std::string& text) override;
+  bool Ask(const std::string& caption, const std::string& text, DefaultAnswer byDefault) override;
   std::optional<std::string> ChooseFile(const FileDialogSettings& settings) override;
+  // What a file dialog opens on: a save dialog a name with its own extension
+  // beside the work's file, in the folder last chosen in it while the work
+  // had that file; an open dialog the folder last chosen in it, else the
+  // work's folder (a name ending in "/").
+  QString ProposedName(const FileDialogSettings& settings) const;
   std::optional<DeriveChoice> ChooseDerive(const DeriveChoice& suggested) override;
   std::optional<int> ChooseSmoothing(int suggested) override;
   std::optional<std::string> ChooseNormaliseFrequency(const std::string& suggested) override;
@@ -96,6 +102,7 @@ class TMain : public QMainWindow, private EditorHost {
                                                     ChartImageFormat format) override;
   void ShowStatusNote(const std::string& text) override;
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::string& title,
                                              const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override;
   void SetUndoState(bool canUndo, bool canRedo) override;
@@ -104,7 +111,13 @@ class TMain : public QMainWindow, private EditorHost {
   void CreateViewMenu();
   // Remove Overlays and Show Difference need an overlay.
   void UpdateViewMenu();
+  // The readout line, the chart and the bottom panel with its controls and
+  // the status bar.
   void CreatePanels();
+  void CreatePanelControl(const PanelControl& control);
+  void CreateStatusBar();
+  void OpenAtStartupSize();
+  static void MarkItem(QActionGroup* group, int tag);
   void KeepShortcutsForTheMenu();
   void FitCursorFrequencyField();
   // Runs a command that opens or saves the work under the guard; `command`
@@ -123,9 +136,17 @@ class TMain : public QMainWindow, private EditorHost {
   std::unique_ptr<Dialogs> dialogs_;
   Editor editor_;
   bool paintErrorPending_ = false;
-  std::array<QString, 2> lastChosenName_;  // per dialog: Save, Load
+  // What each file dialog (by its title) last chose: the folder, and the
+  // work's file at the time.
+  struct ChosenFolder {
+    QString folder;
+    std::optional<QString> forFile;
+  };
+  std::map<std::string, ChosenFolder> chosenFolders_;
+  // The file the work was last opened from or saved to.
+  std::optional<QString> currentFile_;
   int rateMark_ = 0;
-  int scalingMark_ = 5;
+  int scalingMark_ = kStartVerticalRange;
   std::unique_ptr<QTextBrowser> helpWindow_;
   std::unique_ptr<DigitizerWindow> digitizer_;
   // A file to take in place of the next open dialog, and the file the

@@ -405,5 +405,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LineRow{"FarPastAnyRightEdge", 1e30, "x", 6677, 6674}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The level grid as data, as both painters walk it: the centre, then down,
+// then up, the edges marked; the phase each row stands for.
+TEST(LevelTicks, CentreThenDownThenUpWithTheEdgesMarked) {
+  struct Row {
+    int range, step;
+    std::vector<long long> levels;
+    std::vector<bool> edges;
+  } rows[] = {
+      {5, 1, {0, -1, -2, -3, -4, -5, 1, 2, 3, 4, 5}, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+      {10, 2, {0, -2, -4, -6, -8, -10, 2, 4, 6, 8, 10}, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+      {10, 0, {0}, {0}},
+      {0, 1, {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.range);
+    const std::vector<LevelTick> ticks = LevelTicks(row.range, row.step);
+    ASSERT_EQ(ticks.size(), row.levels.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_EQ(ticks[i].Level, row.levels[i]);
+      EXPECT_EQ(ticks[i].OnEdge, row.edges[i]) << ticks[i].Level;
+      EXPECT_EQ(ticks[i].PhaseDegrees, 180.0L * ticks[i].Level / row.range);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trimscribe

@@ -202,13 +202,19 @@ TEST_F(Cli, ExportTextMatchesTheEditorAndReadsBack) {
 }
 
 TEST_F(Cli, UsageNamesTheCalibrationCommands) {
-  const std::string usage = Run("--help").out;
-  EXPECT_NE(usage.find("  import-cal IN [--rate R] [--invert] [--normalize HZ]\n"
-                       "             [--minimum-phase] -o OUT.MCM "),
-            std::string::npos)
+  const std::string usage = Run("import-cal --help").out;
+  EXPECT_EQ(
+      usage.rfind("Usage: trimscribe-cli import-cal IN [--rate R] [--invert] [--normalize HZ]\n"
+                  "                                 [--minimum-phase] -o OUT.MCM\n",
+                  0),
+      0u)
       << usage;
-  EXPECT_NE(usage.find("  minimum-phase IN.MCM -o OUT.MCM "), std::string::npos) << usage;
-  EXPECT_NE(usage.find("  export-text IN.MCM -o OUT.TXT "), std::string::npos);
+  EXPECT_EQ(Run("minimum-phase --help")
+                .out.rfind("Usage: trimscribe-cli minimum-phase IN.MCM -o OUT.MCM\n", 0),
+            0u);
+  EXPECT_EQ(Run("export-text --help")
+                .out.rfind("Usage: trimscribe-cli export-text IN.MCM -o OUT.TXT\n", 0),
+            0u);
 }
 
 TEST_F(Cli, ImportCalNormalisesAbsoluteLevelsOnlyWhenTold) {
@@ -388,7 +394,7 @@ TEST_F(Cli, UsageErrorsExitTwo) {
         "import-cal a --normalize nan -o x", "new --normalize 1000 -o x"}) {
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit, 2) << arguments;
-    EXPECT_NE(result.err.find("usage: trimscribe-cli"), std::string::npos) << arguments;
+    EXPECT_NE(result.err.find("\nTry 'trimscribe-cli "), std::string::npos) << arguments;
   }
   EXPECT_EQ(Run("--help").exit, 0);
   const Result version = Run("--version");
@@ -579,7 +585,7 @@ TEST_F(Cli, MinimumPhaseOptionsAndSubcommandMatchTheEditor) {
     EXPECT_EQ(result.out, read + (minimum ? "Phase: the minimum phase of the levels.\n" : ""));
     EXPECT_EQ(ReadWholeFile(Path(out), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.host.files.push_back(Path("levels.txt"));
-                f.host.answers = {false, minimum};  // do not invert; the phase
+                f.host.answers = {minimum, false};  // do not invert; the phase
                 f.editor.ImportCalibration();
               }))
         << out;

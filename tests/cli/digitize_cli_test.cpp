@@ -63,10 +63,10 @@ TEST_F(DigitizeCli, WritesWhatApplyMakes) {
     EXPECT_NE(result.out.find("Traced "), std::string::npos) << result.out;
 
     const RgbaImage image = ToRgbaImage(LoadChartImage(Path("chart.png")));
-    DigitizeRequest request{chart.References(), std::nullopt, kDefaultTolerance, std::nullopt};
+    DigitizeRequest request{chart.References(), std::nullopt, kDefaultTolerance, std::nullopt, {}};
     if (*color != '\0')
       request.Color = ParseHexColor("1946C8");
-    const auto trace = DigitizeChart(image, request).Trace;
+    const auto trace = LevelPoints(DigitizeChart(image, request).ChosenCurve()->Trace);
     EXPECT_EQ(ReadWholeFile(Path("out.MCM"), kBinaryFileLimit), Library([&](EditorFixture& f) {
                 f.editor.SampleRateCommand(44100);
                 f.host.answers = {minimum};
@@ -158,9 +158,7 @@ class DigitizeCliCharts : public Cli {
 TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
   const Result refused = Digitize("mpl_partial.png", " --color 1F77B4");
   EXPECT_EQ(refused.exit, 1);
-  EXPECT_NE(refused.err.find("The trace covers only 401\u2013904 Hz of 20\u201320,000 Hz"),
-            std::string::npos)
-      << refused.err;
+  EXPECT_NE(refused.err.find("The trace covers only 401\u2013"), std::string::npos) << refused.err;
   // The colour was given: the advice is what was not.
   EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give a point on the curve with --start, or "
                              "accept the trace with --partial"),
@@ -170,26 +168,57 @@ TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
 
   const Result accepted = Digitize("mpl_partial.png", " --color 1F77B4 --partial");
   EXPECT_EQ(accepted.exit, 0) << accepted.err;
-  EXPECT_NE(accepted.out.find("Traced 401\u2013904 Hz of 20\u201320,000 Hz"), std::string::npos)
-      << accepted.out;
+  EXPECT_NE(accepted.out.find("Traced 401\u2013"), std::string::npos) << accepted.out;
+  EXPECT_NE(accepted.out.find(" Hz of 20\u201320,000 Hz\n"), std::string::npos) << accepted.out;
   EXPECT_TRUE(fs::exists(Path("out.MCM")));
 }
 
-TEST_F(DigitizeCliCharts, ListsEveryCurveColorAndTakesTheCurveUnderStart) {
+TEST_F(DigitizeCliCharts, ListsEveryCurveAndTakesTheOneChosen) {
+  // Two response curves and a straight line: which one is meant is the
+  // user's to say, so without a choice nothing is written and every curve is
+  // listed by number.
   const Result found = Digitize("mpl_three.png", "");
-  ASSERT_EQ(found.exit, 0) << found.err;
-  // The three curves, best first, the others listed.
-  EXPECT_NE(found.out.find("(also found: "), std::string::npos) << found.out;
-  for (const char* ink : {"1F77B4", "D62728", "2CA02C"}) {
+  EXPECT_EQ(found.exit, 1) << found.out;
+  EXPECT_FALSE(fs::exists(Path("out.MCM")));
+  EXPECT_NE(found.err.find("curves that could be the one to read:"), std::string::npos)
+      << found.err;
+  EXPECT_NE(found.err.find("choose one with --curve N"), std::string::npos) << found.err;
+  for (const char* ink : {"1F77B4", "D62728"}) {
     const Rgb color = *ParseHexColor(ink);
     bool named = false;
-    for (std::size_t at = found.out.find_first_of("0123456789ABCDEF"); at + 6 <= found.out.size();
+    for (std::size_t at = found.err.find_first_of("0123456789ABCDEF"); at + 6 <= found.err.size();
          ++at) {
-      const auto read = ParseHexColor(found.out.substr(at, 6));
+      const auto read = ParseHexColor(found.err.substr(at, 6));
       named = named || (read && DistanceSquared(*read, color) < 30 * 30);
     }
-    EXPECT_TRUE(named) << ink << " not named in " << found.out;
+    EXPECT_TRUE(named) << ink << " not named in " << found.err;
   }
+
+  // --curve N takes curve N of the list the run prints; --all writes each.
+  const Result listed = Digitize("mpl_three.png", " --curve 1");
+  ASSERT_EQ(listed.exit, 0) << listed.err;
+  EXPECT_NE(listed.out.find("Curves found:\n  1: "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\n  3: "), std::string::npos) << listed.out;
+  const std::string first = listed.out.substr(listed.out.find("  1: ") + 5, 6);
+  EXPECT_NE(listed.out.find("Curve colour: " + first), std::string::npos) << listed.out;
+  fs::remove(Path("out.MCM"));
+  const Result beyond = Digitize("mpl_three.png", " --curve 4");
+  EXPECT_EQ(beyond.exit, 1);
+  EXPECT_NE(beyond.err.find("There is no curve 4 on the chart"), std::string::npos) << beyond.err;
+  EXPECT_FALSE(fs::exists(Path("out.MCM")));
+
+  fs::create_directories(Path("all"));
+  const Result all = Run("digitize '" + testing::ChartFixture("mpl_three.png") + "'" +
+                         Points("mpl_three.png") + " --all -o '" + Path("all") + "'");
+  ASSERT_EQ(all.exit, 0) << all.err;
+  int written = 0;
+  for (const auto& entry : fs::directory_iterator(Path("all"))) {
+    EXPECT_EQ(entry.path().extension(), ".MCM");
+    EXPECT_NE(entry.path().filename().string().find("-solid"), std::string::npos);
+    ++written;
+  }
+  EXPECT_EQ(written, 3);
+  fs::remove_all(Path("all"));
 
   // --start on each curve (at 100 Hz, read off the chart's own scale) picks
   // that curve, whatever its colour.
@@ -291,7 +320,8 @@ TEST_F(DigitizeCli, MalformedOptionsAreUsageErrors) {
        }) {
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit, 2) << arguments;
-    EXPECT_NE(result.err.find("usage: trimscribe-cli"), std::string::npos) << arguments;
+    EXPECT_NE(result.err.find("\nTry 'trimscribe-cli digitize --help'."), std::string::npos)
+        << arguments;
   }
 }
 

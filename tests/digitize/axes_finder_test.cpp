@@ -109,8 +109,8 @@ TEST(FindAxes, AgreesWithDrawnChartsWithinAPixel) {
 // The worst difference, in dB, between the curve traced off a chart with a
 // calibration and the curve the chart prints.
 double WorstError(const RgbaImage& image, const AxisCalibration& calibration) {
-  const auto trace =
-      TraceCurve(image, calibration, {testing::kCurveInk, kDefaultTolerance, {}, {}, nullptr});
+  const auto trace = TraceCurve(ScanChart(image), calibration,
+                                {testing::kCurveInk, kDefaultTolerance, {}, {}, true});
   std::vector<LevelPoint> points;
   for (const TracePoint& point : trace)
     points.push_back({point.Frequency, point.Level, 0});

@@ -1,5 +1,5 @@
-// What a tick label's text stands for, and the fit that lets the labels
-// that agree outvote misread ones: no recognition library involved.
+// The fit that lets the labels that agree outvote misread ones: no
+// recognition library involved.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,48 +8,6 @@
 
 namespace trimscribe {
 namespace {
-
-TEST(ParseTickLabel, ReadsWhatTickLabelsHold) {
-  struct Case {
-    const char* text;
-    std::optional<double> value;
-  };
-  const Case cases[] = {
-      {"20", 20},
-      {"1k", 1000},
-      {"2.5k", 2500},
-      {"10K", 10000},
-      {"10000", 10000},
-      {"20 Hz", 20},
-      {"2 kHz", 2000},
-      {"20kHz", 20000},
-      {"+4", 4},
-      {"-4", -4},
-      {"\xE2\x88\x92"
-       "4",
-       -4},  // U+2212 MINUS SIGN
-      {"\xE2\x80\x93"
-       "10 dB",
-       -10},
-      {"5 dB", 5},
-      {"0.5", 0.5},
-      {"10^3", 1000},
-      {"10^-1", 0.1},
-      {"", std::nullopt},
-      {"-", std::nullopt},
-      {"dB", std::nullopt},
-      {"1.2.3", std::nullopt},
-      {"12^3", std::nullopt},
-      {"10^", std::nullopt},
-      {"4-", std::nullopt},
-      {"kHz", std::nullopt},
-      {"1e3", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseTickLabel(c.text), c.value);
-  }
-}
 
 // Frequency labels on a log axis at 500 pixels a decade from 20 Hz.
 std::vector<ScalePair> LogPairs(const std::vector<std::pair<double, double>>& readings) {

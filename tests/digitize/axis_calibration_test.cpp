@@ -48,22 +48,73 @@ TEST(AxisCalibration, MapsPixelsToValuesAndBackOnTurnedCharts) {
   }
 }
 
-TEST(AxisCalibration, FitsMoreThanThreePointsByLeastSquares) {
-  // Four clicks, each half a pixel off in a different direction: the fit
-  // lands between them and reports how far the worst one is.
+TEST(AxisCalibration, FitsMorePointsByLeastSquares) {
+  // Five clicks, four of them half a pixel off in different directions: the
+  // fit lands between them and reports how far the worst one is.
   std::vector<ReferencePoint> points = {Reference(20, 10), Reference(20000, 10), Reference(20, -10),
-                                        Reference(20000, -10)};
+                                        Reference(20000, -10), Reference(632.455532, 0)};
   const double offsets[4][2] = {{0.5, 0}, {-0.5, 0}, {0, 0.5}, {0, -0.5}};
   for (int i = 0; i < 4; ++i) {
     points[static_cast<std::size_t>(i)].X += offsets[i][0];
     points[static_cast<std::size_t>(i)].Y += offsets[i][1];
   }
   const AxisCalibration calibration(points);
-  const ChartValue middle = calibration.ValueAt(ChartPixel(632.455532, 0));
-  EXPECT_NEAR(std::pow(10.0, middle.U), 632.455532, 632.455532 * 1e-3);
-  EXPECT_NEAR(middle.V, 0, 0.01);
-  EXPECT_GT(calibration.WorstResidual(), 0.1);
-  EXPECT_LT(calibration.WorstResidual(), 0.6);
+  EXPECT_TRUE(calibration.Projective());
+  const ChartValue middle = calibration.ValueAt(ChartPixel(1000, 5));
+  EXPECT_NEAR(std::pow(10.0, middle.U), 1000, 1000 * 1e-3);
+  EXPECT_NEAR(middle.V, 5, 0.02);
+  EXPECT_GT(calibration.WorstResidual(), 0.05);
+  EXPECT_LT(calibration.WorstResidual(), 0.8);
+  EXPECT_EQ(MisfitText(calibration), std::nullopt);
+}
+
+// A photo of a page lying on a table: the page's plane seen in perspective,
+// so equal steps of value shrink towards the far edge.
+PixelPoint PhotoPixel(double frequency, double level) {
+  const double u = std::log10(frequency / 20) / 3;  // 0 to 1 across
+  const double v = (10 - level) / 20;               // 0 at the top to 1
+  const double w = 1 + 0.35 * (1 - v) + 0.08 * u;   // the top and the right lie farther away
+  return {(120 + 1700 * u + 90 * (1 - v)) / w, (80 + 1000 * v) / w};
+}
+
+TEST(AxisCalibration, FitsAPhotoProjectivelyAndNamesAPointOffIt) {
+  const double grid[5][2] = {{20, 10}, {20000, 10}, {20000, -10}, {20, -10}, {1000, 0}};
+  std::vector<ReferencePoint> points;
+  for (const auto& [frequency, level] : grid) {
+    const PixelPoint pixel = PhotoPixel(frequency, level);
+    points.push_back({pixel.X, pixel.Y, frequency, level});
+  }
+  const AxisCalibration photo(points);
+  for (const auto& [frequency, level] :
+       {std::pair{50.0, 7.5}, {400.0, -3.0}, {12000.0, 8.0}, {25.0, -9.5}}) {
+    const ChartValue value = photo.ValueAt(PhotoPixel(frequency, level));
+    EXPECT_NEAR(std::pow(10.0, value.U), frequency, frequency * 1e-6);
+    EXPECT_NEAR(value.V, level, 1e-6);
+  }
+  // Three of the points fix only an affine map, which misreads the far
+  // corner by dB.
+  const AxisCalibration affine({points[0], points[2], points[3]});
+  EXPECT_GT(std::abs(affine.ValueAt(PhotoPixel(20000, 10)).V - 10), 1.0);
+
+  // The middle point clicked 6 px off: named before anything is read.
+  points[4].X += 6;
+  const AxisCalibration slipped(points);
+  ASSERT_EQ(slipped.Residuals().size(), 5U);
+  EXPECT_NEAR(slipped.Residuals()[4], 6, 0.5);
+  const auto misfit = MisfitText(slipped);
+  ASSERT_TRUE(misfit.has_value());
+  EXPECT_EQ(misfit->rfind("Reference point 5 is 6.", 0), 0U) << *misfit;
+  EXPECT_NE(misfit->find(" px off the map the others make"), std::string::npos) << *misfit;
+}
+
+TEST(AxisCalibration, ComesFromTheFrameCorners) {
+  Quad frame;
+  frame.Corners = {PhotoPixel(20, 10), PhotoPixel(20000, 10), PhotoPixel(20000, -10),
+                   PhotoPixel(20, -10)};
+  const AxisCalibration calibration = AxisCalibration::FromFrame(frame, 20, 20000, -10, 10);
+  const ChartValue value = calibration.ValueAt(PhotoPixel(2000, 4));
+  EXPECT_NEAR(std::pow(10.0, value.U), 2000, 2000 * 1e-6);
+  EXPECT_NEAR(value.V, 4, 1e-6);
 }
 
 TEST(AxisCalibration, RefusesPointsThatCannotFixTheAxes) {

@@ -76,20 +76,20 @@ TEST_P(DrawnByOtherPrograms, ReadsWithinItsAccuracy) {
   for (const auto& color : colors) {
     SCOPED_TRACE(color ? "colour given" : "colour found");
     const DigitizeResult result =
-        DigitizeChart(image, {References(c.file), color, kDefaultTolerance, std::nullopt});
+        DigitizeChart(image, {References(c.file), color, kDefaultTolerance, std::nullopt, {}});
+    ASSERT_NE(result.ChosenCurve(), nullptr) << result.ChoiceText;
+    const FoundCurve& curve = *result.ChosenCurve();
     if (!color) {
-      EXPECT_LT(DistanceSquared(result.Color, *ParseHexColor(c.color)), 60 * 60)
-          << HexColor(result.Color);
+      EXPECT_LT(DistanceSquared(curve.Color, *ParseHexColor(c.color)), 60 * 60)
+          << HexColor(curve.Color);
     }
-    EXPECT_FALSE(result.Partial());
-    ASSERT_GE(result.Trace.size(), 2u);
+    EXPECT_EQ(curve.Verdict, CurveVerdict::Done) << curve.Message;
+    ASSERT_GE(curve.Trace.size(), 2u);
     // The whole curve, end to end, and nothing beyond it (a frame, a tick).
-    EXPECT_NEAR(std::log10(result.CoveredLow), std::log10(c.low), 0.02);
-    EXPECT_NEAR(std::log10(result.CoveredHigh), std::log10(c.high), 0.02);
+    EXPECT_NEAR(std::log10(curve.Low), std::log10(c.low), 0.02);
+    EXPECT_NEAR(std::log10(curve.High), std::log10(c.high), 0.02);
 
-    std::vector<LevelPoint> points;
-    for (const TracePoint& point : result.Trace)
-      points.push_back({point.Frequency, point.Level, 0});
+    const std::vector<LevelPoint> points = LevelPoints(curve.Trace);
     const auto grid = CurveOnGrid(points, 48000, false);
     double worst = 0;
     double worstAt = 0;

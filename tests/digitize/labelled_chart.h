@@ -17,7 +17,8 @@
 
 namespace trimscribe::testing {
 
-enum class FrequencyLabels { KiloSuffix, Plain, Powers, Hertz, None };
+// Zoom: 10, 20, 30, 40 on a chart from 10 to 40 Hz, minor lines every 5 Hz.
+enum class FrequencyLabels { KiloSuffix, Plain, Powers, Hertz, Zoom, None };
 enum class LevelLabels { Signed, Decibels, None };
 
 struct LabelledChartOptions {
@@ -28,13 +29,24 @@ struct LabelledChartOptions {
   bool LinearFrequency = false;  // 0 to 20 kHz on a linear axis
   double Degrees = 0;            // the page turned clockwise about its centre
   double FontPixels = 24;
+  // The level range and the step of its grid lines and labels.
+  double TopDb = 12;
+  double BottomDb = -12;
+  double LevelStep = 4;
+  // A phase axis on the right, -180° to 180° in 90° steps with ticks.
+  bool PhaseAxis = false;
 };
 
 class LabelledChart {
  public:
   explicit LabelledChart(LabelledChartOptions options = {}) : o_(options) {}
 
-  static constexpr double kLowHz = 20, kHighHz = 20000, kTopDb = 12, kBottomDb = -12;
+  double LowHz() const { return o_.Frequencies == FrequencyLabels::Zoom ? 10 : 20; }
+  double HighHz() const { return o_.Frequencies == FrequencyLabels::Zoom ? 40 : 20000; }
+  double TopDb() const { return o_.TopDb; }
+  double BottomDb() const { return o_.BottomDb; }
+  // Degrees at the top and bottom of the frame.
+  static constexpr double kTopDegrees = 180, kBottomDegrees = -180;
 
   double Left() const { return o_.Width * 0.10; }
   double Right() const { return o_.Width * 0.95; }
@@ -42,10 +54,11 @@ class LabelledChart {
   double Bottom() const { return o_.Height * 0.85; }
 
   QPointF Page(double frequency, double level) const {
-    const double share =
-        o_.LinearFrequency ? frequency / kHighHz : std::log10(frequency / kLowHz) / 3;
+    const double share = o_.LinearFrequency
+                             ? frequency / HighHz()
+                             : std::log10(frequency / LowHz()) / std::log10(HighHz() / LowHz());
     return {Left() + (Right() - Left()) * share,
-            Top() + (Bottom() - Top()) * (kTopDb - level) / (kTopDb - kBottomDb)};
+            Top() + (Bottom() - Top()) * (TopDb() - level) / (TopDb() - BottomDb())};
   }
   QTransform Turn() const { return TurnAboutCentre(o_.Width, o_.Height, o_.Degrees); }
   PixelPoint Pixel(double frequency, double level) const {
@@ -56,7 +69,8 @@ class LabelledChart {
     return {p.X, p.Y, frequency, level};
   }
   std::vector<ReferencePoint> References() const {
-    return {Reference(kLowHz, kTopDb), Reference(kHighHz, kTopDb), Reference(kLowHz, kBottomDb)};
+    return {Reference(LowHz(), TopDb()), Reference(HighHz(), TopDb()),
+            Reference(LowHz(), BottomDb())};
   }
 
   QImage Draw() const {
@@ -68,23 +82,16 @@ class LabelledChart {
     painter.setTransform(Turn());
 
     painter.setPen(QPen(QColor(170, 170, 170), 1));
-    std::vector<double> lines;
-    if (o_.LinearFrequency) {
-      for (double f = 2000; f < kHighHz; f += 2000)
-        lines.push_back(f);
-    } else {
-      for (double decade = 10; decade <= 10000; decade *= 10)
-        for (int step = 1; step <= 9; ++step)
-          if (decade * step > kLowHz && decade * step < kHighHz)
-            lines.push_back(decade * step);
-    }
-    for (const double f : lines)
-      painter.drawLine(Page(f, kTopDb), Page(f, kBottomDb));
-    for (double level = kBottomDb + 4; level < kTopDb; level += 4)
-      painter.drawLine(Page(LowEdge(), level), Page(kHighHz, level));
+    for (const double f : GridFrequencies())
+      painter.drawLine(Page(f, TopDb()), Page(f, BottomDb()));
+    for (const double level : GridLevels())
+      painter.drawLine(Page(LowEdge(), level), Page(HighHz(), level));
     painter.setPen(QPen(Qt::black, 1.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(Page(LowEdge(), kTopDb), Page(kHighHz, kBottomDb)));
+    painter.drawRect(QRectF(Page(LowEdge(), TopDb()), Page(HighHz(), BottomDb())));
+    // The phase axis's ticks, outside the frame.
+    for (const double degrees : PhaseTicks())
+      painter.drawLine(PhasePage(degrees), PhasePage(degrees) + QPointF(o_.FontPixels * 0.4, 0));
 
     QFont font("Liberation Sans");
     font.setPixelSize(static_cast<int>(o_.FontPixels));
@@ -95,12 +102,12 @@ class LabelledChart {
     };
     const double below = o_.FontPixels * 1.4;
     for (const auto& [f, text] : FrequencyTexts())
-      centred(Page(f, kBottomDb) + QPointF(0, below), text);
+      centred(Page(f, BottomDb()) + QPointF(0, below), text);
     if (o_.Frequencies == FrequencyLabels::Powers) {
       QFont small = font;
       small.setPixelSize(static_cast<int>(o_.FontPixels * 0.7));
       for (int power = 2; power <= 4; ++power) {
-        const QPointF at = Page(std::pow(10.0, power), kBottomDb) + QPointF(0, below);
+        const QPointF at = Page(std::pow(10.0, power), BottomDb()) + QPointF(0, below);
         const double width = metrics.horizontalAdvance("10");
         painter.setFont(font);
         painter.drawText(at + QPointF(-width / 2 - 4, 0), "10");
@@ -110,8 +117,17 @@ class LabelledChart {
       }
       painter.setFont(font);
     }
+    if (o_.PhaseAxis) {
+      for (const double degrees : PhaseTicks()) {
+        QString text = degrees < 0 ? QString(QChar(0x2212)) + QString::number(-degrees)
+                                   : QString::number(degrees);
+        text += QChar(0x00B0);
+        painter.drawText(PhasePage(degrees) + QPointF(o_.FontPixels * 0.8, metrics.capHeight() / 2),
+                         text);
+      }
+    }
     if (o_.Levels != LevelLabels::None) {
-      for (double level = kBottomDb; level <= kTopDb; level += 4) {
+      for (double level = BottomDb(); level <= TopDb() + 1e-9; level += o_.LevelStep) {
         QString text = level > 0 && o_.Levels == LevelLabels::Signed ? "+" : "";
         text +=
             level < 0 ? QString(QChar(0x2212)) + QString::number(-level) : QString::number(level);
@@ -128,7 +144,7 @@ class LabelledChart {
 
     QPainterPath path;
     for (int i = 0; i <= 1000; ++i) {
-      const double f = 25 * std::pow(18000 / 25.0, i / 1000.0);
+      const double f = LowHz() * 1.25 * std::pow(HighHz() * 0.9 / (LowHz() * 1.25), i / 1000.0);
       const QPointF p = Page(f, ChartCurve(f));
       i == 0 ? path.moveTo(p) : path.lineTo(p);
     }
@@ -138,8 +154,46 @@ class LabelledChart {
     return image;
   }
 
+  // The grid lines inside the frame.
+  std::vector<double> GridFrequencies() const {
+    std::vector<double> lines;
+    if (o_.LinearFrequency) {
+      for (double f = 2000; f < HighHz(); f += 2000)
+        lines.push_back(f);
+    } else if (o_.Frequencies == FrequencyLabels::Zoom) {
+      for (double f = 15; f < HighHz(); f += 5)
+        lines.push_back(f);
+    } else {
+      for (double decade = 10; decade <= 10000; decade *= 10)
+        for (int step = 1; step <= 9; ++step)
+          if (decade * step > LowHz() && decade * step < HighHz())
+            lines.push_back(decade * step);
+    }
+    return lines;
+  }
+  std::vector<double> GridLevels() const {
+    std::vector<double> levels;
+    for (double level = BottomDb() + o_.LevelStep; level < TopDb() - 1e-9; level += o_.LevelStep)
+      levels.push_back(level);
+    return levels;
+  }
+  std::vector<double> PhaseTicks() const {
+    if (!o_.PhaseAxis)
+      return {};
+    return {-180, -90, 0, 90, 180};
+  }
+  // Where a phase lies on the right side of the frame, page coordinates.
+  QPointF PhasePage(double degrees) const {
+    return {Page(HighHz(), 0).x(),
+            Top() + (Bottom() - Top()) * (kTopDegrees - degrees) / (kTopDegrees - kBottomDegrees)};
+  }
+  PixelPoint PhasePixel(double degrees) const {
+    return PixelOnTurnedPage(Turn(), PhasePage(degrees));
+  }
+  const LabelledChartOptions& Options() const { return o_; }
+
  private:
-  double LowEdge() const { return o_.LinearFrequency ? 0 : kLowHz; }
+  double LowEdge() const { return o_.LinearFrequency ? 0 : LowHz(); }
 
   std::vector<std::pair<double, QString>> FrequencyTexts() const {
     if (o_.LinearFrequency)
@@ -151,6 +205,8 @@ class LabelledChart {
         return {{20, "20"}, {100, "100"}, {1000, "1000"}, {10000, "10000"}};
       case FrequencyLabels::Hertz:
         return {{20, "20 Hz"}, {200, "200 Hz"}, {2000, "2 kHz"}, {20000, "20 kHz"}};
+      case FrequencyLabels::Zoom:
+        return {{10, "10"}, {20, "20"}, {30, "30"}, {40, "40"}};
       case FrequencyLabels::Powers:
       case FrequencyLabels::None:
         return {};

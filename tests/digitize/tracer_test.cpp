@@ -111,8 +111,8 @@ TEST(Tracer, FollowsTheCurveAcrossGridCrossingsGapsAndAnotherCurve) {
     Chart chart;
     chart.Grid();
     c.draw(chart);
-    const auto trace = TraceCurve(chart.image, Chart::Calibration(),
-                                  {kBlue, kDefaultTolerance, c.start, {}, nullptr});
+    const auto trace = TraceCurve(ScanChart(chart.image), Chart::Calibration(),
+                                  {kBlue, kDefaultTolerance, c.start, {}, true});
     ASSERT_GE(trace.size(), 2u);
     // It stops at the curve's ends, not at the image's.
     EXPECT_NEAR(trace.front().Frequency, 30, 30 * 0.02);
@@ -147,8 +147,8 @@ TEST(Tracer, RefusesAColorThatIsNotACurve) {
     Chart chart;
     c.draw(chart);
     try {
-      TraceCurve(chart.image, Chart::Calibration(),
-                 {c.color, kDefaultTolerance, c.start, {}, nullptr});
+      TraceCurve(ScanChart(chart.image), Chart::Calibration(),
+                 {c.color, kDefaultTolerance, c.start, {}, true});
       ADD_FAILURE() << "traced";
     } catch (const DigitizeError& error) {
       EXPECT_STREQ(error.what(), c.message);

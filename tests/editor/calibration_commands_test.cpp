@@ -32,29 +32,32 @@ std::string AboutImported(const TempFolder& folder, const std::string& text) {
 }
 
 // Writes `text` as a file and imports it, discarding unsaved work, answering
-// the invert question and, for a file without phase, keeping 0 degrees.
+// the invert question and, for a file without phase, keeping 0 degrees. The
+// outcome's message goes to `message` when given.
 bool ImportFile(EditorFixture& f, const TempFolder& folder, const std::string& text,
-                bool invert = false) {
+                bool invert = false, std::string* message = nullptr) {
   const std::string path = folder / "calibration.txt";
   WriteText(path, text);
   f.host.files.push_back(path);
   if (f.state().Dirty)
     f.host.answers.push_back(true);  // discard the work
-  f.host.answers.push_back(invert);
-  f.host.answers.push_back(false);
+  f.host.answersByEnding = {{kInvertQuestion, invert}, {kMinimumPhaseQuestion, false}};
   f.host.questions.clear();
-  const bool done = f.editor.ImportCalibration().done();
+  const Outcome outcome = f.editor.ImportCalibration();
   f.host.answers.clear();
-  return done;
+  f.host.answersByEnding.clear();
+  if (message != nullptr)
+    *message = outcome.Message;
+  return outcome.done();
 }
 
-// The import's last summary: a message, or for a file without phase the
-// question it ends with taken off.
+// The import's last summary as shown: a message, or for a file without phase
+// the question it ends with taken off.
 std::string SummaryOf(const testing::FakeHost& host) {
   const std::string question = std::string("\n") + kMinimumPhaseQuestion;
-  if (!host.questions.empty() && host.questions.back().text.ends_with(question)) {
-    const std::string& text = host.questions.back().text;
-    return text.substr(0, text.size() - question.size());
+  for (auto asked = host.questions.rbegin(); asked != host.questions.rend(); ++asked) {
+    if (asked->text.ends_with(question))
+      return asked->text.substr(0, asked->text.size() - question.size());
   }
   return host.messages.empty() ? std::string() : host.messages.back();
 }
@@ -108,10 +111,13 @@ TEST_P(CalibrationShapes, ImportOntoThe48kGridAlongTheStraightLines) {
   EXPECT_FALSE(f.host.connectionEditable);
   // The readouts show the imported curve.
   EXPECT_EQ(f.host[Field::Edit4], FormatGrouped(-1.5, 3, 2, shape.separators));
+  // The invert question comes last, after the summary, with the curve as read
+  // on the chart; Enter answers No.
   ASSERT_GE(f.host.questions.size(), 1u);
-  EXPECT_EQ(f.host.questions[0].caption, "Import Calibration File");
-  EXPECT_EQ(f.host.questions[0].text,
-            AboutImported(folder, "Invert (file holds the correction, not the response)?"));
+  const auto& invert = f.host.questions.back();
+  EXPECT_EQ(invert.caption, "Import Calibration File");
+  EXPECT_EQ(invert.text, AboutImported(folder, kInvertQuestion));
+  EXPECT_EQ(invert.byDefault, DefaultAnswer::No);
   // The summary is shown once, as a message or ending in the phase question.
   EXPECT_EQ(f.host.messages.size() + f.host.questions.size(), 2u);
   EXPECT_EQ(SummaryOf(f.host).rfind(AboutImported(folder, "Calibration file read: 5 points, "), 0),
@@ -140,13 +146,18 @@ TEST_F(CalibrationCommands, Summary) {
                 "Frequency range: 20 Hz to 20000 Hz.\n"
                 "Sensitivity: -2.79 dB.");
 
+  // The summary is shown before the invert question; the outcome says what
+  // the answer did.
   f.host.messages.clear();
-  ASSERT_TRUE(Import("*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n2000 -2\r\n", /*invert=*/true));
-  EXPECT_EQ(SummaryOf(f.host),
-            AboutImported(folder, "Calibration file read: 2 points, 1 line skipped.\n") +
-                "Frequency range: 1000.5 Hz to 2000 Hz.\n"
-                "Sensitivity: -41.1 dB at 1000 Hz.\n"
-                "Level and phase inverted.");
+  std::string message;
+  ASSERT_TRUE(ImportFile(f, folder, "*1000Hz\t-41.1\r\n* note\r\n1000.5 -1\r\n2000 -2\r\n",
+                         /*invert=*/true, &message));
+  const std::string shown =
+      AboutImported(folder, "Calibration file read: 2 points, 1 line skipped.\n") +
+      "Frequency range: 1000.5 Hz to 2000 Hz.\n"
+      "Sensitivity: -41.1 dB at 1000 Hz.";
+  EXPECT_EQ(SummaryOf(f.host), shown);
+  EXPECT_EQ(message, shown + "\nLevel and phase inverted.");
 
   // A European spreadsheet's two columns: decimal commas, and no phase named.
   f.host.messages.clear();
@@ -209,7 +220,7 @@ TEST(CalibrationMinimumPhase, WithoutAPhaseColumnTheSummaryEndsWithTheQuestion) 
       TempFolder folder;
       WriteText(folder / "cal.txt", row.text);
       f.host.files.push_back(folder / "cal.txt");
-      f.host.answers = {false, yes};  // invert, then the phase question
+      f.host.answersByEnding = {{kMinimumPhaseQuestion, yes}, {kInvertQuestion, false}};
       const Outcome outcome = f.editor.ImportCalibration();
       ASSERT_TRUE(outcome.done());
       const int end = EndMarker(f.graph(), 48000);
@@ -239,7 +250,7 @@ TEST(CalibrationMinimumPhase, WithoutAPhaseColumnTheSummaryEndsWithTheQuestion) 
       }
       ASSERT_EQ(f.host.questions.size(), 2u);
       EXPECT_TRUE(f.host.messages.empty());
-      const auto& question = f.host.questions[1];
+      const auto& question = f.host.questions[0];
       EXPECT_EQ(question.caption, "Import Calibration File");
       const std::string summary = question.text.substr(0, question.text.rfind('\n'));
       EXPECT_EQ(question.text, summary +

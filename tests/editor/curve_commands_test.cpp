@@ -3,13 +3,16 @@
 // tests write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/legend.h"
+#include "chart/print_chart.h"
 #include "model/curve_tools.h"
 #include "model/minimum_phase.h"
 #include "tests/support/calibration_shapes.h"
@@ -549,6 +552,77 @@ TEST(ExportChartImage, RefusesOtherNamesAndSizes) {
     ASSERT_EQ(f.host.messages.size(), 1u) << row.name;
     EXPECT_NE(f.host.messages[0].find(row.message), std::string::npos) << f.host.messages[0];
     EXPECT_TRUE(folder.Names().empty()) << row.name;
+  }
+}
+
+// The print style's picture, as its drawing list: frequency labels 1-2-5
+// per decade, heavier decade lines, the phase axis every 45 degrees, and a
+// legend naming the curve's level and phase and each overlay with samples
+// long enough to show a dash; the SVG carries the user's title.
+TEST(ExportChartImage, PrintStyleLabelsTicksAndLegend) {
+  for (const ImageSize size : {ImageSize{1600, 900}, ImageSize{3840, 2160}}) {
+    SCOPED_TRACE(size.Width);
+    DeriveFixture f;
+    f.host.files.push_back(f.folder / "cal.txt");
+    ASSERT_TRUE(f.editor.AddOverlay().done());
+    f.host.files.push_back(f.folder / "chart.svg");
+    f.host.chartImages.push_back({size, ChartStyle::Print, "Mic 1234"});
+    ASSERT_TRUE(f.editor.ExportChartImage().done()) << f.host.messages.back();
+    EXPECT_EQ(f.host.lastImageTitle, "Mic 1234");
+    const testing::RecordingCanvas& picture = f.host.lastImage;
+    std::vector<std::string> texts;
+    for (const auto& text : picture.texts)
+      texts.push_back(text.Text);
+    const auto drawn = [&](const std::string& text) {
+      return std::count(texts.begin(), texts.end(), text);
+    };
+    for (const char* label : {"20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"})
+      EXPECT_EQ(drawn(label), 1) << label;
+    for (const char* label : {"30", "300", "700", "3k", "7k", "15k"})
+      EXPECT_EQ(drawn(label), 0) << label;
+    for (int degrees = -180; degrees <= 180; degrees += 45)
+      EXPECT_EQ(drawn(std::to_string(degrees) + "\u00B0"), 1) << degrees;
+    EXPECT_EQ(drawn("36\u00B0"), 0);
+    EXPECT_EQ(drawn("Mic 1234"), 1);
+
+    // The legend: each name beside a sample of its line, in its colour.
+    const auto sample = [&](const std::string& name) {
+      const auto text = std::find_if(picture.texts.begin(), picture.texts.end(),
+                                     [&](const auto& t) { return t.Text == name; });
+      EXPECT_NE(text, picture.texts.end()) << name;
+      std::optional<testing::RecordingCanvas::LineCall> found;
+      for (const auto& line : picture.lines) {
+        if (text != picture.texts.end() && line.Y0 == line.Y1 && line.X1 < text->Left &&
+            line.X1 > text->Left - 40 * static_cast<int>(size.Height / 900 + 1) &&
+            line.Y0 > text->Top && line.Y0 < text->Top + 11)
+          found = line;
+      }
+      return found;
+    };
+    const auto level = sample(kLevelLegend);
+    const auto phase = sample(kPhaseLegend);
+    const auto overlay = sample("cal.txt");
+    ASSERT_TRUE(level && phase && overlay);
+    EXPECT_EQ(level->Color, kPrintColors[kMagnitudeColor]);
+    EXPECT_EQ(phase->Color, kPrintColors[kPhaseColor]);
+    EXPECT_FALSE(level->Dashed);
+    EXPECT_TRUE(overlay->Dashed);
+    EXPECT_EQ(overlay->Color, kPrintOverlayColors[0]);
+    // Qt's dash is 4 pen widths and its gap 2: three whole dashes at least.
+    EXPECT_GE(overlay->X1 - overlay->X0, 3 * 6 * std::max(1, overlay->Width));
+
+    // Decade lines heavier than the lines between them.
+    int decadeWidth = 0, minorWidth = 0;
+    for (const auto& line : picture.lines) {
+      if (line.X0 != line.X1)
+        continue;
+      if (line.Color == kPrintColors[kGridColor])
+        decadeWidth = std::max(decadeWidth, line.Width);
+      if (line.Color == kPrintMinorGridColor)
+        minorWidth = std::max(minorWidth, line.Width);
+    }
+    EXPECT_GT(minorWidth, 0);
+    EXPECT_GT(decadeWidth, minorWidth);
   }
 }
 

@@ -26,11 +26,11 @@ double Smooth(double frequency) {
 }
 
 // `count` samples of `level` evenly over log f from `low` to `high`.
-std::vector<TracePoint> Sampled(double (*level)(double), double low, double high, int count) {
-  std::vector<TracePoint> trace;
+std::vector<LevelPoint> Sampled(double (*level)(double), double low, double high, int count) {
+  std::vector<LevelPoint> trace;
   for (int i = 0; i < count; ++i) {
     const double f = low * std::pow(high / low, static_cast<double>(i) / (count - 1));
-    trace.push_back({0, 0, f, level(f)});
+    trace.push_back({f, level(f), 0});
   }
   return trace;
 }
@@ -123,9 +123,9 @@ TEST(ApplyTrace, NeedsNoMorePointsThanTheCurveHasCorners) {
   const double corners[] = {GridFrequency(60, 48000), GridFrequency(150, 48000),
                             GridFrequency(228, 48000)};
   const double levels[] = {-2, 4, 1};
-  std::vector<TracePoint> trace;
+  std::vector<LevelPoint> trace;
   for (int i = 0; i < 3; ++i)
-    trace.push_back({0, 0, corners[i], levels[i]});
+    trace.push_back({corners[i], levels[i], 0});
   ASSERT_TRUE(f.editor.ApplyTrace(trace).done());
   const ConnectionList& list = f.state().Connections;
   ASSERT_EQ(list.Count, 5);
@@ -153,7 +153,7 @@ TEST(ApplyTrace, IsOneUndoStepAndAsksAboutUnsavedWork) {
 TEST(ApplyTrace, RefusesATraceItCannotPlace) {
   struct Case {
     const char* name;
-    std::vector<TracePoint> trace;
+    std::vector<LevelPoint> trace;
     const char* message;
   };
   const Case cases[] = {
@@ -161,18 +161,18 @@ TEST(ApplyTrace, RefusesATraceItCannotPlace) {
        {},
        "The trace is too short to place: it needs points at two different frequencies."},
       {"one frequency",
-       {{0, 0, 1000, 1}, {0, 0, 1000, 2}},
+       {{1000, 1, 0}, {1000, 2, 0}},
        "The trace is too short to place: it needs points at two different frequencies."},
       {"between two grid points",
-       {{0, 0, 1000, 1}, {0, 0, 1001, 2}},
+       {{1000, 1, 0}, {1001, 2, 0}},
        "The trace is too short to place: from 1000 Hz to 1001 Hz it spans fewer than two grid "
        "points."},
       {"above the grid",
-       {{0, 0, 30000, 1}, {0, 0, 40000, 2}},
+       {{30000, 1, 0}, {40000, 2, 0}},
        "The trace is too short to place: from 30000 Hz to 40000 Hz it spans fewer than two grid "
        "points."},
       {"level without a magnitude",
-       {{0, 0, 100, 1}, {0, 0, 1000, 9000}},
+       {{100, 1, 0}, {1000, 9000, 0}},
        "The trace reaches 9,000.0 dB, a level the curve cannot hold: check the reference points' "
        "levels."},
   };

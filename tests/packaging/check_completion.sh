@@ -52,7 +52,7 @@ trimscribe-cli --v                                | --version
 trimscribe-cli smooth --o                         | --octave
 trimscribe-cli import-cal x --                    | --decimal --help --invert --minimum-phase --normalize --rate --thousands --version
 trimscribe-cli smooth\s                           | a.MCM b.mcm folder
-trimscribe-cli smooth a.MCM --octave 3\s          | --decimal --help --octave --thousands --version -o
+trimscribe-cli smooth a.MCM --octave 3\s          | --decimal --help --octave --thousands --version -V -h -o
 trimscribe-cli export g.KMR -o\s                  | c.KMC folder
 trimscribe-cli render a.MCM -o\s                  | e.png f.svg folder
 trimscribe-cli render a.MCM --overlay\s           | a.MCM b.mcm c.KMC d.txt e.png f.svg folder g.KMR
@@ -69,17 +69,28 @@ CASES
 # a stand-in tool whose usage has them.
 cat >"$tools/trimscribe-cli" <<'TOOL'
 #!/bin/sh
-cat <<'USAGE'
-usage: trimscribe-cli COMMAND [OPTIONS]
-
-commands:
-  minimum-phase IN.MCM [--start HZ] [--partial] -o OUT.MCM
-                                            phase from level
-  dump FILE                                 print every record's three values
-
-options:
-  --help, --version
+case "$1" in
+minimum-phase)
+  cat <<'USAGE'
+Usage: trimscribe-cli minimum-phase IN.MCM [--start HZ]
+                                    [--partial] -o OUT.MCM
+Phase from level.
 USAGE
+  ;;
+dump) echo "Usage: trimscribe-cli dump FILE" ;;
+*)
+  cat <<'USAGE'
+Usage: trimscribe-cli COMMAND [FILE]... [OPTION]...
+
+Commands:
+  minimum-phase  phase from level
+  dump           print every record's three values
+
+Options for every command:
+  -h, --help     display this help and exit
+USAGE
+  ;;
+esac
 TOOL
 chmod +x "$tools/trimscribe-cli"
 PATH=$tools:$PATH
@@ -94,7 +105,7 @@ while IFS='|' read -r line expected; do
   fi
 done <<'CASES'
 trimscribe-cli m                                  | minimum-phase
-trimscribe-cli minimum-phase a.MCM --              | --help --partial --start --version
+trimscribe-cli minimum-phase a.MCM --              | --help --partial --start
 trimscribe-cli minimum-phase\s                     | a.MCM b.mcm folder
 CASES
 

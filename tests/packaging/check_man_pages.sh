@@ -28,7 +28,7 @@ done
 
 help=$("$prefix/bin/trimscribe-cli" --help)
 page=$(man -l "$prefix/share/man/man1/trimscribe-cli.1.gz" 2>/dev/null | col -bx)
-for command in $(awk '/^[a-z]+:$/ { section = $0 } section == "commands:" && /^  [a-z]/ { print $1 }' <<<"$help"); do
+for command in $(awk '/^[A-Za-z ]+:$/ { section = $0 } section == "Commands:" && /^  [a-z]/ { print $1 }' <<<"$help"); do
   grep -qE "^ +$command( |$)" <<<"$page" || fail "trimscribe-cli.1 does not list the command $command"
 done
 

@@ -75,8 +75,8 @@ TEST(ChartImage, TracesDrawnChartsWithinTheirAccuracy) {
       color = *found;
     }
     const AxisCalibration calibration(chart.References());
-    const auto trace =
-        TraceCurve(image, calibration, {color, kDefaultTolerance, std::nullopt, {}, nullptr});
+    const auto trace = TraceCurve(ScanChart(image), calibration,
+                                  {color, kDefaultTolerance, std::nullopt, {}, true});
     ASSERT_GE(trace.size(), 2u);
     // The whole curve, end to end, and no further.
     EXPECT_NEAR(std::log10(trace.front().Frequency), std::log10(25.0), 0.01);

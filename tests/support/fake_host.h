@@ -35,9 +35,13 @@ class FakeHost : public EditorHost {
   std::vector<std::string> messages;
   struct Question {
     std::string caption, text;
+    DefaultAnswer byDefault = DefaultAnswer::Yes;
   };
   std::vector<Question> questions;
   std::deque<bool> answers;  // empty: every question is answered Yes
+  // A question whose text ends with one of these is answered by it, before
+  // the queue.
+  std::vector<std::pair<std::string, bool>> answersByEnding;
   std::vector<FileDialogSettings> dialogs;
   std::deque<std::optional<std::string>> files;  // empty: every dialog is cancelled
   // The curve tools' dialogs: empty queues cancel.
@@ -72,8 +76,12 @@ class FakeHost : public EditorHost {
     statusPanels[static_cast<std::size_t>(panel)] = text;
   }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  bool Ask(const std::string& caption, const std::string& text) override {
-    questions.push_back({caption, text});
+  bool Ask(const std::string& caption, const std::string& text, DefaultAnswer byDefault) override {
+    questions.push_back({caption, text, byDefault});
+    for (const auto& [ending, answer] : answersByEnding) {
+      if (text.ends_with(ending))
+        return answer;
+    }
     if (answers.empty())
       return true;
     const bool answer = answers.front();
@@ -102,16 +110,19 @@ class FakeHost : public EditorHost {
   void ShowStatusNote(const std::string& text) override { statusNotes.push_back(text); }
   // The image's bytes are its format and size as text.
   std::vector<std::uint8_t> RenderChartImage(ChartImageFormat format, ImageSize size,
+                                             const std::string& title,
                                              const std::function<void(Canvas&)>& paint) override {
     lastImage = RecordingCanvas();
     paint(lastImage);
     lastImageFormat = format;
     lastImageSize = size;
+    lastImageTitle = title;
     const std::string text = std::string(format == ChartImageFormat::Svg ? "svg " : "png ") +
                              std::to_string(size.Width) + "x" + std::to_string(size.Height);
     return {text.begin(), text.end()};
   }
   void ResizeChart() override { ++resizes; }
+  std::string lastImageTitle;
   void SetUndoState(bool undo, bool redo) override {
     canUndo = undo;
     canRedo = redo;

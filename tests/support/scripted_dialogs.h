@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,8 +15,11 @@ struct DialogScript {
   std::vector<QString> messages;
   struct Question {
     QString caption, text;
+    DefaultAnswer byDefault = DefaultAnswer::Yes;
   };
   std::vector<Question> questions;
+  // Called as each question is asked, before it is answered.
+  std::function<void(const Question&)> onQuestion;
   std::vector<QString> errors;
   std::deque<bool> answers;  // empty: Yes
   struct FileRequest {
@@ -37,9 +41,13 @@ class ScriptedDialogs : public Dialogs {
  public:
   explicit ScriptedDialogs(DialogScript& script) : script_(script) {}
 
+  using Dialogs::Question;
   void Message(QWidget*, const QString& text) override { script_.messages.push_back(text); }
-  bool Question(QWidget*, const QString& caption, const QString& text) override {
-    script_.questions.push_back({caption, text});
+  bool Question(QWidget*, const QString& caption, const QString& text,
+                DefaultAnswer byDefault) override {
+    script_.questions.push_back({caption, text, byDefault});
+    if (script_.onQuestion)
+      script_.onQuestion(script_.questions.back());
     if (script_.answers.empty())
       return true;
     const bool answer = script_.answers.front();

@@ -35,6 +35,7 @@
 #include "chart/legend.h"
 #include "chart/print_chart.h"
 #include "model/axis.h"
+#include "model/units.h"
 #include "render/qt_canvas.h"
 #include "tests/support/gui_waits.h"
 #include "tests/support/scripted_dialogs.h"
@@ -144,13 +145,13 @@ TEST_F(CurveMenus, ALevelsOnlyImportAsksForTheMinimumPhaseAndTheMenuItemSetsIt) 
   testing::WriteText(folder / "levels.txt", "20 0\n1000 0\n5000 -6\n20000 -6\n");
   // No: the import keeps 0 degrees; its summary ends with the question.
   script.files = {QString::fromStdString(folder / "levels.txt")};
-  script.answers = {false, false};  // do not invert, keep 0 degrees
+  script.answers = {false, false};  // keep 0 degrees, do not invert
   Action("ImportCalibration1")->trigger();
   ASSERT_EQ(script.questions.size(), 2u);
-  EXPECT_EQ(script.questions[1].caption, "Import Calibration File");
-  EXPECT_TRUE(script.questions[1].text.startsWith(QString::fromStdString(folder / "levels.txt") +
+  EXPECT_EQ(script.questions[0].caption, "Import Calibration File");
+  EXPECT_TRUE(script.questions[0].text.startsWith(QString::fromStdString(folder / "levels.txt") +
                                                   ": Calibration file read: 4 points"));
-  EXPECT_TRUE(script.questions[1].text.endsWith(
+  EXPECT_TRUE(script.questions[0].text.endsWith(
       "\nThe file gives no phase. Use the minimum phase of its levels?"));
   EXPECT_TRUE(script.messages.empty());
   const CorrectionGraph& graph = *window.editor().state().Graph;
@@ -166,9 +167,53 @@ TEST_F(CurveMenus, ALevelsOnlyImportAsksForTheMinimumPhaseAndTheMenuItemSetsIt) 
 
   // Yes: the import sets it at once.
   script.files = {QString::fromStdString(folder / "levels.txt")};
-  script.answers = {true, false, true};  // discard the work, do not invert, minimum phase
+  script.answers = {true, true, false};  // discard the work, minimum phase, do not invert
   Action("ImportCalibration1")->trigger();
   EXPECT_LT(DegreesFromRadians(graph[at2k].Phase), -10.0);
+  EXPECT_TRUE(script.errors.empty());
+}
+
+// A vendor file usually holds the response, so Enter must not invert it: the
+// question comes after the summary, with the curve as read on the chart, and
+// answers No by default.
+TEST_F(CurveMenus, TheInvertQuestionComesAfterTheSummaryOverTheCurveAsRead) {
+  testing::WriteText(folder / "vendor.txt", "20 -3 0\n1000 0 0\n20000 6 0\n");
+  script.files = {QString::fromStdString(folder / "vendor.txt")};
+  const QImage before = window.backBuffer().copy();
+  const CorrectionGraph& graph = *window.editor().state().Graph;
+  std::size_t messagesBefore = 0;
+  double levelAtTop = 0;
+  bool chartRedrawn = false;
+  script.onQuestion = [&](const DialogScript::Question&) {
+    messagesBefore = script.messages.size();
+    levelAtTop = DbFromMagnitude(graph[kLastGridSlot].Magnitude);
+    chartRedrawn = window.backBuffer() != before;
+  };
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert);
+    script.files = {QString::fromStdString(folder / "vendor.txt")};
+    script.questions.clear();
+    script.messages.clear();
+    // A second import first asks whether to discard the first.
+    script.answers = invert ? std::deque<bool>{true, true} : std::deque<bool>{false};
+    Action("ImportCalibration1")->trigger();
+    ASSERT_FALSE(script.questions.empty());
+    const auto& asked = script.questions.back();
+    EXPECT_EQ(asked.caption, "Import Calibration File");
+    EXPECT_EQ(asked.text, QString::fromStdString(folder / "vendor.txt") + ": " + kInvertQuestion);
+    EXPECT_TRUE(asked.text.contains(
+        "A vendor file usually holds the microphone's response: the analyzer subtracts it. "
+        "Invert only a file that says it holds the correction."));
+    EXPECT_EQ(asked.byDefault, DefaultAnswer::No);
+    EXPECT_EQ(messagesBefore, 1u) << "the summary comes first";
+    EXPECT_TRUE(script.messages[0].contains(": Calibration file read: 3 points"));
+    EXPECT_NEAR(levelAtTop, 6, 1e-9) << "asked over the curve as read";
+    EXPECT_TRUE(chartRedrawn);
+    EXPECT_NEAR(DbFromMagnitude(graph[kLastGridSlot].Magnitude), invert ? -6 : 6, 1e-9);
+  }
+  // One undo takes the whole import back, inverted or not.
+  Action("Undo1")->trigger();
+  EXPECT_NEAR(DbFromMagnitude(graph[kLastGridSlot].Magnitude), 6, 1e-9);
   EXPECT_TRUE(script.errors.empty());
 }
 
@@ -306,7 +351,7 @@ TEST(DeriveDialog, AsksForAFileLeftEmptyAndStaysOpen) {
 // filter picked, and replaces a file of that name only when the user says so.
 class QuestionRecordingDialogs : public QtDialogs {
  public:
-  bool Question(QWidget*, const QString& caption, const QString& text) override {
+  bool Question(QWidget*, const QString& caption, const QString& text, DefaultAnswer) override {
     questions.push_back(caption + ": " + text);
     return true;
   }

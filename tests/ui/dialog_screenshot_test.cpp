@@ -48,12 +48,13 @@ class ShootingDialogs : public QtDialogs {
     Answer(true);
     QtDialogs::Message(parent, text);
   }
-  bool Question(QWidget* parent, const QString& caption, const QString& text) override {
+  bool Question(QWidget* parent, const QString& caption, const QString& text,
+                DefaultAnswer byDefault) override {
     const bool yes = answers.empty() || answers.front();
     if (!answers.empty())
       answers.pop_front();
     Answer(yes);
-    return QtDialogs::Question(parent, caption, text);
+    return QtDialogs::Question(parent, caption, text, byDefault);
   }
   std::optional<QString> ChooseFile(QWidget*, const FileDialogSettings&, const QString&) override {
     if (files.empty())

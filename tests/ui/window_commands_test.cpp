@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -206,13 +207,13 @@ TEST_F(WindowCommands, SaveAndLoadThroughTheMenus) {
   EXPECT_EQ(Status(2), path);
   EXPECT_EQ(testing::ReadBytes(folder / "curve.MCM").size(), 7584u);
 
-  // A second Save as offers the file name; the export offers the name last
-  // chosen in the save dialog.
+  // A second Save as offers the file name; the export offers the name with
+  // its own extension beside it.
   Trigger("Save1");
   EXPECT_EQ(script.fileRequests[1].initialName, path);
   Trigger("ExportasMicCorrection1");
   EXPECT_EQ(script.fileRequests[2].settings.Title, "Export Kalvoro Miccorrection");
-  EXPECT_EQ(script.fileRequests[2].initialName, path);
+  EXPECT_EQ(script.fileRequests[2].initialName, QString::fromStdString(folder / "curve.KMC"));
 
   Trigger("N441kSamples1");
   script.files = {path};
@@ -243,6 +244,80 @@ TEST_F(WindowCommands, FileFailuresShowTheErrorBox) {
   EXPECT_TRUE(script.errors[1].contains("abc"));
   EXPECT_TRUE(state().Dirty);
   EXPECT_FALSE(std::filesystem::exists(folder / "x.MCM"));
+}
+
+// Each file dialog offers what fits it: a save dialog a name with its own
+// extension beside the work's file (the first Save as after an import beside
+// the imported file), an open dialog the folder last used in it.
+TEST_F(WindowCommands, EachFileDialogProposesItsOwnNameBesideTheWorksFile) {
+  TempFolder folder;
+  const auto in = [&](const std::string& name) { return QString::fromStdString(folder / name); };
+  std::filesystem::create_directories(folder / "charts");
+  std::filesystem::create_directories(folder / "saved");
+  testing::WriteText(folder / "vendor.cal", "20 -1 0\n1000 0 0\n20000 2 0\n");
+  script.files = {in("vendor.cal")};
+  script.answers = {false};  // do not invert
+  Trigger("ImportCalibration1");
+  ASSERT_TRUE(script.errors.empty()) << script.errors[0].toStdString();
+  ASSERT_EQ(Status(2), "") << "an import leaves the work without a metafile";
+  struct Row {
+    const char* item;
+    std::string chosen;    // what the user picks; empty cancels
+    std::string proposed;  // what the dialog offers
+  };
+  const Row rows[] = {
+      {"Save1", "", "vendor.MCM"},
+      {"ExportasMicCorrection1", "", "vendor.KMC"},
+      {"ExportasText1", "", "vendor.TXT"},
+      {"ExportChartImage1", "charts/first.PNG", "vendor.PNG"},
+      // The chart image dialog keeps its own folder while the work is the same.
+      {"ExportChartImage1", "", "charts/vendor.PNG"},
+      {"ExportasMicCorrection1", "", "vendor.KMC"},
+      // Open dialogs offer a folder and no name.
+      {"Load1", "", ""},
+      {"AddOverlay1", "", ""},
+      // Saved elsewhere, the work's file moves and the dialogs follow it.
+      {"Save1", "saved/mine.MCM", "vendor.MCM"},
+      {"ExportChartImage1", "", "saved/mine.PNG"},
+      {"ExportasMicCorrection1", "", "saved/mine.KMC"},
+      // An open dialog keeps its own folder, whatever the work's file.
+      {"ImportCalibration1", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.item) + " " + row.proposed);
+    script.fileRequests.clear();
+    script.files.clear();
+    if (!row.chosen.empty())
+      script.files.push_back(in(row.chosen));
+    script.chartImages = {ChartImageOptions{}};
+    Trigger(row.item);
+    ASSERT_EQ(script.fileRequests.size(), 1u);
+    const QString expected = row.proposed.empty() ? in("") : in(row.proposed);
+    EXPECT_EQ(script.fileRequests[0].initialName.toStdString(), expected.toStdString());
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "charts/first.PNG"));
+  EXPECT_TRUE(script.errors.empty());
+}
+
+// File > Exit ends the program: no window of it stays open, the help window
+// included (the application quits when its last window closes).
+TEST_F(WindowCommands, ExitWithTheHelpWindowOpenEndsTheProgram) {
+  Trigger("Help2");
+  auto* help = qobject_cast<QWidget*>([] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "HelpWindow")
+        return widget;
+    }
+    return static_cast<QWidget*>(nullptr);
+  }());
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(help->isVisible());
+  Trigger("Exit1");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(help->isVisible());
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
 }
 
 }  // namespace

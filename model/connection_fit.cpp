@@ -10,7 +10,7 @@
 // passed so far narrow to an interval as j moves away from i; a line whose
 // slope lies outside it cannot fit, and once the interval is empty no
 // further line from i can.
-#include "digitize/connection_fit.h"
+#include "model/connection_fit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,788 @@
+// The scan of a chart image. The paper's light is estimated at a large scale
+// (a maximum filter over a small copy: ink is darker than paper, so it
+// vanishes) and divided out. Every pixel is sorted into the palette through a
+// table over quantised colours. Long straight lines are found as the peaks of
+// a line vote over a coarse copy of the ink, at any angle near the page's
+// rows and columns, and each is then fitted at full resolution along its
+// whole length, so a turned or keystoned page gives its lines as they lie.
+// The frame is the largest quadrilateral of four such lines that meet; its
+// sides are then searched for grid lines and tick marks.
+#include "digitize/scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "digitize/digitize_error.h"
+#include "digitize/inks.h"
+
+namespace trimscribe {
+
+bool PageLine::Horizontal() const {
+  return std::abs(To.X - From.X) >= std::abs(To.Y - From.Y);
+}
+
+double PageLine::Length() const {
+  return std::hypot(To.X - From.X, To.Y - From.Y);
+}
+
+int ChartScan::NearestInk(Rgb color) const {
+  int best = -1;
+  int bestDistance = 0;
+  for (std::size_t i = 0; i < Palette.size(); ++i) {
+    const int distance = DistanceSquared(color, Palette[i].Color);
+    if (best < 0 || distance < bestDistance) {
+      best = static_cast<int>(i);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A pixel this far (in RGB) from the white paper is ink of some kind: grid
+// lines in light grey included, JPEG noise on the paper not.
+constexpr int kInked = 40 * 40;
+
+// The page with the paper's light divided out, channel by channel, so a tint
+// becomes white too.
+RgbaImage NormalisePaper(const RgbaImage& image) {
+  const int width = image.Width;
+  const int height = image.Height;
+  cv::Mat rgb(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y) {
+    const Rgba* from = &image.At(0, y);
+    auto* to = rgb.ptr<std::uint8_t>(y);
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = OverPaper(from[x]);
+      to[3 * x] = c.R;
+      to[3 * x + 1] = c.G;
+      to[3 * x + 2] = c.B;
+    }
+  }
+  // The light at about a twentieth of the page: wider than any line or
+  // letter, narrower than a shadow's edge.
+  const double shrink = std::max(1.0, std::max(width, height) / 400.0);
+  cv::Mat small;
+  cv::resize(rgb, small,
+             cv::Size(std::max(1, static_cast<int>(width / shrink)),
+                      std::max(1, static_cast<int>(height / shrink))),
+             0, 0, cv::INTER_AREA);
+  cv::Mat light;
+  cv::dilate(small, light, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 15)));
+  cv::blur(light, light, cv::Size(9, 9));
+  cv::Mat full;
+  cv::resize(light, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  RgbaImage page(width, height);
+  for (int y = 0; y < height; ++y) {
+    const auto* c = rgb.ptr<std::uint8_t>(y);
+    const auto* l = full.ptr<std::uint8_t>(y);
+    Rgba* to = &page.At(0, y);
+    for (int x = 0; x < width; ++x) {
+      const auto scale = [](int value, int paper) {
+        if (paper < 8 || value >= paper)
+          return static_cast<std::uint8_t>(paper < 8 ? value : 255);
+        return static_cast<std::uint8_t>((value * 255 + paper / 2) / paper);
+      };
+      to[x] = {scale(c[3 * x], l[3 * x]), scale(c[3 * x + 1], l[3 * x + 1]),
+               scale(c[3 * x + 2], l[3 * x + 2]), 255};
+    }
+  }
+  return page;
+}
+
+// Squared distance of a colour from the blends of an ink with the paper.
+int BlendDistance(Rgb color, Rgb ink, Rgb paper) {
+  const double dr = ink.R - paper.R, dg = ink.G - paper.G, db = ink.B - paper.B;
+  const double r = color.R - paper.R, g = color.G - paper.G, b = color.B - paper.B;
+  const double length = std::max(1.0, dr * dr + dg * dg + db * db);
+  const double t = std::clamp((r * dr + g * dg + b * db) / length, 0.0, 1.0);
+  const double er = r - t * dr, eg = g - t * dg, eb = b - t * db;
+  return static_cast<int>(er * er + eg * eg + eb * eb);
+}
+
+// Each pixel's ink through a table over colours quantised to 5 bits a
+// channel: the paper when near it, else the ink whose blend line with the
+// paper passes nearest (anti-aliased and JPEG edges are such blends).
+void SortInks(ChartScan& scan) {
+  constexpr int kBits = 5;
+  constexpr int kLevels = 1 << kBits;
+  std::vector<std::int8_t> table(static_cast<std::size_t>(kLevels * kLevels * kLevels));
+  const Rgb paper{255, 255, 255};
+  for (int r = 0; r < kLevels; ++r)
+    for (int g = 0; g < kLevels; ++g)
+      for (int b = 0; b < kLevels; ++b) {
+        const auto mid = [](int level) {
+          return static_cast<std::uint8_t>(level * 8 + 4 - (level == 31 ? 4 : 0));
+        };
+        const Rgb color{mid(r), mid(g), mid(b)};
+        std::int8_t ink = kPaperInk;
+        if (DistanceSquared(color, paper) > kInked && !scan.Palette.empty()) {
+          int best = 0;
+          int bestDistance = -1;
+          for (std::size_t i = 0; i < scan.Palette.size(); ++i) {
+            // On the blend line of a darker ink and near a paler one's own
+            // colour (a light grey against black), the paler one.
+            const int distance = BlendDistance(color, scan.Palette[i].Color, paper) +
+                                 DistanceSquared(color, scan.Palette[i].Color) / 4;
+            if (bestDistance < 0 || distance < bestDistance) {
+              best = static_cast<int>(i);
+              bestDistance = distance;
+            }
+          }
+          ink = static_cast<std::int8_t>(best);
+        }
+        table[static_cast<std::size_t>((r << (2 * kBits)) | (g << kBits) | b)] = ink;
+      }
+  scan.Inks.resize(scan.Page.Pixels.size());
+  for (std::size_t i = 0; i < scan.Page.Pixels.size(); ++i) {
+    const Rgba c = scan.Page.Pixels[i];
+    scan.Inks[i] = table[static_cast<std::size_t>(((c.R >> 3) << (2 * kBits)) |
+                                                  ((c.G >> 3) << kBits) | (c.B >> 3))];
+  }
+}
+
+// A candidate line in the form y = Offset + Slope·x (horizontal) or
+// x = Offset + Slope·y (vertical).
+struct Candidate {
+  double Offset = 0;
+  double Slope = 0;
+};
+
+// Peaks of the line vote over a coarse copy of the ink (a cell is inked when
+// any of its pixels is), for lines within `degrees` of the rows (or of the
+// columns), at least `least` cells long.
+std::vector<Candidate> VoteLines(const std::vector<std::uint8_t>& cells, int columns, int rows,
+                                 int cell, bool horizontal, double degrees, double least) {
+  const double step = std::max(0.05, std::min(0.5, 180 / kPi / std::max(columns, rows)));
+  const int angles = 2 * static_cast<int>(std::ceil(degrees / step)) + 1;
+  const int along = horizontal ? columns : rows;
+  const int across = horizontal ? rows : columns;
+  const int margin = static_cast<int>(std::ceil(along * std::tan(degrees * kPi / 180))) + 2;
+  const int bins = across + 2 * margin;
+  std::vector<std::uint16_t> votes(static_cast<std::size_t>(angles) *
+                                   static_cast<std::size_t>(bins));
+  std::vector<double> slopes(static_cast<std::size_t>(angles));
+  for (int a = 0; a < angles; ++a)
+    slopes[static_cast<std::size_t>(a)] = std::tan(((a - (angles - 1) / 2) * step) * kPi / 180);
+  // Each cell votes once per angle; a bin counts cells along its line.
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
+                static_cast<std::size_t>(c)] == 0)
+        continue;
+      const double a0 = horizontal ? c : r;  // along
+      const double b0 = horizontal ? r : c;  // across
+      for (int a = 0; a < angles; ++a) {
+        const int bin =
+            static_cast<int>(std::lround(b0 - slopes[static_cast<std::size_t>(a)] * a0) + margin);
+        if (bin >= 0 && bin < bins) {
+          auto& vote = votes[static_cast<std::size_t>(a) * static_cast<std::size_t>(bins) +
+                             static_cast<std::size_t>(bin)];
+          if (vote < 65535)
+            ++vote;
+        }
+      }
+    }
+  }
+  std::vector<Candidate> found;
+  const auto at = [&](int a, int b) -> int {
+    if (a < 0 || a >= angles || b < 0 || b >= bins)
+      return 0;
+    return votes[static_cast<std::size_t>(a) * static_cast<std::size_t>(bins) +
+                 static_cast<std::size_t>(b)];
+  };
+  for (int a = 0; a < angles; ++a) {
+    for (int b = 0; b < bins; ++b) {
+      const int v = at(a, b);
+      if (v < least)
+        continue;
+      bool peak = true;
+      for (int da = -4; da <= 4 && peak; ++da)
+        for (int db = -2; db <= 2 && peak; ++db) {
+          if (da == 0 && db == 0)
+            continue;
+          const int w = at(a + da, b + db);
+          // Ties go to the first in scan order.
+          peak = w < v || (w == v && (da > 0 || (da == 0 && db > 0)));
+        }
+      if (!peak)
+        continue;
+      // Back to pixels: cell (c, r) holds pixels c·cell .. c·cell + cell - 1.
+      const double slope = slopes[static_cast<std::size_t>(a)];
+      const double offset = (b - margin) * cell + (cell - 1) / 2.0 - slope * (cell - 1) / 2.0;
+      found.push_back({offset, slope});
+    }
+  }
+  return found;
+}
+
+// A line fitted at full resolution along a candidate: nothing when the ink
+// along it is not one straight thin line for at least `least` pixels.
+std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool horizontal,
+                                int reach, double least) {
+  const int along = horizontal ? scan.Width : scan.Height;
+  const int acrossSize = horizontal ? scan.Height : scan.Width;
+  const auto inked = [&](int a, int b) {
+    const int x = horizontal ? a : b;
+    const int y = horizontal ? b : a;
+    return scan.Inks[scan.Index(x, y)] != kPaperInk;
+  };
+  constexpr int kThickest = 9;
+  struct Sample {
+    int A = 0;
+    double B = 0;
+    int Thickness = 0;
+    bool Hidden = false;  // ink over the line (a crossing, a label): no position
+    int From = 0;         // the run across
+    int To = -1;
+  };
+  std::vector<Sample> samples;
+  Candidate line = candidate;
+  for (int pass = 0; pass < 3; ++pass) {
+    samples.clear();
+    const int window = pass == 0 ? reach : 3;
+    for (int a = 0; a < along; ++a) {
+      const double predicted = line.Offset + line.Slope * a;
+      const int centre = static_cast<int>(std::lround(predicted));
+      if (centre < -window || centre >= acrossSize + window)
+        continue;
+      // The run of ink nearest the prediction within the window.
+      int bestFrom = 0, bestTo = -1;
+      double bestDistance = 1e9;
+      for (int b = std::max(0, centre - window); b <= std::min(acrossSize - 1, centre + window);) {
+        if (!inked(a, b)) {
+          ++b;
+          continue;
+        }
+        int end = b;
+        while (end + 1 < acrossSize && inked(a, end + 1))
+          ++end;
+        int start = b;
+        while (start > 0 && inked(a, start - 1))
+          --start;
+        const double distance = std::max({0.0, start - predicted, predicted - end});
+        if (distance < bestDistance) {
+          bestDistance = distance;
+          bestFrom = start;
+          bestTo = end;
+        }
+        b = end + 1;
+      }
+      if (bestTo < bestFrom)
+        continue;
+      if (bestTo - bestFrom + 1 > kThickest) {
+        if (bestDistance == 0)
+          samples.push_back({a, predicted, 0, true});
+        continue;
+      }
+      samples.push_back(
+          {a, (bestFrom + bestTo) / 2.0, bestTo - bestFrom + 1, false, bestFrom, bestTo});
+    }
+    if (samples.size() < least * 0.5)
+      return std::nullopt;
+    // Least squares, then again without the samples far off the first fit.
+    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+    for (const Sample& s : samples) {
+      if (s.Hidden || (pass > 0 && std::abs(s.B - (line.Offset + line.Slope * s.A)) > 1.5))
+        continue;
+      n += 1;
+      sa += s.A;
+      sb += s.B;
+      saa += static_cast<double>(s.A) * s.A;
+      sab += s.A * s.B;
+    }
+    const double spread = n * saa - sa * sa;
+    if (n < 10 || spread <= 0)
+      return std::nullopt;
+    line.Slope = (n * sab - sa * sb) / spread;
+    line.Offset = (sb - line.Slope * sa) / n;
+  }
+  // Its extent: the longest stretch of samples on the line with no gap
+  // longer than a dotted line's, well covered.
+  std::vector<const Sample*> on;
+  for (const Sample& s : samples) {
+    const double fitted = line.Offset + line.Slope * s.A;
+    // A run merged with something crossing the line still holds it.
+    if (s.Hidden || std::abs(s.B - fitted) <= 1.2 ||
+        (s.From - 0.5 <= fitted && fitted <= s.To + 0.5))
+      on.push_back(&s);
+  }
+  if (on.empty())
+    return std::nullopt;
+  const int longestGap = std::max(6, along / 100);
+  std::size_t bestFirst = 0, bestLast = 0, first = 0;
+  for (std::size_t i = 1; i <= on.size(); ++i) {
+    if (i == on.size() || on[i]->A - on[i - 1]->A > longestGap) {
+      if (on[i - 1]->A - on[first]->A > on[bestLast]->A - on[bestFirst]->A) {
+        bestFirst = first;
+        bestLast = i - 1;
+      }
+      first = i;
+    }
+  }
+  const int from = on[bestFirst]->A;
+  const int to = on[bestLast]->A;
+  std::size_t visible = 0;
+  for (std::size_t i = bestFirst; i <= bestLast; ++i)
+    visible += on[i]->Hidden ? 0 : 1;
+  const double covered = static_cast<double>(visible) / (to - from + 1);
+  if (to - from + 1 < least || covered < 0.3)
+    return std::nullopt;
+  std::vector<int> thickness;
+  std::vector<int> inks(scan.Palette.size() + 1, 0);
+  for (std::size_t i = bestFirst; i <= bestLast; ++i) {
+    if (on[i]->Hidden || std::abs(on[i]->B - (line.Offset + line.Slope * on[i]->A)) > 1.2)
+      continue;
+    thickness.push_back(on[i]->Thickness);
+    const int b = static_cast<int>(std::lround(on[i]->B));
+    const int x = horizontal ? on[i]->A : b;
+    const int y = horizontal ? b : on[i]->A;
+    if (scan.Contains(x, y) && scan.InkAt(x, y) >= 0)
+      ++inks[static_cast<std::size_t>(scan.InkAt(x, y))];
+  }
+  if (thickness.size() < 10)
+    return std::nullopt;
+  std::nth_element(thickness.begin(), thickness.begin() + thickness.size() / 2, thickness.end());
+  PageLine result;
+  const auto point = [&](double a) {
+    const double b = line.Offset + line.Slope * a;
+    return horizontal ? PixelPoint{a, b} : PixelPoint{b, a};
+  };
+  result.From = point(from);
+  result.To = point(to);
+  result.Width = thickness[thickness.size() / 2];
+  const auto commonest = std::max_element(inks.begin(), inks.end());
+  if (*commonest > 0 && commonest - inks.begin() < static_cast<std::ptrdiff_t>(scan.Palette.size()))
+    result.Ink = scan.Palette[static_cast<std::size_t>(commonest - inks.begin())].Color;
+  return result;
+}
+
+// Every long line near the rows or the columns.
+std::vector<PageLine> FindLines(const ChartScan& scan, bool horizontal,
+                                const ScanSettings& settings) {
+  const int cell =
+      std::max(2, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 700.0)));
+  const int columns = (scan.Width + cell - 1) / cell;
+  const int rows = (scan.Height + cell - 1) / cell;
+  std::vector<std::uint8_t> cells(static_cast<std::size_t>(columns) *
+                                  static_cast<std::size_t>(rows));
+  for (int y = 0; y < scan.Height; ++y) {
+    const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
+    std::uint8_t* row =
+        &cells[static_cast<std::size_t>(y / cell) * static_cast<std::size_t>(columns)];
+    for (int x = 0; x < scan.Width; ++x)
+      if (inks[x] != kPaperInk)
+        row[x / cell] = 1;
+  }
+  const double leastPixels =
+      std::max(30.0, settings.LongLine * (horizontal ? scan.Width : scan.Height));
+  const std::vector<Candidate> candidates = VoteLines(
+      cells, columns, rows, cell, horizontal, settings.MostTurnDegrees + 3, leastPixels / cell);
+  std::vector<PageLine> lines;
+  for (const Candidate& candidate : candidates) {
+    const auto line = FitLine(scan, candidate, horizontal, cell + 3, leastPixels);
+    if (!line)
+      continue;
+    // One line found from two neighbouring peaks counts once.
+    const auto same = [&](const PageLine& other) {
+      const double a0 = horizontal ? line->From.X : line->From.Y;
+      const double a1 = horizontal ? line->To.X : line->To.Y;
+      const auto acrossAt = [&](const PageLine& l, double a) {
+        const double la0 = horizontal ? l.From.X : l.From.Y, la1 = horizontal ? l.To.X : l.To.Y;
+        const double lb0 = horizontal ? l.From.Y : l.From.X, lb1 = horizontal ? l.To.Y : l.To.X;
+        return la1 == la0 ? lb0 : lb0 + (lb1 - lb0) * (a - la0) / (la1 - la0);
+      };
+      const double middle = (a0 + a1) / 2;
+      return std::abs(acrossAt(other, middle) - acrossAt(*line, middle)) <
+             std::max(2.0, (other.Width + line->Width) / 2);
+    };
+    bool duplicate = false;
+    for (PageLine& other : lines) {
+      if (same(other)) {
+        if (line->Length() > other.Length())
+          other = *line;
+        duplicate = true;
+        break;
+      }
+    }
+    if (!duplicate)
+      lines.push_back(*line);
+  }
+  return lines;
+}
+
+PixelPoint Intersect(const PageLine& a, const PageLine& b);
+double BeyondEnds(const PageLine& line, PixelPoint point);
+
+// Of the straight lines found, those of the frame and grid: as long as half
+// the longest of their direction, or ending on lines across them at both
+// ends. A steep flank of a curve (a notch) is straight for a stretch too, but
+// short and loose at an end.
+std::vector<PageLine> KeepGridLines(const std::vector<PageLine>& across,
+                                    const std::vector<PageLine>& down) {
+  std::vector<PageLine> kept;
+  const auto keep = [&](const std::vector<PageLine>& lines, const std::vector<PageLine>& others) {
+    double longest = 0;
+    for (const PageLine& line : lines)
+      longest = std::max(longest, line.Length());
+    for (const PageLine& line : lines) {
+      bool from = false, to = false;
+      for (const PageLine& other : others) {
+        const PixelPoint meet = Intersect(line, other);
+        const double slack = 3 + line.Width + other.Width;
+        if (BeyondEnds(other, meet) > slack)
+          continue;
+        from = from || std::hypot(meet.X - line.From.X, meet.Y - line.From.Y) <= slack;
+        to = to || std::hypot(meet.X - line.To.X, meet.Y - line.To.Y) <= slack;
+      }
+      if (line.Length() >= 0.5 * longest || (from && to))
+        kept.push_back(line);
+    }
+  };
+  keep(across, down);
+  keep(down, across);
+  return kept;
+}
+
+PixelPoint Intersect(const PageLine& a, const PageLine& b) {
+  const double x1 = a.From.X, y1 = a.From.Y, x2 = a.To.X, y2 = a.To.Y;
+  const double x3 = b.From.X, y3 = b.From.Y, x4 = b.To.X, y4 = b.To.Y;
+  const double d = (x1 - x2) * (y3 - y4) - (y1 - y2) * (x3 - x4);
+  if (std::abs(d) < 1e-12)
+    return {x1, y1};
+  const double p = x1 * y2 - y1 * x2, q = x3 * y4 - y3 * x4;
+  return {(p * (x3 - x4) - (x1 - x2) * q) / d, (p * (y3 - y4) - (y1 - y2) * q) / d};
+}
+
+// How far a point lies beyond a line's ends, along it (0 within them).
+double BeyondEnds(const PageLine& line, PixelPoint point) {
+  const double dx = line.To.X - line.From.X, dy = line.To.Y - line.From.Y;
+  const double length = std::max(1e-9, std::hypot(dx, dy));
+  const double t = ((point.X - line.From.X) * dx + (point.Y - line.From.Y) * dy) / length;
+  return std::max({0.0, -t, t - length});
+}
+
+// The quadrilaterals of four long lines that meet at their corners (each
+// side reaching both corners, give or take a little), largest first.
+std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
+  std::vector<const PageLine*> across, down;
+  for (const PageLine& line : lines)
+    (line.Horizontal() ? across : down).push_back(&line);
+  const auto meets = [](const PageLine& line, PixelPoint corner) {
+    return BeyondEnds(line, corner) <= 3 + 0.01 * line.Length() + line.Width;
+  };
+  struct Found {
+    PlotFrame Frame;
+    double Area = 0;
+  };
+  std::vector<Found> found;
+  for (const PageLine* top : across)
+    for (const PageLine* bottom : across) {
+      if ((bottom->From.Y + bottom->To.Y) <= (top->From.Y + top->To.Y) + 40)
+        continue;
+      for (const PageLine* left : down)
+        for (const PageLine* right : down) {
+          if ((right->From.X + right->To.X) <= (left->From.X + left->To.X) + 40)
+            continue;
+          const PixelPoint tl = Intersect(*top, *left), tr = Intersect(*top, *right);
+          const PixelPoint br = Intersect(*bottom, *right), bl = Intersect(*bottom, *left);
+          if (!meets(*top, tl) || !meets(*top, tr) || !meets(*bottom, bl) || !meets(*bottom, br) ||
+              !meets(*left, tl) || !meets(*left, bl) || !meets(*right, tr) || !meets(*right, br))
+            continue;
+          Found f;
+          f.Frame.Edge.Corners = {tl, tr, br, bl};
+          const std::array<const PageLine*, 4> sides = {top, right, bottom, left};
+          for (std::size_t s = 0; s < 4; ++s) {
+            f.Frame.Drawn[s] = true;
+            f.Frame.LineWidth[s] = sides[s]->Width;
+          }
+          // The inside: each corner moved inward by half of both its lines.
+          const auto inward = [&](PixelPoint corner, double dx, double dy) {
+            return PixelPoint{corner.X + dx, corner.Y + dy};
+          };
+          const double ht = top->Width / 2 + 0.5, hb = bottom->Width / 2 + 0.5;
+          const double hl = left->Width / 2 + 0.5, hr = right->Width / 2 + 0.5;
+          f.Frame.Inside.Corners = {inward(tl, hl, ht), inward(tr, -hr, ht), inward(br, -hr, -hb),
+                                    inward(bl, hl, -hb)};
+          const double area =
+              0.5 * std::abs((br.X - tl.X) * (bl.Y - tr.Y) - (bl.X - tr.X) * (br.Y - tl.Y));
+          f.Area = area;
+          found.push_back(std::move(f));
+        }
+    }
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.Area > b.Area; });
+  // Of frames nested in one another, the outer one only: an inner
+  // quadrilateral of grid lines is not a frame. Panels side by side stay.
+  std::vector<PlotFrame> frames;
+  for (const Found& f : found) {
+    const PixelPoint middle{(f.Frame.Edge.Corners[0].X + f.Frame.Edge.Corners[2].X) / 2,
+                            (f.Frame.Edge.Corners[0].Y + f.Frame.Edge.Corners[2].Y) / 2};
+    const bool inside = std::any_of(frames.begin(), frames.end(), [&](const PlotFrame& outer) {
+      return outer.Edge.Contains(middle);
+    });
+    if (!inside)
+      frames.push_back(f.Frame);
+  }
+  return frames;
+}
+
+// The grid lines and ticks along each side of a frame: lines of the page
+// that cross the side, and short marks of ink crossing a thin band beside it.
+void FindMarks(const ChartScan& scan, PlotFrame& frame) {
+  const auto& e = frame.Edge.Corners;
+  for (std::size_t side = 0; side < 4; ++side) {
+    const PixelPoint a = e[side];
+    const PixelPoint b = e[(side + 1) % 4];
+    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (length < 2)
+      continue;
+    const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
+    // Inward: to the right of a clockwise side on screen.
+    const double nx = -ty, ny = tx;
+    const double half = frame.LineWidth[side] / 2;
+    // Half a pixel either way along the side: a thin mark steps across
+    // pixel columns on a turned page.
+    const auto inkedAt = [&](double s, double d) {
+      const int x = static_cast<int>(std::lround(a.X + tx * s + nx * d));
+      const int y = static_cast<int>(std::lround(a.Y + ty * s + ny * d));
+      return scan.Contains(x, y) && scan.InkAt(x, y) != kPaperInk;
+    };
+    const auto inked = [&](double s, double d) {
+      return inkedAt(s, d) || inkedAt(s - 0.5, d) || inkedAt(s + 0.5, d);
+    };
+    std::vector<SideMark>& marks = frame.Marks[side];
+    const int start = static_cast<int>(std::ceil(half)) + 1;
+    int runFrom = -1;
+    bool runOutward = false;
+    int runReach = 0;
+    const auto close = [&](int s) {
+      if (runFrom < 0)
+        return;
+      const double middle = (runFrom + s - 1) / 2.0;
+      // The frame's own corners are not marks.
+      const double corner = 3 + frame.LineWidth[(side + 3) % 4] + frame.LineWidth[(side + 1) % 4];
+      if (middle < corner || middle > length - corner) {
+        runFrom = -1;
+        return;
+      }
+      SideMark mark;
+      mark.At = middle / length;
+      mark.Where = {a.X + tx * middle, a.Y + ty * middle};
+      mark.Width = s - runFrom;
+      mark.Length = runReach;
+      mark.Outward = runOutward;
+      marks.push_back(mark);
+      runFrom = -1;
+    };
+    const int most = static_cast<int>(length * 1.0) + 1;
+    for (int s = 2; s < most - 2; ++s) {
+      bool in = true, out = true;
+      for (int k = 0; k < 3; ++k) {
+        in = in && inked(s, start + k);
+        out = out && inked(s, -(start + k));
+      }
+      if (!in && !out) {
+        close(s);
+        continue;
+      }
+      if (runFrom < 0) {
+        runFrom = s;
+        runOutward = !in;
+        runReach = 0;
+      }
+      // How far the mark reaches into the plot.
+      if (in) {
+        int reach = start;
+        const int limit = static_cast<int>(std::max(length, 200.0));
+        while (reach < limit && inked(s, reach + 1))
+          ++reach;
+        runReach = std::max(runReach, reach);
+      }
+      if (runFrom >= 0 && s - runFrom > 12)
+        close(s);  // a run of ink along the side is not a mark
+    }
+    close(most - 2);
+    // A mark whose line crosses the whole plot is a grid line.
+    for (SideMark& mark : marks) {
+      for (const PageLine& line : scan.Lines) {
+        const double cross =
+            std::abs((line.To.X - line.From.X) * ty - (line.To.Y - line.From.Y) * tx);
+        if (cross < 0.8 * line.Length())
+          continue;  // not across the side
+        const PixelPoint meet = Intersect(line, PageLine{a, b, 1, {}});
+        if (std::hypot(meet.X - mark.Where.X, meet.Y - mark.Where.Y) <= 2 + line.Width &&
+            BeyondEnds(line, meet) <= 3 + line.Width && line.Length() > 0.5 * mark.Length) {
+          mark.Grid = true;
+          mark.Length = std::max(mark.Length, line.Length());
+        }
+      }
+    }
+  }
+}
+
+// Marks the pixels of each line of its own ink (a curve drawn across a grid
+// line in another ink keeps its pixels).
+void MarkLines(ChartScan& scan) {
+  for (const PageLine& line : scan.Lines) {
+    const bool horizontal = line.Horizontal();
+    const std::uint8_t bit = horizontal ? kOnHorizontalLine : kOnVerticalLine;
+    const int ink = scan.NearestInk(line.Ink);
+    const double length = line.Length();
+    const double half = line.Width / 2 + 0.5;
+    for (int s = 0; s <= static_cast<int>(length); ++s) {
+      const double t = length > 0 ? s / length : 0;
+      const double cx = line.From.X + (line.To.X - line.From.X) * t;
+      const double cy = line.From.Y + (line.To.Y - line.From.Y) * t;
+      for (int d = static_cast<int>(-std::ceil(half)); d <= static_cast<int>(std::ceil(half));
+           ++d) {
+        const int x = static_cast<int>(std::lround(horizontal ? cx : cx + d));
+        const int y = static_cast<int>(std::lround(horizontal ? cy + d : cy));
+        if (!scan.Contains(x, y))
+          continue;
+        const std::size_t i = scan.Index(x, y);
+        if (scan.Inks[i] != kPaperInk && (ink < 0 || scan.Inks[i] == ink))
+          scan.Layers[i] |= bit;
+      }
+    }
+  }
+}
+
+void MarkOutside(ChartScan& scan) {
+  if (!scan.Frame) {
+    std::fill(scan.Layers.begin(), scan.Layers.end(), static_cast<std::uint8_t>(kOutsideFrame));
+    return;
+  }
+  const auto& c = scan.Frame->Inside.Corners;
+  for (int y = 0; y < scan.Height; ++y) {
+    // Where the row crosses the quadrilateral's edges.
+    double left = -1e300, right = 1e300;
+    bool any = false;
+    double low = 1e300, high = -1e300;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const PixelPoint p = c[i], q = c[(i + 1) % 4];
+      if ((p.Y <= y && q.Y >= y) || (q.Y <= y && p.Y >= y)) {
+        const double x =
+            p.Y == q.Y ? std::min(p.X, q.X) : p.X + (q.X - p.X) * (y - p.Y) / (q.Y - p.Y);
+        low = std::min(low, p.Y == q.Y ? std::min(p.X, q.X) : x);
+        high = std::max(high, p.Y == q.Y ? std::max(p.X, q.X) : x);
+        any = true;
+      }
+    }
+    if (any) {
+      left = low;
+      right = high;
+    }
+    std::uint8_t* layers = &scan.Layers[scan.Index(0, y)];
+    for (int x = 0; x < scan.Width; ++x)
+      if (!any || x < left - 0.5 || x > right + 0.5)
+        layers[x] |= kOutsideFrame;
+  }
+}
+
+// Compact marks: the connected pieces of ink (not on long lines) small in
+// both directions, on a copy at half size.
+void FindText(ChartScan& scan) {
+  const int shrink = std::max(1, std::max(scan.Width, scan.Height) / 1500);
+  const int width = (scan.Width + shrink - 1) / shrink;
+  const int height = (scan.Height + shrink - 1) / shrink;
+  cv::Mat mask = cv::Mat::zeros(height, width, CV_8U);
+  for (int y = 0; y < scan.Height; ++y) {
+    auto* row = mask.ptr<std::uint8_t>(y / shrink);
+    const std::size_t at = scan.Index(0, y);
+    for (int x = 0; x < scan.Width; ++x)
+      if (scan.Inks[at + static_cast<std::size_t>(x)] != kPaperInk &&
+          (scan.Layers[at + static_cast<std::size_t>(x)] & (kOnHorizontalLine | kOnVerticalLine)) ==
+              0)
+        row[x / shrink] = 255;
+  }
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  const int largest = std::max(8, std::min(scan.Width, scan.Height) / 25 / shrink);
+  for (int i = 1; i < count; ++i) {
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+    const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    if (w > largest || h > largest || std::min(w, h) * shrink < 3)
+      continue;
+    const int left = stats.at<int>(i, cv::CC_STAT_LEFT) * shrink;
+    const int top = stats.at<int>(i, cv::CC_STAT_TOP) * shrink;
+    scan.Text.push_back({{left, top, std::min(scan.Width - 1, left + w * shrink - 1),
+                          std::min(scan.Height - 1, top + h * shrink - 1)},
+                         stats.at<int>(i, cv::CC_STAT_AREA) * shrink * shrink});
+  }
+  for (const TextBox& box : scan.Text)
+    for (int y = box.Bounds.Top; y <= box.Bounds.Bottom; ++y)
+      for (int x = box.Bounds.Left; x <= box.Bounds.Right; ++x)
+        scan.Layers[scan.Index(x, y)] |= kInTextBox;
+}
+
+}  // namespace
+
+ChartScan ScanChart(const RgbaImage& image, const ScanSettings& settings) {
+  if (image.Width < 16 || image.Height < 16)
+    throw DigitizeError("The image is too small to hold a chart.");
+  ChartScan scan;
+  scan.Width = image.Width;
+  scan.Height = image.Height;
+  scan.Paper = PaperColor(image);
+  scan.Page = NormalisePaper(image);
+
+  const ChartInks inks = FindInks(scan.Page);
+  for (const Rgb ink : inks.Printed) {
+    const int chroma = std::max({ink.R, ink.G, ink.B}) - std::min({ink.R, ink.G, ink.B});
+    scan.Palette.push_back({ink, 0, chroma < 40});
+  }
+  SortInks(scan);
+  std::vector<std::size_t> counts(scan.Palette.size());
+  std::size_t inked = 0;
+  for (const std::int8_t ink : scan.Inks)
+    if (ink != kPaperInk) {
+      ++counts[static_cast<std::size_t>(ink)];
+      ++inked;
+    }
+  for (std::size_t i = 0; i < scan.Palette.size(); ++i)
+    scan.Palette[i].Share = inked > 0 ? static_cast<double>(counts[i]) / inked : 0;
+
+  scan.Lines = KeepGridLines(FindLines(scan, true, settings), FindLines(scan, false, settings));
+  scan.Layers.assign(scan.Page.Pixels.size(), 0);
+  MarkLines(scan);
+
+  std::vector<PlotFrame> frames = FindFrames(scan.Lines);
+  if (!frames.empty()) {
+    for (PlotFrame& frame : frames)
+      FindMarks(scan, frame);
+    scan.Frame = frames.front();
+    scan.Panels = std::move(frames);
+    const auto& c = scan.Frame->Edge.Corners;
+    const double top = std::atan2(c[1].Y - c[0].Y, c[1].X - c[0].X);
+    const double bottom = std::atan2(c[2].Y - c[3].Y, c[2].X - c[3].X);
+    scan.TurnDegrees = (top + bottom) / 2 * 180 / kPi;
+    double keystone = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const PixelPoint p = c[(i + 3) % 4], q = c[i], r = c[(i + 1) % 4];
+      const double angle = std::atan2((p.X - q.X) * (r.Y - q.Y) - (p.Y - q.Y) * (r.X - q.X),
+                                      (p.X - q.X) * (r.X - q.X) + (p.Y - q.Y) * (r.Y - q.Y));
+      keystone = std::max(keystone, std::abs(std::abs(angle) * 180 / kPi - 90));
+    }
+    scan.KeystoneDegrees = keystone;
+  } else {
+    // The turn from the longest line across.
+    double longest = 0;
+    for (const PageLine& line : scan.Lines)
+      if (line.Horizontal() && line.Length() > longest) {
+        longest = line.Length();
+        scan.TurnDegrees = std::atan2(line.To.Y - line.From.Y, line.To.X - line.From.X) * 180 / kPi;
+      }
+  }
+  MarkOutside(scan);
+  FindText(scan);
+  return scan;
+}
+
+}  // namespace trimscribe

@@ -1,0 +1,136 @@
+// The scan stage on small pages drawn here: a frame with grid lines, turned
+// or photographed at an angle, found where it was drawn.
+#include "digitize/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTransform>
+#include <cmath>
+
+#include "render/image_loader.h"
+
+namespace trimscribe {
+namespace {
+
+constexpr int kWidth = 900;
+constexpr int kHeight = 600;
+// The frame on the flat page, and its grid.
+constexpr double kLeft = 80, kTop = 40, kRight = 860, kBottom = 520;
+
+// The flat page's point seen through `view`, in our pixel convention.
+PixelPoint Seen(const QTransform& view, double x, double y) {
+  const QPointF p = view.map(QPointF(x, y));
+  return {p.x() - 0.5, p.y() - 0.5};
+}
+
+QImage DrawPage(const QTransform& view) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setTransform(view);
+  painter.setPen(QPen(QColor(170, 170, 170), 1));
+  for (int i = 1; i < 9; ++i) {
+    const double x = kLeft + (kRight - kLeft) * i / 9;
+    painter.drawLine(QPointF(x, kTop), QPointF(x, kBottom));
+  }
+  for (int i = 1; i < 6; ++i) {
+    const double y = kTop + (kBottom - kTop) * i / 6;
+    painter.drawLine(QPointF(kLeft, y), QPointF(kRight, y));
+  }
+  painter.setPen(QPen(Qt::black, 2));
+  painter.drawRect(QRectF(QPointF(kLeft, kTop), QPointF(kRight, kBottom)));
+  painter.setPen(QPen(QColor(25, 70, 200), 2));
+  painter.drawLine(QPointF(kLeft + 10, 300), QPointF(kRight - 10, 200));
+  return image;
+}
+
+struct View {
+  const char* name;
+  QTransform transform;
+};
+
+QTransform Turned(double degrees) {
+  QTransform turn;
+  turn.translate(kWidth / 2.0, kHeight / 2.0);
+  turn.rotate(degrees);
+  turn.translate(-kWidth / 2.0, -kHeight / 2.0);
+  return turn;
+}
+
+// A page photographed from below its bottom edge: the top edge farther away
+// and shorter.
+QTransform Keystoned(double inset) {
+  QTransform view;
+  const QPolygonF page({{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}});
+  const QPolygonF seen(
+      {{inset, 20}, {kWidth - inset * 0.8, 30}, {kWidth - 10, kHeight - 5}, {5, kHeight - 15}});
+  QTransform::quadToQuad(page, seen, view);
+  return view;
+}
+
+TEST(ScanChart, FindsTheFrameOfATurnedOrPhotographedPageWithinAPixel) {
+  const View views[] = {{"straight", Turned(0)},      {"turned 0.25", Turned(0.25)},
+                        {"turned 1", Turned(1)},      {"turned 3", Turned(-3)},
+                        {"keystoned", Keystoned(30)}, {"keystoned more", Keystoned(60)}};
+  for (const View& view : views) {
+    SCOPED_TRACE(view.name);
+    const ChartScan scan = ScanChart(ToRgbaImage(DrawPage(view.transform)));
+    ASSERT_TRUE(scan.Frame.has_value());
+    const PixelPoint truth[4] = {
+        Seen(view.transform, kLeft, kTop), Seen(view.transform, kRight, kTop),
+        Seen(view.transform, kRight, kBottom), Seen(view.transform, kLeft, kBottom)};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(scan.Frame->Edge.Corners[i].X, truth[i].X, 1.0) << "corner " << i;
+      EXPECT_NEAR(scan.Frame->Edge.Corners[i].Y, truth[i].Y, 1.0) << "corner " << i;
+      EXPECT_NEAR(scan.Frame->LineWidth[i], 2, 1.01) << "side " << i;
+    }
+    // The grid lines meet the sides: eight along the top and bottom, five
+    // along the left and right.
+    const auto grid = [&](FrameSide side) {
+      int count = 0;
+      for (const SideMark& mark : scan.Frame->Marks[static_cast<std::size_t>(side)])
+        count += mark.Grid ? 1 : 0;
+      return count;
+    };
+    EXPECT_EQ(grid(FrameSide::Top), 8);
+    EXPECT_EQ(grid(FrameSide::Bottom), 8);
+    EXPECT_EQ(grid(FrameSide::Left), 5);
+    EXPECT_EQ(grid(FrameSide::Right), 5);
+  }
+  EXPECT_NEAR(ScanChart(ToRgbaImage(DrawPage(Turned(1)))).TurnDegrees, 1, 0.05);
+  EXPECT_GT(ScanChart(ToRgbaImage(DrawPage(Keystoned(60)))).KeystoneDegrees, 3);
+}
+
+TEST(ScanChart, MakesUnevenPaperWhiteAndSortsTheInks) {
+  QImage image = DrawPage(Turned(0.5));
+  // A shadow across the page and yellowed paper.
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const double light = 0.6 + 0.4 * x / image.width();
+      row[x] = qRgb(static_cast<int>(qRed(row[x]) * light),
+                    static_cast<int>(qGreen(row[x]) * light * 0.97),
+                    static_cast<int>(qBlue(row[x]) * light * 0.85));
+    }
+  }
+  const ChartScan scan = ScanChart(ToRgbaImage(image));
+  // Paper in the dark corner and in the light one is white now.
+  for (const auto& [x, y] : {std::pair{20, 580}, std::pair{880, 10}, std::pair{400, 70}}) {
+    const Rgba paper = scan.Page.At(x, y);
+    EXPECT_GT(paper.R, 235) << x << "," << y;
+    EXPECT_GT(paper.B, 235) << x << "," << y;
+    EXPECT_EQ(scan.InkAt(x, y), kPaperInk) << x << "," << y;
+  }
+  ASSERT_TRUE(scan.Frame.has_value());
+  // The blue line is an ink of its own, neither grid nor frame.
+  const int blue = scan.NearestInk({25, 70, 200});
+  ASSERT_GE(blue, 0);
+  EXPECT_FALSE(scan.Palette[static_cast<std::size_t>(blue)].Grey);
+}
+
+}  // namespace
+}  // namespace trimscribe
