@@ -74,8 +74,10 @@ trap summary EXIT
 run_suite() {
   local log=$1
   shift
-  ctest --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log"
-  return "${PIPESTATUS[0]}"
+  mkdir -p "$(dirname "$log")"
+  local status=0
+  ctest --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log" || status=$?
+  return "$status"
 }
 closing_lines() {
   sed -n '/tests passed, /,$p' "$1"
@@ -94,7 +96,6 @@ passed
 begin "main suite (build)"
 cd "$root/build"
 suite_log=$root/build/Testing/test-sh-suite.log
-mkdir -p "$(dirname "$suite_log")"
 exclude=()
 $quick && exclude=(-LE '^(packaging|xvfb)$')
 suite_status=0
