@@ -38,6 +38,7 @@
 #include "model/grid.h"
 #include "tests/digitize/labelled_chart.h"
 #include "tests/support/drawn_chart.h"
+#include "tests/support/gui_waits.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/background_work.h"
