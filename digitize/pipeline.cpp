@@ -41,8 +41,8 @@ std::string Rounded(double frequency, bool edge = false) {
 // a hairline) put together into labels, and labels of one line of text
 // joined across the gaps between their words, where characters that run
 // together into a piece too long for a character may be. Each is widened by
-// its height at either side and by half of it above and below, to take in
-// the border of a box drawn round it.
+// its height at either side and by half of it above and below, or to the
+// border of a box drawn round it.
 std::vector<PixelRect> Lettering(const ChartScan& scan) {
   std::vector<GlyphBox> glyphs;
   for (const TextBox& box : scan.Text)
@@ -67,13 +67,47 @@ std::vector<PixelRect> Lettering(const ChartScan& scan) {
     }
     lines.push_back(b);
   }
+  // Whether a row (or column) of the page is inked along most of a span,
+  // a pixel either side allowed for a turned page: a box's border.
+  const auto inked = [&](int x, int y) { return scan.Contains(x, y) && scan.InkAt(x, y) >= 0; };
+  const auto ruled = [&](int at, int from, int to, bool row) {
+    int on = 0;
+    for (int k = from; k <= to; ++k)
+      on += row ? inked(k, at - 1) || inked(k, at) || inked(k, at + 1)
+                : inked(at - 1, k) || inked(at, k) || inked(at + 1, k);
+    return on >= 0.8 * (to - from + 1);
+  };
   std::vector<PixelRect> words;
   for (const GlyphBox& b : lines) {
     const double margin = b.Height();
-    words.push_back({static_cast<int>(std::floor(b.Left - margin)),
-                     static_cast<int>(std::floor(b.Top - margin / 2)),
-                     static_cast<int>(std::ceil(b.Right + margin)),
-                     static_cast<int>(std::ceil(b.Bottom + margin / 2))});
+    PixelRect word{static_cast<int>(std::floor(b.Left - margin)),
+                   static_cast<int>(std::floor(b.Top - margin / 2)),
+                   static_cast<int>(std::ceil(b.Right + margin)),
+                   static_cast<int>(std::ceil(b.Bottom + margin / 2))};
+    // A box drawn round it, up to twice its height away: the box is the
+    // lettering's, border and all.
+    const int left = static_cast<int>(b.Left), right = static_cast<int>(b.Right);
+    const int top = static_cast<int>(b.Top), bottom = static_cast<int>(b.Bottom);
+    const int reach = static_cast<int>(2 * b.Height());
+    std::optional<int> boxTop, boxBottom, boxLeft, boxRight;
+    for (int y = top - 1; y >= top - reach && !boxTop; --y)
+      if (ruled(y, left, right, true))
+        boxTop = y;
+    for (int y = bottom + 1; y <= bottom + reach && !boxBottom; ++y)
+      if (ruled(y, left, right, true))
+        boxBottom = y;
+    if (boxTop && boxBottom) {
+      for (int x = left - 1; x >= left - reach && !boxLeft; --x)
+        if (ruled(x, *boxTop, *boxBottom, false))
+          boxLeft = x;
+      for (int x = right + 1; x <= right + reach && !boxRight; ++x)
+        if (ruled(x, *boxTop, *boxBottom, false))
+          boxRight = x;
+    }
+    if (boxLeft && boxRight)
+      word = {std::min(word.Left, *boxLeft - 3), std::min(word.Top, *boxTop - 3),
+              std::max(word.Right, *boxRight + 3), std::max(word.Bottom, *boxBottom + 3)};
+    words.push_back(word);
   }
   return words;
 }
