@@ -48,7 +48,10 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument(
-      "FILE", "Metafile, smooth response, connection text or calibration file to open.", "[FILE]");
+      "FILE",
+      "Metafile, smooth response, connection text or calibration file to open, or a chart image "
+      "or document to digitize.",
+      "[FILE]");
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);

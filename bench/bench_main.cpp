@@ -8,9 +8,60 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "bench/startup.h"
 #include "render/fonts.h"
+
+namespace {
+
+// Google Benchmark's CSV report takes its columns from the first benchmark
+// and aborts on a counter that a later one adds (the axes benchmark counts
+// labels, the others nothing). Holding every run back until the end gives the
+// header the union of all counters; a benchmark without one leaves it empty.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+class WholeCsvReporter : public benchmark::CSVReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    runs_.insert(runs_.end(), runs.begin(), runs.end());
+  }
+  void Finalize() override {
+    if (!runs_.empty())
+      benchmark::CSVReporter::ReportRuns(runs_);
+    benchmark::CSVReporter::Finalize();
+  }
+
+ private:
+  std::vector<Run> runs_;
+};
+#pragma GCC diagnostic pop
+
+// Whether the report file is asked for as CSV; read before Google Benchmark
+// takes its flags out of argv.
+bool WantsCsvFile(int argc, char** argv) {
+  bool file = false;
+  bool csv = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    file = file || argument.starts_with("--benchmark_out=");
+    csv = csv || argument == "--benchmark_out_format=csv";
+  }
+  return file && csv;
+}
+
+void RunBenchmarks(bool csvFile) {
+  if (csvFile) {
+    WholeCsvReporter file;
+    benchmark::RunSpecifiedBenchmarks(nullptr, &file);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  benchmark::Shutdown();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
@@ -18,6 +69,7 @@ int main(int argc, char** argv) {
   for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS"})
     unsetenv(name);
   setenv("WINEPREFIX", "/nonexistent-trimscribe-bench-prefix", 0);
+  const bool csvFile = WantsCsvFile(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
@@ -26,8 +78,7 @@ int main(int argc, char** argv) {
   // Skipped on request, e.g. when profiling a single benchmark.
   const char* skipCold = std::getenv("TRIMSCRIBE_BENCH_NO_COLD_START");
   if (skipCold != nullptr && *skipCold != '\0') {
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(csvFile);
     return 0;
   }
   const auto first = trimscribe::bench::StartUpOnce();
@@ -41,7 +92,6 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "cold start-up: the chart was never painted\n");
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunBenchmarks(csvFile);
   return 0;
 }

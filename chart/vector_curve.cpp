@@ -54,9 +54,9 @@ void DrawMagnitude(Canvas& canvas, const CorrectionGraph& graph, int end, const 
 
 }  // namespace
 
-void DrawResponseCurveF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
-                        double lowest, double highest, double pixelsPerDb,
-                        std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
+void DrawResponseCurveAtRealPositions(Canvas& canvas, const CorrectionGraph& graph, int width,
+                                      int height, double lowest, double highest, double pixelsPerDb,
+                                      std::uint32_t magnitudeColor, std::uint32_t phaseColor) {
   const double origin = CurveAxisOrigin(lowest);
   const std::optional<CurveAxes> axes = MakeCurveAxes(width, height, origin, highest, pixelsPerDb);
   if (!axes) {
@@ -87,8 +87,9 @@ void DrawResponseCurveF(Canvas& canvas, const CorrectionGraph& graph, int width,
   canvas.SetPenWidth(1);
 }
 
-void DrawLevelTraceF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
-                     double lowest, double highest, double pixelsPerDb, std::uint32_t color) {
+void DrawLevelTraceAtRealPositions(Canvas& canvas, const CorrectionGraph& graph, int width,
+                                   int height, double lowest, double highest, double pixelsPerDb,
+                                   std::uint32_t color) {
   const std::optional<CurveAxes> axes =
       MakeCurveAxes(width, height, CurveAxisOrigin(lowest), highest, pixelsPerDb);
   canvas.SetPenWidth(1);

@@ -12,12 +12,13 @@
 namespace trimscribe {
 
 // As DrawResponseCurve, through Canvas::PolylineF.
-void DrawResponseCurveF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
-                        double lowest, double highest, double pixelsPerDb,
-                        std::uint32_t magnitudeColor, std::uint32_t phaseColor);
+void DrawResponseCurveAtRealPositions(Canvas& canvas, const CorrectionGraph& graph, int width,
+                                      int height, double lowest, double highest, double pixelsPerDb,
+                                      std::uint32_t magnitudeColor, std::uint32_t phaseColor);
 
 // As DrawLevelTrace, through Canvas::PolylineF.
-void DrawLevelTraceF(Canvas& canvas, const CorrectionGraph& graph, int width, int height,
-                     double lowest, double highest, double pixelsPerDb, std::uint32_t color);
+void DrawLevelTraceAtRealPositions(Canvas& canvas, const CorrectionGraph& graph, int width,
+                                   int height, double lowest, double highest, double pixelsPerDb,
+                                   std::uint32_t color);
 
 }  // namespace trimscribe

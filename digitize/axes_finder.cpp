@@ -15,6 +15,7 @@
 #include "digitize/digitize_error.h"
 #include "digitize/label_boxes.h"
 #include "digitize/label_strip.h"
+#include "digitize/pipeline.h"
 #include "model/curve_tools.h"
 
 namespace trimscribe {
@@ -140,6 +141,53 @@ GlyphBox WithSign(const RgbaImage& page, const Upright& upright, GlyphBox box, d
   return box;
 }
 
+// An exponent printed so close that it touches the digit before it (a
+// blurred "10" with a raised "2"): the label's print rises above the digits'
+// tops only at its right end. Splits the label there into its base and its
+// raised part; leaves a label whose print is level alone.
+void SplitTouchingExponent(const RgbaImage& page, const Upright& upright, LabelBox& label) {
+  if (label.HasRaised() || label.BaseBoxes.size() < 2)
+    return;
+  // The digits' height: the tallest character before the last, which alone
+  // rises above them, holding the exponent it touches.
+  double digit = 0;
+  for (std::size_t i = 0; i + 1 < label.BaseBoxes.size(); ++i)
+    digit = std::max(digit, label.BaseBoxes[i].Height());
+  const double baseline = label.Base.Bottom;
+  const double digitTop = baseline - digit;
+  if (!(digit > 0) || label.BaseBoxes.back().Top > digitTop - 0.25 * digit)
+    return;
+  // The columns with ink above the digits' tops.
+  const auto raisedInk = [&](double x) {
+    for (double y = label.Bounds.Top; y <= digitTop - 0.15 * digit; y += 0.5) {
+      const PixelPoint p = upright.Image(x, y);
+      if (GreyAt(page, p.X, p.Y) < 140)
+        return true;
+    }
+    return false;
+  };
+  double from = INFINITY;
+  for (double x = label.Bounds.Left; x <= label.Bounds.Right; x += 1)
+    if (raisedInk(x)) {
+      from = x;
+      break;
+    }
+  const double width = label.Bounds.Right - label.Bounds.Left;
+  if (!std::isfinite(from) || from < label.Bounds.Left + 0.4 * width)
+    return;
+  // The raised part fills much of what lies to the right of where it starts
+  // (a raised 4 is narrow at its top).
+  int inked = 0, columns = 0;
+  for (double x = from; x <= label.Bounds.Right; x += 1, ++columns)
+    inked += raisedInk(x) ? 1 : 0;
+  if (inked < 0.35 * columns)
+    return;
+  label.Raised = {from - 0.5, label.Bounds.Top, label.Bounds.Right, baseline - 0.3 * digit};
+  label.Base = {label.Base.Left, digitTop, from - 1, baseline};
+  label.DigitHeight = digit;
+  label.TouchingRaised = true;
+}
+
 std::string Read(const ChartScan& scan, const Upright& upright, LabelReader& reader,
                  const GlyphBox& box, double digitHeight) {
   return reader.ReadLine(
@@ -225,11 +273,21 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
 
   const double limit = side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
   for (LabelBox& label : reading.Boxes) {
+    SplitTouchingExponent(scan.Page, upright, label);
     label.Base = WithSign(scan.Page, upright, label.Base, label.DigitHeight, limit);
     label.Bounds.Left = std::min(label.Bounds.Left, label.Base.Left);
     std::string text = Read(scan, upright, reader, label.Base, label.DigitHeight);
-    if (label.HasRaised())
-      text += "^" + Read(scan, upright, reader, label.Raised, label.Raised.Height());
+    if (label.HasRaised()) {
+      // A small raised ring after the number is a degree sign, which the
+      // reader, seeing it alone, seldom names; an exponent reads as digits.
+      const std::string raised = Read(scan, upright, reader, label.Raised, label.Raised.Height());
+      const double aspect = label.Raised.Width() / std::max(1.0, label.Raised.Height());
+      const bool ring =
+          label.Raised.Height() <= 0.6 * label.DigitHeight && aspect > 0.6 && aspect < 1.6;
+      const bool power =
+          !raised.empty() && raised.find_first_not_of("0123456789-+") == std::string::npos;
+      text += ring && !power ? std::string("\u00B0") : "^" + raised;
+    }
     reading.Texts.push_back(std::move(text));
   }
   const DecimalMark mark = DecimalMarkOf(reading.Texts);
@@ -713,6 +771,20 @@ std::vector<LevelPoint> WithPhaseOf(std::vector<LevelPoint> levels,
   if (unwrapped.size() < 2)
     throw DigitizeError(
         "The phase curve is too short to read: it needs points at two frequencies.");
+  // Beyond its ends the phase would be held, a guess: the phase curve must
+  // span the level curve (within a few hundredths of a decade).
+  const auto [low, high] = std::minmax_element(
+      levels.begin(), levels.end(),
+      [](const LevelPoint& a, const LevelPoint& b) { return a.Frequency < b.Frequency; });
+  constexpr double kSlack = 1.1;
+  if (!levels.empty() && (unwrapped.front().Frequency > low->Frequency * kSlack ||
+                          unwrapped.back().Frequency < high->Frequency / kSlack)) {
+    throw DigitizeError("The phase curve covers only " +
+                        RangeText(unwrapped.front().Frequency, unwrapped.back().Frequency) +
+                        " of the level curve's " + RangeText(low->Frequency, high->Frequency) +
+                        ": where a printed phase curve steps across \u00B1180\u00B0 its trace may "
+                        "stop, and nothing is guessed in its place.");
+  }
   for (LevelPoint& point : levels)
     point.Phase = LevelAt(unwrapped, point.Frequency);
   return levels;

@@ -17,8 +17,13 @@ namespace {
 constexpr double kLeastDecade = 20;
 // Lines closer than this are one line drawn thick, not an even pattern.
 constexpr double kLeastSpacing = 4;
+// Places a pattern holds must lie further apart than the tolerance by this
+// much, or any lines at all would seem to lie on it: a decade's nine places
+// then cover under a third of it, an even pattern's a quarter.
+constexpr double kLeastDecadeTolerances = 60;
+constexpr double kLeastSpacingTolerances = 8;
 // A pattern must explain this share of the lines along its side.
-constexpr double kExplainedShare = 0.75;
+constexpr double kExplainedShare = 2.0 / 3;
 constexpr std::size_t kLeastLines = 4;
 
 struct Placed {
@@ -141,11 +146,14 @@ std::string ValueText(double value, bool sign) {
   const double rounded = std::nearbyint(size / unit) * unit;
   std::string digits;
   if (rounded >= 1 && rounded == std::floor(rounded)) {
-    std::snprintf(text, sizeof text, "%.0f", rounded);
-    digits = text;
-    if (digits.size() > 4)
-      for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
+    // Grouped by building a new string: GCC 12's optimiser takes an insert
+    // in place for an overlapping copy.
+    const int length = std::snprintf(text, sizeof text, "%.0f", rounded);
+    for (int i = 0; i < length; ++i) {
+      if (length > 4 && i > 0 && (length - i) % 3 == 0)
+        digits += ',';
+      digits += text[i];
+    }
   } else {
     std::snprintf(text, sizeof text, "%.4g", rounded);
     digits = text;
@@ -217,7 +225,7 @@ std::optional<LinePattern> FindLogPattern(const std::vector<double>& lines, doub
       for (int mi = 1; mi <= 9; ++mi) {
         for (int mj = mi + 1; mj <= std::min(10, mi + static_cast<int>(j - i) + 1); ++mj) {
           const double spacing = gap / std::log10(static_cast<double>(mj) / mi);
-          if (spacing < kLeastDecade)
+          if (spacing < std::max(kLeastDecade, kLeastDecadeTolerances * tolerance))
             continue;
           const double origin = lines[i] - spacing * std::log10(mi);
           LinePattern scored = Score(lines, origin, spacing, tolerance, PlaceOnLog, nullptr);
@@ -250,7 +258,7 @@ std::optional<LinePattern> FindEvenPattern(const std::vector<double>& lines, dou
   std::optional<LinePattern> best;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const double spacing = lines[i + 1] - lines[i];
-    if (spacing < kLeastSpacing)
+    if (spacing < std::max(kLeastSpacing, kLeastSpacingTolerances * tolerance))
       continue;
     LinePattern scored = Score(lines, lines[i], spacing, tolerance, PlaceOnEven, nullptr);
     // Equally many explained by a coarser spacing: the coarser is the grid.
@@ -331,9 +339,15 @@ AxisVerdict WeighAxis(const AxisTestimony& axis) {
     slope = NiceStep(fit.Slope * pattern.Spacing) / pattern.Spacing;
   }
   double offset = 0;
+  // With two labels only, each is taken at the line of the pattern its
+  // tick is on, which the fit over all the lines places more closely than
+  // the one tick; with more, their own ticks average out.
   for (const std::size_t k : fit.Agreeing) {
     double position = axis.Pairs[k].Position;
-    if (!log)
+    if (log && fit.Agreeing.size() < 3)
+      position = pattern.Origin +
+                 pattern.Spacing * PlaceOnLog(position, pattern.Origin, pattern.Spacing).Place;
+    else if (!log)
       position = pattern.Origin +
                  pattern.Spacing * std::nearbyint((position - pattern.Origin) / pattern.Spacing);
     offset += axis.Pairs[k].Value - slope * position;
@@ -351,6 +365,24 @@ AxisVerdict WeighAxis(const AxisTestimony& axis) {
       worstEnd = end;
     }
     agreed = agreed && apart <= axis.Tolerance;
+  }
+  // The frame's own line at an end, where it lies near a line of the
+  // pattern, must lie on it: the frame and the grid are then measured apart,
+  // and the scan's lines do not hold together.
+  for (int end = 0; end < 2 && agreed; ++end) {
+    const double at = axis.Ends[end];
+    const double miss = log ? PlaceOnLog(at, pattern.Origin, pattern.Spacing).Miss
+                            : PlaceOnEven(at, pattern.Origin, pattern.Spacing).Miss;
+    if (miss > axis.Tolerance && miss <= 3 * axis.Tolerance) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the %s grid lines do not meet the frame where its own line is (%.1f px off "
+                    "at the frame's %s): the lines found do not hold together.",
+                    axis.Name.c_str(), miss,
+                    axis.Vertical ? (end == 0 ? "top" : "bottom") : (end == 0 ? "left" : "right"));
+      verdict.Refusal = text;
+      return verdict;
+    }
   }
   if (!agreed) {
     char text[96];

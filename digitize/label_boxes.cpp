@@ -125,6 +125,8 @@ std::vector<LabelBox> GroupLabels(const std::vector<GlyphBox>& pieces, double ga
       GlyphBox& box = i < raisedFrom ? label.Base : label.Raised;
       box = list.empty() ? glyphs[m] : Union(box, glyphs[m]);
       list.push_back(m);
+      if (i < raisedFrom)
+        label.BaseBoxes.push_back(glyphs[m]);
     }
     labels.push_back(std::move(label));
   }
@@ -146,49 +148,51 @@ std::vector<LabelBox> LabelStrip(const std::vector<LabelBox>& labels, double edg
       return outward > 0 ? label.Bounds.Top - edge : edge - label.Bounds.Bottom;
     return outward > 0 ? label.Bounds.Left - edge : edge - label.Bounds.Right;
   };
-  // The nearest label of about the labels' common height: a speck or a
-  // stray mark nearer the side is no line of labels.
-  std::vector<double> heights;
-  for (const LabelBox& label : labels)
-    if (distance(label) > -1)
-      heights.push_back(label.DigitHeight);
-  if (heights.empty())
-    return {};
-  std::nth_element(heights.begin(),
-                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
-                   heights.end());
-  const double common = heights[heights.size() / 2];
-  const LabelBox* nearest = nullptr;
-  for (const LabelBox& label : labels)
-    if (distance(label) > -1 && label.DigitHeight >= 0.6 * common &&
-        (!nearest || distance(label) < distance(*nearest)))
-      nearest = &label;
-  std::vector<LabelBox> strip;
-  if (!nearest)
-    return strip;
-  const double digit = nearest->DigitHeight;
-  for (const LabelBox& label : labels) {
-    const double d = distance(label);
-    if (d <= -1)
-      continue;
-    bool level = false;
-    if (horizontal) {
-      // On the same line as the nearest: their baselines within half a digit.
-      level = std::abs(label.Base.Bottom - nearest->Base.Bottom) <= 0.5 * digit &&
-              std::abs(label.DigitHeight - digit) <= 0.35 * digit;
-    } else {
-      // In the same column: the near ends within three digits (numbers of
-      // different lengths aligned at the side), and no further out than the
-      // column's own width allows.
-      const double near = outward > 0 ? label.Bounds.Left : label.Bounds.Right;
-      const double nearestNear = outward > 0 ? nearest->Bounds.Left : nearest->Bounds.Right;
-      level = std::abs(near - nearestNear) <= 3 * digit &&
-              std::abs(label.DigitHeight - digit) <= 0.35 * digit;
+  // The line (or column) of labels level with a label.
+  const auto levelWith = [&](const LabelBox& seed) {
+    const double digit = seed.DigitHeight;
+    std::vector<LabelBox> line;
+    for (const LabelBox& label : labels) {
+      if (distance(label) <= -1)
+        continue;
+      bool level = false;
+      if (horizontal) {
+        // Their baselines within half a digit.
+        level = std::abs(label.Base.Bottom - seed.Base.Bottom) <= 0.5 * digit &&
+                std::abs(label.DigitHeight - digit) <= 0.35 * digit;
+      } else {
+        // The near ends within three digits: numbers of different lengths
+        // aligned at the side.
+        const double near = outward > 0 ? label.Bounds.Left : label.Bounds.Right;
+        const double seedNear = outward > 0 ? seed.Bounds.Left : seed.Bounds.Right;
+        level = std::abs(near - seedNear) <= 3 * digit &&
+                std::abs(label.DigitHeight - digit) <= 0.35 * digit;
+      }
+      if (level)
+        line.push_back(label);
     }
-    if (level)
-      strip.push_back(label);
+    return line;
+  };
+  // The line with the most print, nearest the side among equals: specks and
+  // stray marks nearer the side (a photo's noise) weigh little, an axis
+  // title further out is one label.
+  std::vector<LabelBox> best;
+  double bestWeight = 0, bestDistance = INFINITY;
+  for (const LabelBox& seed : labels) {
+    if (distance(seed) <= -1)
+      continue;
+    std::vector<LabelBox> line = levelWith(seed);
+    double weight = 0;
+    for (const LabelBox& label : line)
+      weight += label.DigitHeight;
+    const double d = distance(seed);
+    if (weight > bestWeight * 1.05 || (weight >= bestWeight * 0.95 && d < bestDistance)) {
+      best = std::move(line);
+      bestWeight = std::max(weight, bestWeight);
+      bestDistance = d;
+    }
   }
-  return strip;
+  return best;
 }
 
 }  // namespace trimscribe

@@ -28,9 +28,13 @@ struct LabelBox {
   std::vector<std::size_t> BaseGlyphs;
   std::vector<std::size_t> RaisedGlyphs;
   GlyphBox Raised;
+  // The base characters' own boxes, left to right.
+  std::vector<GlyphBox> BaseBoxes;
   // The height of a digit: the base characters' tallest.
   double DigitHeight = 0;
-  bool HasRaised() const { return !RaisedGlyphs.empty(); }
+  // Set where a raised part was found touching the base (Raised holds it).
+  bool TouchingRaised = false;
+  bool HasRaised() const { return !RaisedGlyphs.empty() || TouchingRaised; }
 };
 
 // Labels from character boxes, left to right within a line, lines top to

@@ -208,6 +208,9 @@ class Editor {
   // View menu: curves drawn over the chart for comparison only; never saved,
   // exported or undone.
   Outcome AddOverlay();
+  // A curve read elsewhere (another curve of a digitized chart) shown as an
+  // overlay under a name; levels as given.
+  Outcome AddTraceOverlay(const std::string& name, std::vector<LevelPoint> points);
   void RemoveOverlays();
   void ShowDifference(bool on);
   std::size_t overlayCount() const { return overlays_.size(); }

@@ -1,11 +1,10 @@
 #include "editor/open_command.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "files/file_io.h"
+#include "platform/regular_file.h"
 
 namespace trimscribe {
 
@@ -21,14 +20,10 @@ bool IsDigit(char c) {
 // Only a regular file is read: anything else is left to the command, which
 // refuses it with its own message.
 bool StartsWithRateLine(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
+  const RegularFileRead start = ReadRegularFile(path, kSniffBytes, OverLimit::TakeStart);
+  if (start.Status != FileReadStatus::Read)
     return false;
-  std::ifstream in(path, std::ios::binary);
-  std::string start(kSniffBytes, '\0');
-  in.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(in.gcount()));
-  std::string_view rest = start;
+  std::string_view rest(reinterpret_cast<const char*>(start.Bytes.data()), start.Bytes.size());
   while (!rest.empty()) {
     const std::size_t end = rest.find_first_of("\r\n");
     const std::string_view line = rest.substr(0, end);

@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "files/command_error.h"
+#include "platform/file_descriptor.h"
+#include "platform/regular_file.h"
 
 namespace trimscribe {
 
@@ -72,28 +75,6 @@ void RemoveTemporaryAndEnd(int signal) {
     ::unlink(temporaryName);
   ::raise(signal);
 }
-
-// Closes on every path that does not close explicitly.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; errno describes a failure.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -157,44 +138,26 @@ std::string UpperExtension(const std::string& path) {
   return extension;
 }
 
-Bytes ReadWholeFile(const std::string& path, std::size_t limit) {
-  // Looked at before opening: opening a device can have effects of its own.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    ThrowSystemError(path, errno);
-  RequireRegularFile(path, info, "nothing was read");
-  if (static_cast<std::uintmax_t>(info.st_size) > limit)
-    ThrowTooLarge(path, limit);
-  // Non-blocking so that a name swapped for a FIFO in between cannot hang the
-  // open; the descriptor's own file is checked again below.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0)
-    ThrowSystemError(path, errno);
-  if (::fstat(file.get(), &info) != 0)
-    ThrowSystemError(path, errno);
-  RequireRegularFile(path, info, "nothing was read");
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-  // A file that grows while it is read is still cut off one byte past the
-  // limit.
-  Bytes bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const std::size_t room = limit + 1 - bytes.size();
-    const ssize_t count = ::read(file.get(), buffer, std::min(sizeof buffer, room));
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      ThrowSystemError(path, errno);
-    }
-    if (count == 0)
+Bytes ReadWholeFile(const std::string& path, std::size_t limit) {
+  RegularFileRead read = ReadRegularFile(path, limit, OverLimit::Refuse);
+  switch (read.Status) {
+    case FileReadStatus::Read:
       break;
-    bytes.insert(bytes.end(), buffer, buffer + count);
-    if (bytes.size() > limit)
+    case FileReadStatus::SystemError:
+      ThrowSystemError(path, read.Error);
+    case FileReadStatus::Folder:
+      ThrowSystemError(path, EISDIR);
+    case FileReadStatus::NotRegular:
+      throw CommandError(AboutFile(path, std::string(kNotRegularText) + "; nothing was read"));
+    case FileReadStatus::TooLarge:
       ThrowTooLarge(path, limit);
   }
-  if (!file.Close())
-    ThrowSystemError(path, errno);
-  return bytes;
+  return std::move(read.Bytes);
 }
 
 void SaveWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -25,6 +25,10 @@ std::string AboutFile(const std::string& path, const std::string& text);
 // starts with a dot. What a file is read or written as follows this.
 std::string UpperExtension(const std::string& path);
 
+// The file's name without its folder ("a.mcm" for "/tmp/a.mcm"), as messages
+// and legends name a file.
+std::string FileNameOf(const std::string& path);
+
 // The whole of a regular file of at most `limit` bytes. A folder, device,
 // pipe or socket, and a larger file, are refused before any of it is read, so
 // neither a FIFO without a writer nor /dev/zero can stall or exhaust the

@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "model/text.h"
 #include "platform/display_colors.h"
+#include "platform/wine_registry.h"
 
 namespace trimscribe::fuzz {
 namespace {

@@ -3,9 +3,10 @@
 # the toolkit include no Qt header, and each folder includes only itself and
 # the folders beneath it:
 #
-#   model  <-  chart, files, platform, digitize  <-  editor, render  <-  ui, cli  <-  app
+#   model  <-  chart, platform, files, digitize  <-  editor, render  <-  ui, cli  <-  app
 #
-# (render draws the chart on images and SVG with Qt but no widget, and knows
+# (files also reads through platform's one bounded read of a regular file;
+# render draws the chart on images and SVG with Qt but no widget, and knows
 # nothing of the editor; app may use ui and what lies below it; cli does not
 # use ui.)
 set -euo pipefail
@@ -15,7 +16,7 @@ cd "$root"
 declare -A allowed=(
   [model]="model"
   [chart]="chart model"
-  [files]="files model"
+  [files]="files platform model"
   [platform]="platform model"
   [digitize]="digitize model"
   [editor]="editor chart files platform digitize model"

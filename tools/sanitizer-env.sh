@@ -1,7 +1,7 @@
 # Sourced by the scripts that build or run the sanitizer build: UBSan stops at
 # the first finding with a stack, and LeakSanitizer ignores only the system
-# libraries listed in tools/lsan.supp. Also needed when running build-asan's
-# tests by hand: source tools/sanitizer-env.sh && (cd build-asan && ctest).
+# libraries listed in tools/lsan.supp. Also needed when running the sanitizer
+# build's tests by hand: source tools/sanitizer-env.sh && (cd build-sanitize && ctest).
 sanitizer_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
 export LSAN_OPTIONS=suppressions=$sanitizer_root/tools/lsan.supp:print_suppressions=0

@@ -27,6 +27,7 @@
 #include "render/document_curves.h"
 #include "render/image_loader.h"
 #include "render/qt_canvas.h"
+#include "ui/about.h"
 #include "ui/chart_view.h"
 #include "ui/digitizer_window.h"
 #include "ui/guard.h"
@@ -91,25 +92,40 @@ void TMain::DigitizeChartImage() {
                   .Filter = "Chart Image|*.PNG *.JPG *.JPEG *.BMP *.TIF *.TIFF *.WEBP *.GIF|"
                             "Chart Document|*.PDF *.SVG *.SVGZ|All Files|*",
                   .DefaultExtension = ""});
-  if (!path)
+  if (path)
+    OpenChartImage(*path);
+}
+
+void TMain::OpenChartImage(const std::string& path) {
+  // An open digitizer with a trace not applied asks before it goes.
+  if (digitizer_ && digitizer_->isVisible() && !digitizer_->close())
     return;
-  try {
-    digitizer_ = std::make_unique<DigitizerWindow>(
-        LoadChartPage(*path), *path, *dialogs_, editor_.separators(),
-        [this](const std::vector<LevelPoint>& trace) {
-          bool applied = false;
-          RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
-          return applied;
-        });
-  } catch (const DigitizeError& error) {
-    ShowMessage(AboutImage(*path, error.what()));
-    return;
-  } catch (const std::bad_alloc&) {
-    ShowMessage(AboutImage(*path, kOutOfMemory));
-    return;
-  }
+  digitizer_ = std::make_unique<DigitizerWindow>(
+      path, *dialogs_, editor_.separators(),
+      DigitizerWindow::Actions{
+          .Apply =
+              [this](const std::vector<LevelPoint>& trace) {
+                bool applied = false;
+                RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
+                return applied;
+              },
+          .Overlay =
+              [this](const std::string& name, const std::vector<LevelPoint>& points) {
+                bool shown = false;
+                RunCommand([&] {
+                  shown = editor_.AddTraceOverlay(name, points).done();
+                  UpdateViewMenu();
+                });
+                return shown;
+              }});
   digitizer_->setWindowIcon(windowIcon());
   digitizer_->show();
+  // Recent Files takes the chart once it has been read.
+  connect(digitizer_.get(), &DigitizerWindow::ImageOpened, this, [this](const QString& opened) {
+    recentFiles_.Add(opened);
+    UpdateRecentFilesMenu();
+  });
+  digitizer_->Open();
 }
 
 TMain::~TMain() {
@@ -185,6 +201,12 @@ void TMain::RunOpenCommand(OpenCommand command) {
 }
 
 void TMain::OpenFile(const QString& path) {
+  // A chart opens in the digitizer, which asks about unsaved work only when
+  // its trace is applied.
+  if (IsChartFile(path)) {
+    OpenChartImage(path.toStdString());
+    return;
+  }
   givenFile_ = path.toStdString();
   RunOpenCommand(CommandForFile(*givenFile_));
 }
@@ -331,10 +353,7 @@ void TMain::Help2Click() {
 // The version, shown in the help window with a way on to the contents.
 void TMain::AboutClick() {
   QTextBrowser& help = HelpWindow();
-  help.setHtml(QStringLiteral("<h2>Trimscribe " TRIMSCRIBE_VERSION "</h2>"
-                              "<p>Editor for measurement-microphone correction curves.</p>"
-                              "<p><a href=\"%1\">Help contents</a></p>")
-                   .arg(QUrl::fromLocalFile(HelpContentsPath()).toString().toHtmlEscaped()));
+  help.setHtml(AboutHtml(QUrl::fromLocalFile(HelpContentsPath()).toString()));
   help.show();
   help.raise();
 }

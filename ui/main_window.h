@@ -6,10 +6,13 @@
 #include <QImage>
 #include <QMainWindow>
 #include <array>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "editor/editor.h"
 #include "editor/open_command.h"
@@ -61,11 +64,15 @@ class TMain : public QMainWindow, private EditorHost {
   // File > Digitize Chart Image...: asks for an image, loads it and opens the
   // digitizer window on it; Apply there replaces the curve.
   void DigitizeChartImage();
+  // Opens the digitizer window on a chart image or document; the image is
+  // read there, off the GUI thread.
+  void OpenChartImage(const std::string& path);
   // The open digitizer window, if any.
   DigitizerWindow* digitizer() const { return digitizer_.get(); }
   // Opens a file named from outside (the command line, a drop, Recent
   // Files) with the command the File menu has for it, as if it had been
   // chosen in that command's dialog.
+  // Chart images and documents open in the digitizer window.
   void OpenFile(const QString& path);
 
  protected:
@@ -106,6 +113,14 @@ class TMain : public QMainWindow, private EditorHost {
                                              const std::function<void(Canvas&)>& paint) override;
   void ResizeChart() override;
   void SetUndoState(bool canUndo, bool canRedo) override;
+
+  // Runs a step of a command (drawing and encoding a large picture) on a
+  // worker thread and waits for it with the windows repainting; input waits
+  // until it is done, so nothing the step reads changes meanwhile. After a
+  // moment the pointer and the status line show that it is working.
+  template <typename Work>
+  auto RunOffTheGuiThread(const QString& step, Work work) -> decltype(work());
+  void WaitForWork(const QString& step, const std::function<bool()>& done);
 
   void CreateMenus();
   void CreateViewMenu();
@@ -172,5 +187,31 @@ class TMain : public QMainWindow, private EditorHost {
   QActionGroup* rateGroup_ = nullptr;
   QActionGroup* scalingGroup_ = nullptr;
 };
+
+template <typename Work>
+auto TMain::RunOffTheGuiThread(const QString& step, Work work) -> decltype(work()) {
+  std::optional<decltype(work())> result;
+  std::exception_ptr failure;
+  std::atomic<bool> finished = false;
+  {
+    std::thread worker([&] {
+      try {
+        result.emplace(work());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      finished = true;
+    });
+    // Joined on every way out, so the worker never outlives what it reads.
+    struct Join {
+      std::thread& Thread;
+      ~Join() { Thread.join(); }
+    } join{worker};
+    WaitForWork(step, [&] { return finished.load(); });
+  }
+  if (failure)
+    std::rethrow_exception(failure);
+  return std::move(*result);
+}
 
 }  // namespace trimscribe

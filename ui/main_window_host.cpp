@@ -1,16 +1,21 @@
 // The window as the editor's host: the fields, marks, status panels, message
 // boxes and dialogs the editor's commands ask for.
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <string>
 
 #include "render/chart_image.h"
+#include "ui/background_work.h"
 #include "ui/main_window.h"
 
 namespace trimscribe {
@@ -145,7 +150,8 @@ void TMain::ShowStatusNote(const std::string& text) {
 std::vector<std::uint8_t> TMain::RenderChartImage(ChartImageFormat format, ImageSize size,
                                                   const std::string& title,
                                                   const std::function<void(Canvas&)>& paint) {
-  return EncodeChartImage(format, size, paint, title);
+  return RunOffTheGuiThread("Writing the chart picture",
+                            [&] { return EncodeChartImage(format, size, paint, title); });
 }
 
 void TMain::ResizeChart() {
@@ -155,6 +161,35 @@ void TMain::ResizeChart() {
 void TMain::SetUndoState(bool canUndo, bool canRedo) {
   Undo1->setEnabled(canUndo);
   Redo1->setEnabled(canRedo);
+}
+
+}  // namespace trimscribe
+
+namespace trimscribe {
+
+void TMain::WaitForWork(const QString& step, const std::function<bool()>& done) {
+  if (done())
+    return;
+  QEventLoop loop;
+  QTimer poll;
+  QElapsedTimer clock;
+  clock.start();
+  bool showing = false;
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) {
+      loop.quit();
+    } else if (!showing && clock.elapsed() >= BackgroundWork::kShowAfterMs) {
+      showing = true;
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+      StatusBar1->showMessage(step + "\u2026");
+    }
+  });
+  poll.start(15);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (showing) {
+    QApplication::restoreOverrideCursor();
+    StatusBar1->clearMessage();
+  }
 }
 
 }  // namespace trimscribe

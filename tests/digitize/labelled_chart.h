@@ -33,9 +33,18 @@ struct LabelledChartOptions {
   double TopDb = 12;
   double BottomDb = -12;
   double LevelStep = 4;
-  // A phase axis on the right, -180° to 180° in 90° steps with ticks.
+  // A phase axis on the right, -180° to 180° in 90° steps with ticks, and
+  // with PhaseFall a red phase curve on it, falling that many degrees a
+  // decade from +120° at 20 Hz, printed wrapped into ±180°.
   bool PhaseAxis = false;
+  double PhaseFall = 0;
 };
+
+// The phase the phase curve prints, unwrapped.
+inline double ChartPhase(double frequency, double fall) {
+  return 120 - fall * std::log10(frequency / 20);
+}
+inline constexpr unsigned kPhaseCurveRgb = 0xD62728;
 
 class LabelledChart {
  public:
@@ -150,6 +159,25 @@ class LabelledChart {
     }
     painter.setPen(QPen(QColor(kCurveRgb), 3));
     painter.drawPath(path);
+    if (o_.PhaseFall != 0) {
+      // Wrapped into ±180° as charts print phase: a vertical line at each
+      // wrap.
+      QPainterPath phase;
+      double last = 0;
+      for (int i = 0; i <= 2000; ++i) {
+        const double f = LowHz() * std::pow(HighHz() / LowHz(), i / 2000.0);
+        const double wrapped = std::remainder(ChartPhase(f, o_.PhaseFall), 360.0);
+        const QPointF p(Page(f, 0).x(), PhasePage(wrapped).y());
+        if (i > 0 && std::abs(wrapped - last) > 180) {
+          phase.lineTo(QPointF(p.x(), PhasePage(wrapped > last ? -180 : 180).y()));
+          phase.moveTo(QPointF(p.x(), PhasePage(wrapped > last ? 180 : -180).y()));
+        }
+        i == 0 ? phase.moveTo(p) : phase.lineTo(p);
+        last = wrapped;
+      }
+      painter.setPen(QPen(QColor(kPhaseCurveRgb), 3));
+      painter.drawPath(phase);
+    }
     painter.end();
     return image;
   }

@@ -34,18 +34,28 @@ TEST(WithPhaseOf, UnwrapsThePrintedStepsAndLeavesOutTheirVerticalLines) {
   }
   // The vertical line of the first step, where the trace crossed it.
   printed.push_back(At(std::pow(10.0, 2.8) * 1.001, 10));
-  const std::vector<LevelPoint> levels = {{20, 0, 0}, {1000, 0, 0}, {5000, 0, 0}, {50000, 0, 0}};
+  const std::vector<LevelPoint> levels = {{20, 0, 0}, {1000, 0, 0}, {5000, 0, 0}, {9500, 0, 0}};
   const auto phased = WithPhaseOf(levels, printed, DegreeAPixel());
   ASSERT_EQ(phased.size(), levels.size());
   EXPECT_NEAR(phased[0].Phase, -100 * std::log10(2.0), 1.0);
   EXPECT_NEAR(phased[1].Phase, -200, 1e-6);
   EXPECT_NEAR(phased[2].Phase, -100 * (std::log10(5000.0) - 1), 0.5);
-  // Beyond the curve's end its last value is held.
-  EXPECT_NEAR(phased[3].Phase, -300, 1e-6);
+  EXPECT_NEAR(phased[3].Phase, -100 * (std::log10(9500.0) - 1), 0.5);
 }
 
-TEST(WithPhaseOf, RefusesACurveTooShortToRead) {
+TEST(WithPhaseOf, RefusesWhatItWouldHaveToGuess) {
+  // One point only; a phase curve that stops at 1 kHz below levels to 10 kHz.
   EXPECT_THROW(WithPhaseOf({{100, 0, 0}}, {At(100, 0)}, DegreeAPixel()), DigitizeError);
+  try {
+    WithPhaseOf({{20, 0, 0}, {10000, 0, 0}}, {At(20, 0), At(500, -10), At(1000, -20)},
+                DegreeAPixel());
+    ADD_FAILURE() << "held the phase beyond the curve's end";
+  } catch (const DigitizeError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The phase curve covers only 20\u20131,000 Hz of the level curve's "
+              "20\u201310,000 Hz: where a printed phase curve steps across \u00B1180\u00B0 its "
+              "trace may stop, and nothing is guessed in its place.");
+  }
 }
 
 }  // namespace

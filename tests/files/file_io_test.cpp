@@ -300,7 +300,10 @@ TEST(ReadWholeFile, TakesAFileUpToTheLimitAndRefusesOneByteMore) {
     std::size_t limit;
     const char* text;
   } limits[] = {{kBinaryFileLimit, "1 MiB"}, {kTextFileLimit, "16 MiB"}};
-  for (const auto& [limit, text] : limits) {
+  for (const auto& row : limits) {
+    // A copy, not a structured binding: clang 14 cannot capture those.
+    const std::size_t limit = row.limit;
+    const std::string text = row.text;
     // Sparse files: no need to write megabytes.
     const std::string path = folder / "big";
     WriteBytes(path, {});

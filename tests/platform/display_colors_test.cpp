@@ -1,4 +1,5 @@
 #include "platform/display_colors.h"
+#include "platform/wine_registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

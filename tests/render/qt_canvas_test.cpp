@@ -19,7 +19,6 @@ constexpr DisplayColors kColors = {0x000000, 0x00FFFF, 0x808080, 0x0000FF, 0x00F
 constexpr int kWidth = 746;
 constexpr int kHeight = 215;
 constexpr QRgb kWhite = 0xFFFFFFFF;
-constexpr QRgb kBlack = 0xFF000000;
 
 QRgb Rgb(std::uint32_t color) {
   return QtCanvas::ToQColor(color).rgb();

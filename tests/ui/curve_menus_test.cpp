@@ -37,6 +37,7 @@
 #include "model/axis.h"
 #include "model/units.h"
 #include "render/qt_canvas.h"
+#include "tests/support/gui_waits.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/dialogs.h"
@@ -225,10 +226,13 @@ TEST_F(CurveMenus, ScreenshotOverlayAndDifference) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   script.files.push_back(QString::fromStdString(folder / "cal.txt"));
+  testing::PaintLog paints;
   Action("AddOverlay1")->trigger();
   QWidget* chart = window.findChild<QWidget*>("Ausgabe");
+  // Each shot once the chart has been painted since the last command.
   const auto shoot = [&](const char* name) {
-    QTest::qWait(50);
+    EXPECT_TRUE(paints.WaitForPaint(chart));
+    paints.Clear();
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
     if (const char* dir = std::getenv("TRIMSCRIBE_OVERLAY_SCREENSHOT"))
       shot.save(QString(dir) + "/" + name);
@@ -240,6 +244,7 @@ TEST_F(CurveMenus, ScreenshotOverlayAndDifference) {
   };
   const QImage overlay = shoot("overlay.png");
   EXPECT_GT(CountInChart(overlay, kOverlayColors[0]), 100);
+  paints.Clear();
   Action("ShowDifference1")->trigger();
   const QImage difference = shoot("difference.png");
   EXPECT_EQ(CountInChart(difference, kOverlayColors[0]) > 100, false)

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/gui_waits.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/elided_label.h"
@@ -322,14 +323,14 @@ TEST_F(Desktop, ALongFileNameNeitherWidensTheWindowNorMovesTheChart) {
   std::filesystem::create_directories(path);
   path += std::string(200 - path.size() - 4, 'n') + ".MCM";
   ASSERT_EQ(path.size(), 200u);
-  QTest::qWait(50);
+  testing::Settle();
   const int width = window->width();
   const QSize chart = window->findChild<QWidget*>("Ausgabe")->size();
   const double pixelsPerLnHz = state().Scales.PixelsPerLnHz;
 
   script.files = {QString::fromStdString(path)};
   Action("Save1")->trigger();
-  QTest::qWait(50);
+  testing::Settle();
   EXPECT_EQ(window->width(), width);
   EXPECT_EQ(window->findChild<QWidget*>("Ausgabe")->size(), chart);
   window->RepaintChart();

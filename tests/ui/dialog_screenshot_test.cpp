@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "tests/support/drawn_chart.h"
+#include "tests/support/gui_waits.h"
 #include "tests/support/temp_folder.h"
 #include "ui/chart_image_view.h"
 #include "ui/dialogs.h"
@@ -34,7 +35,10 @@ namespace {
 
 using testing::ChartCurve;
 using testing::DrawnChart;
+using testing::IsUp;
+using testing::PaintLog;
 using testing::TempFolder;
+using testing::WhenReady;
 
 // The real boxes and dialogs, each shot once it is up and then answered;
 // files come from a queue instead of the file dialog.
@@ -76,21 +80,29 @@ class ShootingDialogs : public QtDialogs {
   std::deque<QString> names;
   std::vector<QImage> shots;
   std::vector<QString> shown;  // the boxes' texts, as shot
+  PaintLog paints;
 
  private:
-  // Once the box is up: shoot it, then press Yes (or OK) or No.
+  static QMessageBox* Box() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  }
+
+  // Once the box is up and painted: shoot it, then press Yes (or OK) or No.
   void Answer(bool yes) {
-    QTimer::singleShot(300, [this, yes] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr)
-        return;
-      shown.push_back(box->text());
-      Shoot();
-      if (QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No))
-        button->click();
-      else
-        box->accept();
-    });
+    paints.Clear();
+    WhenReady([this] { return IsUp(Box()) && paints.Painted(Box()); },
+              [this, yes] {
+                QMessageBox* box = Box();
+                if (box == nullptr)
+                  return;
+                testing::Settle();
+                shown.push_back(box->text());
+                Shoot();
+                if (QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No))
+                  button->click();
+                else
+                  box->accept();
+              });
   }
 };
 
@@ -105,8 +117,9 @@ TEST(DialogScreenshot, ChangedDialogsOnXvfb) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
   // The main window at its minimum size: every panel in view.
+  dialogs.paints.Clear();
   window.resize(window.minimumSize());
-  QTest::qWait(300);
+  ASSERT_TRUE(dialogs.paints.WaitForPaint(&window));
   dialogs.names.push_back("main-minimum.png");
   dialogs.Shoot();
   EXPECT_EQ(window.size(), window.minimumSize());
@@ -115,13 +128,18 @@ TEST(DialogScreenshot, ChangedDialogsOnXvfb) {
   // dialog stays up behind it.
   dialogs.names.push_back("derive-empty-field.png");
   bool derived = false;
-  QTimer::singleShot(300, [&] {
-    auto* derive = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(derive, nullptr);
-    derive->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    derived = derive->isVisible();
-    derive->reject();
-  });
+  const auto deriveDialog = [] {
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  };
+  dialogs.paints.Clear();
+  WhenReady([&] { return IsUp(deriveDialog()) && dialogs.paints.Painted(deriveDialog()); },
+            [&] {
+              auto* derive = deriveDialog();
+              ASSERT_NE(derive, nullptr);
+              derive->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+              derived = derive->isVisible();
+              derive->reject();
+            });
   window.findChild<QAction*>("Derive1")->trigger();
   EXPECT_TRUE(derived);
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -135,7 +153,12 @@ TEST(DialogScreenshot, ChangedDialogsOnXvfb) {
   window.findChild<QAction*>("AddOverlay1")->trigger();
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_TRUE(dialogs.shown[1].startsWith("The levels look absolute (84.7 dB at 1 kHz)."));
-  QTest::qWait(300);
+  // The legend is on screen once the chart has been painted after the
+  // command, which may have painted it already while the box was up.
+  QWidget* plot = window.findChild<QWidget*>("Ausgabe");
+  dialogs.paints.Clear();
+  plot->update();
+  ASSERT_TRUE(dialogs.paints.WaitForPaint(plot));
   dialogs.Shoot();
 
   // The digitizer: three points in a row flagged beside the table at once,
@@ -148,17 +171,21 @@ TEST(DialogScreenshot, ChangedDialogsOnXvfb) {
   DigitizerWindow* digitizer = window.digitizer();
   ASSERT_NE(digitizer, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(digitizer));
+  // The image is read, and the curve traced, off the GUI thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return digitizer->Loaded() && !digitizer->Busy(); }, 10000));
   digitizer->view()->FitToWindow();
   const auto click = [&](double frequency, double level) {
     ChartImageView* view = digitizer->view();
     QTest::mouseClick(view, Qt::LeftButton, {},
                       view->WidgetPoint(chart.Pixel(frequency, level)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !digitizer->Busy(); }, 10000));
   };
   auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
   const std::pair<double, double> inARow[] = {{20, 15}, {1000, 15}, {20000, 15}};
+  dialogs.paints.Clear();
   for (const auto& [frequency, level] : inARow)
     click(frequency, level);
-  QTest::qWait(300);
+  ASSERT_TRUE(dialogs.paints.WaitForPaint(digitizer->view()));
   dialogs.names.push_back("digitizer-in-a-row.png");
   dialogs.Shoot();
   EXPECT_TRUE(digitizer->ReferenceCheck().startsWith("The reference points lie on one line"));
@@ -166,8 +193,9 @@ TEST(DialogScreenshot, ChangedDialogsOnXvfb) {
 
   table->setCurrentCell(1, 2);
   digitizer->findChild<QPushButton*>("removeReferenceButton")->click();
+  dialogs.paints.Clear();
   click(1000, -15);
-  QTest::qWait(300);
+  ASSERT_TRUE(dialogs.paints.WaitForPaint(digitizer->view()));
   dialogs.names.push_back("digitizer-incomplete.png");
   dialogs.Shoot();
   const std::pair<double, double> values[] = {{20, 15}, {20000, 15}, {1000, -15}};

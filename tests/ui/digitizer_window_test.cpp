@@ -4,29 +4,44 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/grid.h"
 #include "tests/digitize/labelled_chart.h"
 #include "tests/support/drawn_chart.h"
+#include "tests/support/gui_waits.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "ui/background_work.h"
 #include "ui/chart_image_view.h"
 #include "ui/digitizer_window.h"
 #include "ui/main_window.h"
@@ -48,21 +63,31 @@ class Digitizer : public ::testing::Test {
     chart.Draw().save(QString::fromStdString(path));
   }
 
-  // File > Digitize Chart Image... on the drawn chart.
-  DigitizerWindow* Open() {
-    script.files.push_back(QString::fromStdString(path));
+  // File > Digitize Chart Image... on the drawn chart, once it is read.
+  DigitizerWindow* Open(const std::string& file = {}) {
+    script.files.push_back(QString::fromStdString(file.empty() ? path : file));
     window.findChild<QAction*>("DigitizeChartImage1")->trigger();
     DigitizerWindow* digitizer = window.digitizer();
     if (digitizer != nullptr) {
+      Settle(digitizer);
       digitizer->resize(1100, 720);
       digitizer->view()->FitToWindow();
     }
     return digitizer;
   }
+  // Waits for the step running off the GUI thread.
+  static void Settle(DigitizerWindow* digitizer) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !digitizer->Busy(); }, 60000));
+  }
+  static void Press(DigitizerWindow* digitizer, const char* button) {
+    digitizer->findChild<QPushButton*>(button)->click();
+    Settle(digitizer);
+  }
   void Click(DigitizerWindow* digitizer, double frequency, double level,
              Qt::MouseButton button = Qt::LeftButton) {
     ChartImageView* view = digitizer->view();
     QTest::mouseClick(view, button, {}, view->WidgetPoint(chart.Pixel(frequency, level)).toPoint());
+    Settle(digitizer);
   }
   // Clicks the three reference points and types their values.
   void Calibrate(DigitizerWindow* digitizer) {
@@ -114,7 +139,7 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
   // keeps 0 degrees.
   window.editor().state().Dirty = true;
   script.answers = {true, false};
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.questions.size(), 2u);
   EXPECT_EQ(script.questions[0].caption, "Current Work not saved");
   EXPECT_TRUE(script.errors.empty());
@@ -124,7 +149,12 @@ TEST_F(Digitizer, ReadsTheCurveFromClicksAndAppliesItAsOneUndoStep) {
       << script.questions[1].text.toStdString();
   EXPECT_TRUE(script.questions[1].text.endsWith(
       "\nThe file gives no phase. Use the minimum phase of its levels?"));
-  EXPECT_FALSE(digitizer->isVisible());
+  // The chart's other curve (the red one) is still listed: the window stays
+  // for it.
+  EXPECT_TRUE(digitizer->isVisible());
+  EXPECT_EQ(digitizer->curveList()->count(), 2);
+  EXPECT_TRUE(digitizer->Guide().startsWith("Done: the curve was applied. 1 more found"))
+      << digitizer->Guide().toStdString();
   EXPECT_EQ((*window.editor().state().Graph)[150].Phase, 0.0);
 
   const EditorState& state = window.editor().state();
@@ -149,18 +179,25 @@ TEST_F(Digitizer, OffersEveryCurveColorAndTracesTheOnePicked) {
   ASSERT_NE(digitizer, nullptr);
   Calibrate(digitizer);
   // No colour typed: the search finds the blue curve and the red one.
-  digitizer->findChild<QPushButton*>("traceButton")->click();
+  Press(digitizer, "traceButton");
   EXPECT_TRUE(script.messages.empty());
-  const auto choices = digitizer->ColorChoices();
-  ASSERT_EQ(choices.size(), 2u);
+  QListWidget* list = digitizer->curveList();
+  ASSERT_EQ(list->count(), 2);
   auto* color = digitizer->findChild<QLineEdit*>("curveColor");
   EXPECT_LT(DistanceSquared(*ParseHexColor(color->text().toStdString()), testing::kCurveInk),
             40 * 40);
-  EXPECT_TRUE(choices[1]->text().contains("% of the plot")) << choices[1]->text().toStdString();
+  EXPECT_TRUE(list->item(0)->text().endsWith("(shown)")) << list->item(0)->text().toStdString();
+  // Each entry names the curve's colour, range and support.
+  EXPECT_TRUE(list->item(1)->text().contains(" Hz, support "))
+      << list->item(1)->text().toStdString();
 
-  // The other swatch traces the red curve.
+  // The other entry traces the red curve, and the mark moves to it.
   const auto blue = digitizer->tracePixels();
-  choices[1]->click();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
+  Settle(digitizer);
+  EXPECT_FALSE(list->item(0)->text().endsWith("(shown)")) << list->item(0)->text().toStdString();
+  EXPECT_TRUE(list->item(1)->text().endsWith("(shown)")) << list->item(1)->text().toStdString();
   const Rgb red{qRed(testing::kCrossingRgb), qGreen(testing::kCrossingRgb),
                 qBlue(testing::kCrossingRgb)};
   EXPECT_LT(DistanceSquared(*ParseHexColor(color->text().toStdString()), red), 60 * 60);
@@ -184,7 +221,7 @@ TEST_F(Digitizer, AsksBeforeApplyingATraceOverPartOfThePlot) {
 
   // No: nothing applied, the window stays for another try.
   script.answers = {false};
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.questions.size(), 1u);
   const std::string question = script.questions[0].text.toStdString();
   EXPECT_NE(question.find("The trace covers only 30"), std::string::npos) << question;
@@ -196,7 +233,7 @@ TEST_F(Digitizer, AsksBeforeApplyingATraceOverPartOfThePlot) {
 
   // Yes: applied (and No to the minimum phase, asked next).
   script.answers = {true, false};
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.questions.size(), 3u);
   EXPECT_TRUE(script.questions[2].text.startsWith("Trace applied: "))
       << script.questions[2].text.toStdString();
@@ -206,7 +243,7 @@ TEST_F(Digitizer, AsksBeforeApplyingATraceOverPartOfThePlot) {
 TEST_F(Digitizer, ExplainsWhatIsMissingAndChangesNothing) {
   DigitizerWindow* digitizer = Open();
   ASSERT_NE(digitizer, nullptr);
-  digitizer->findChild<QPushButton*>("applyButton")->click();
+  Press(digitizer, "applyButton");
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(),
             path + ": Click three reference points on the chart and type their values first.");
@@ -363,7 +400,7 @@ TEST_P(WindowRefusals, NameTheImage) {
   DigitizerWindow* digitizer = Open();
   ASSERT_NE(digitizer, nullptr);
   row.setUp(digitizer, digitizer->findChild<QTableWidget*>("referenceTable"));
-  digitizer->findChild<QPushButton*>(row.press)->click();
+  Press(digitizer, row.press);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(), path + ": " + row.message);
   EXPECT_TRUE(digitizer->tracePixels().empty());
@@ -423,14 +460,10 @@ TEST_F(Digitizer, FindAxesFillsTheTableFromTheChartsLabels) {
   const DrawnChart big;
   const std::string bigPath = folder / "big.png";
   big.Draw().save(QString::fromStdString(bigPath));
-  script.files.push_back(QString::fromStdString(bigPath));
-  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
-  DigitizerWindow* digitizer = window.digitizer();
+  DigitizerWindow* digitizer = Open(bigPath);
   ASSERT_NE(digitizer, nullptr);
-  digitizer->resize(1100, 720);
-  digitizer->view()->FitToWindow();
 
-  digitizer->findChild<QPushButton*>("findAxesButton")->click();
+  Press(digitizer, "findAxesButton");
   EXPECT_TRUE(script.messages.empty()) << script.messages[0].toStdString();
   auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
   ASSERT_GE(table->rowCount(), 3);
@@ -442,15 +475,23 @@ TEST_F(Digitizer, FindAxesFillsTheTableFromTheChartsLabels) {
     EXPECT_NEAR(table->item(row, 1)->text().toDouble(), truth.Y, 1.0) << level;
   }
   EXPECT_TRUE(digitizer->Guide().startsWith("Step 3 of 4: click the curve"));
+  // What the finder went by is shown beside the points it gave.
+  auto* evidence = digitizer->findChild<QLabel*>("axesEvidence");
+  EXPECT_TRUE(evidence->isVisibleTo(digitizer));
+  EXPECT_TRUE(evidence->text().contains("Frequency axis")) << evidence->text().toStdString();
   if (const char* out = std::getenv("TRIMSCRIBE_FIND_AXES_SCREENSHOT"))
     digitizer->grab().save(out);
 
-  // Traced with the points found, the curve reads as the chart prints it.
+  // Traced with the points found, the curve reads as the chart prints it
+  // (clicked between grid lines: where one crosses the curve the tracer
+  // sets the line's pixels aside).
   QTest::mouseClick(digitizer->view(), Qt::LeftButton, {},
-                    digitizer->view()->WidgetPoint(big.Pixel(1000, ChartCurve(1000))).toPoint());
+                    digitizer->view()->WidgetPoint(big.Pixel(1500, ChartCurve(1500))).toPoint());
+  Settle(digitizer);
+  EXPECT_TRUE(script.messages.empty()) << script.messages[0].toStdString();
   const auto trace = digitizer->Trace();
   ASSERT_TRUE(trace);
-  ASSERT_GT(trace->size(), 500u);
+  ASSERT_GT(trace->size(), 500u) << digitizer->Guide().toStdString();
   for (const TracePoint& point : *trace)
     EXPECT_NEAR(point.Level, ChartCurve(point.Frequency), 0.4) << point.Frequency;
 }
@@ -462,17 +503,13 @@ TEST_F(Digitizer, FindAxesSaysWhyItFailedAndLeavesTheTable) {
       {.Frequencies = testing::FrequencyLabels::None, .Levels = testing::LevelLabels::None})
       .Draw()
       .save(QString::fromStdString(bare));
-  script.files.push_back(QString::fromStdString(bare));
-  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
-  DigitizerWindow* digitizer = window.digitizer();
+  DigitizerWindow* digitizer = Open(bare);
   ASSERT_NE(digitizer, nullptr);
-  digitizer->resize(1100, 720);
-  digitizer->view()->FitToWindow();
   QTest::mouseClick(digitizer->view(), Qt::LeftButton, {}, QPoint(200, 200));
   auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
   table->item(0, 2)->setText("20");
   const QString x = table->item(0, 0)->text();
-  digitizer->findChild<QPushButton*>("findAxesButton")->click();
+  Press(digitizer, "findAxesButton");
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(),
             bare + ": Cannot find the axes: no readable labels on either axis.");
@@ -484,9 +521,11 @@ TEST_F(Digitizer, FindAxesSaysWhyItFailedAndLeavesTheTable) {
 TEST_F(Digitizer, RefusesAFileThatIsNoImage) {
   const std::string text = folder / "notes.txt";
   { std::ofstream(text) << "20 0\n1000 1\n"; }
-  script.files.push_back(QString::fromStdString(text));
-  window.findChild<QAction*>("DigitizeChartImage1")->trigger();
-  EXPECT_EQ(window.digitizer(), nullptr);
+  // The file is read off the GUI thread; the window goes once it has said
+  // why it cannot be.
+  DigitizerWindow* digitizer = Open(text);
+  ASSERT_NE(digitizer, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !digitizer->isVisible(); }, 10000));
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].toStdString(),
             text +
@@ -495,23 +534,480 @@ TEST_F(Digitizer, RefusesAFileThatIsNoImage) {
   EXPECT_EQ(script.fileRequests.at(0).settings.Title, "Digitize Chart Image");
 }
 
+// A step that takes long runs off the GUI thread: the window repaints and
+// timers fire meanwhile, the status line names the step, and Cancel ends it
+// with nothing changed.
+TEST_F(Digitizer, ALongStepKeepsTheWindowAliveAndCancelEndsIt) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  bool delivered = false;
+  digitizer->work().Start<int>(
+      "Finding the axes",
+      [release] {
+        // Until the test lets it go, at most a minute.
+        for (int i = 0; i < 6000 && !*release; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 1;
+      },
+      [&](const std::function<int()>&) { delivered = true; });
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return digitizer->work().Showing() && ticks >= 3; }, 10000));
+  EXPECT_TRUE(digitizer->Busy());
+  EXPECT_EQ(digitizer->Status(), "Finding the axes\u2026");
+  auto* cancel = digitizer->findChild<QPushButton*>("cancelButton");
+  ASSERT_TRUE(cancel->isVisibleTo(digitizer));
+  EXPECT_FALSE(digitizer->findChild<QPushButton*>("traceButton")->isEnabled());
+
+  cancel->click();
+  EXPECT_FALSE(digitizer->Busy());
+  EXPECT_FALSE(cancel->isVisibleTo(digitizer));
+  EXPECT_TRUE(digitizer->findChild<QPushButton*>("traceButton")->isEnabled());
+  EXPECT_EQ(digitizer->Status(), "Cancelled: nothing was changed.");
+  *release = true;
+  // The step's own end, after the cancel, changes nothing.
+  QThreadPool::globalInstance()->waitForDone(10000);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(delivered);
+  EXPECT_TRUE(script.messages.empty());
+}
+
+// A click a few screen pixels off the curve finds it; a click on bare paper
+// is refused, never traced as the paper's colour.
+TEST_F(Digitizer, ANearMissPicksTheCurveAndPaperIsRefused) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  ChartImageView* view = digitizer->view();
+  const auto clickAt = [&](QPointF at) {
+    QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
+    Settle(digitizer);
+  };
+  clickAt(view->WidgetPoint(chart.Pixel(25, 13.75)));
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].toStdString(),
+            path +
+                ": No curve near the point clicked: click on the curve's line, or zoom in (+ or "
+                "Ctrl+wheel) to place the click.");
+  EXPECT_TRUE(digitizer->tracePixels().empty());
+
+  clickAt(view->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))) + QPointF(0, 5));
+  EXPECT_EQ(script.messages.size(), 1u);
+  const auto picked =
+      ParseHexColor(digitizer->findChild<QLineEdit*>("curveColor")->text().toStdString());
+  ASSERT_TRUE(picked);
+  EXPECT_LT(DistanceSquared(*picked, testing::kCurveInk), 30 * 30);
+  EXPECT_GT(digitizer->tracePixels().size(), 500u);
+}
+
+// Each reference point is checked against the others as it is typed; the
+// trace made before a change is marked and Apply waits for a new one.
+TEST_F(Digitizer, AnOutlierIsNamedAndTheTraceMarkedStale) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  Click(digitizer, 3000, ChartCurve(3000));
+  ASSERT_FALSE(digitizer->tracePixels().empty());
+  EXPECT_FALSE(digitizer->TraceStale());
+  auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+
+  // A fourth point where 20 kHz is, typed a decade short.
+  QTest::mouseClick(digitizer->view(), Qt::LeftButton, Qt::ShiftModifier,
+                    digitizer->view()->WidgetPoint(chart.Pixel(20000, -15)).toPoint());
+  ASSERT_EQ(table->rowCount(), 4);
+  table->item(3, 2)->setText("2000");
+  table->item(3, 3)->setText("-15");
+  // The others read 20 kHz there, to the click.
+  const QString named = digitizer->ReferenceCheck();
+  EXPECT_TRUE(named.startsWith("point 4: 2000 Hz sits where the others put 20,"))
+      << named.toStdString();
+  EXPECT_TRUE(named.endsWith("00 Hz. Check its value and where it was clicked."))
+      << named.toStdString();
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 2 of 4: point 4"));
+  EXPECT_TRUE(digitizer->TraceStale());
+  // Every point's residual against the others is shown.
+  EXPECT_GT(table->item(3, 4)->text().toDouble(), 50);
+
+  Press(digitizer, "applyButton");
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_TRUE(script.messages[0].contains("point 4: 2000 Hz")) << script.messages[0].toStdString();
+  EXPECT_FALSE(window.editor().state().Dirty);
+
+  // Mended, the map is sound again, but the trace still comes from before.
+  table->item(3, 2)->setText("20k");
+  EXPECT_TRUE(digitizer->ReferenceCheck().isEmpty()) << digitizer->ReferenceCheck().toStdString();
+  EXPECT_LT(table->item(3, 4)->text().toDouble(), 3);
+  EXPECT_TRUE(digitizer->TraceStale());
+  EXPECT_TRUE(digitizer->Guide().startsWith("The trace was made from the reference points"));
+  Press(digitizer, "applyButton");
+  ASSERT_EQ(script.messages.size(), 2u);
+  EXPECT_TRUE(script.messages[1].contains("trace the curve again"));
+  EXPECT_FALSE(window.editor().state().Dirty);
+
+  Press(digitizer, "traceButton");
+  EXPECT_FALSE(digitizer->TraceStale());
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 4 of 4"));
+}
+
+// With three points a value a decade off cannot be told from the others,
+// but the map it makes is sheared far beyond any scan's.
+TEST_F(Digitizer, AShearedMapFromThreePointsIsNamed) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+  table->item(1, 2)->setText("2000");
+  EXPECT_TRUE(digitizer->ReferenceCheck().startsWith(
+      "The reference points make the frequency and level lines cross at"))
+      << digitizer->ReferenceCheck().toStdString();
+  Press(digitizer, "traceButton");
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_TRUE(digitizer->tracePixels().empty());
+}
+
+struct FrequencyText {
+  const char* text;
+  double value;
+  NumberSeparators separators;
+};
+
+TEST(DigitizerCells, TakeFrequenciesAsTickLabelsPrintThem) {
+  const NumberSeparators comma{",", "."};
+  const FrequencyText rows[] = {
+      {"1000", 1000, {}},    {"20,000", 20000, {}},  {"1k", 1000, {}},    {"2.5k", 2500, {}},
+      {"10\u00b2", 100, {}}, {"10\u00b3", 1000, {}}, {"1 kHz", 1000, {}}, {"20 Hz", 20, {}},
+      {"2,5k", 2500, comma}, {"12,5", 12.5, comma},
+  };
+  for (const FrequencyText& row : rows) {
+    const auto value = DigitizerWindow::ParseFrequency(QString::fromUtf8(row.text), row.separators);
+    ASSERT_TRUE(value) << row.text;
+    EXPECT_DOUBLE_EQ(*value, row.value) << row.text;
+  }
+  for (const char* text : {"", "loud", "1k2k", "k"})
+    EXPECT_FALSE(DigitizerWindow::ParseFrequency(text, {})) << text;
+  EXPECT_EQ(DigitizerWindow::ParseLevel("\u22125 dB", {}), -5.0);
+}
+
+// Crosses are dragged and nudged, trace points nudged and deleted, and
+// Ctrl+Z and Ctrl+Shift+Z take each step back and do it again.
+TEST_F(Digitizer, NudgingAndUndoInsideTheWindow) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  auto* table = digitizer->findChild<QTableWidget*>("referenceTable");
+  ChartImageView* view = digitizer->view();
+  const auto x = [&](int row) { return table->item(row, 0)->text().toDouble(); };
+  const auto y = [&](int row) { return table->item(row, 1)->text().toDouble(); };
+  const double x0 = x(0), y0 = y(0);
+
+  // A press on a cross picks it; the arrows move it by a pixel, by ten with
+  // Shift.
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->WidgetPoint({x0, y0}).toPoint());
+  ASSERT_EQ(view->selectedReference(), std::optional<std::size_t>(0));
+  EXPECT_EQ(table->rowCount(), 3);
+  QTest::keyClick(view, Qt::Key_Right);
+  EXPECT_DOUBLE_EQ(x(0), x0 + 1);
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(y(0), y0 + 10);
+  EXPECT_TRUE(digitizer->Guide().startsWith("Step 3 of 4"));
+
+  // Dragged, it follows the pointer; the drag is one step.
+  const QPointF from = view->WidgetPoint({x(0), y(0)});
+  QTest::mousePress(view, Qt::LeftButton, {}, from.toPoint());
+  for (int step = 1; step <= 4; ++step)
+    QTest::mouseMove(view, (from + QPointF(0, -5 * step)).toPoint());
+  QTest::mouseRelease(view, Qt::LeftButton, {}, (from + QPointF(0, -20)).toPoint());
+  EXPECT_NEAR(y(0), y0 + 10 - 20 / view->Zoom(), 1 / view->Zoom());
+
+  digitizer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(digitizer));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(y(0), y0 + 10);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(y(0), y0);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(x(0), x0);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(x(0), x0 + 1);
+  EXPECT_DOUBLE_EQ(y(0), y0);
+
+  // A trace point: picked, nudged, deleted with Delete; undone in turn.
+  Click(digitizer, 3000, ChartCurve(3000));
+  const std::size_t traced = digitizer->tracePixels().size();
+  ASSERT_GT(traced, 500u);
+  const PixelPoint some = digitizer->tracePixels()[traced / 2];
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->WidgetPoint(some).toPoint());
+  const auto selected = view->selectedTracePoint();
+  ASSERT_TRUE(selected);
+  const PixelPoint before = digitizer->tracePixels()[*selected];
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(digitizer->tracePixels()[*selected].Y, before.Y - 1);
+  EXPECT_FALSE(digitizer->Readout().isEmpty());
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(digitizer->tracePixels().size(), traced - 1);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(digitizer->tracePixels().size(), traced);
+  EXPECT_DOUBLE_EQ(digitizer->tracePixels()[*selected].Y, before.Y - 1);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(digitizer->tracePixels()[*selected].Y, before.Y);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(digitizer->tracePixels().empty());
+  // The editor's own history is not touched.
+  EXPECT_FALSE(window.editor().CanUndo());
+}
+
+// Enter in the colour field traces; +, - and 0 zoom with the level shown and
+// the scroll bars set; Ctrl+wheel zooms at the pointer; the readout gives
+// Hz and dB under the pointer; the fitted grid lies on the chart's own.
+TEST_F(Digitizer, KeysZoomReadoutAndFittedGrid) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  EXPECT_EQ(digitizer->windowTitle(), "chart.png \u2014 Digitize Chart Image");
+  Calibrate(digitizer);
+  auto* color = digitizer->findChild<QLineEdit*>("curveColor");
+  color->setText(QString::fromStdString(HexColor(testing::kCurveInk)));
+  QTest::keyClick(color, Qt::Key_Return);
+  Settle(digitizer);
+  EXPECT_GT(digitizer->tracePixels().size(), 500u);
+
+  ChartImageView* view = digitizer->view();
+  auto* zoom = digitizer->findChild<QLabel*>("zoomLevel");
+  const double fitted = view->Zoom();
+  EXPECT_EQ(zoom->text(), QString("Zoom %1 %").arg(std::lround(fitted * 100)));
+  EXPECT_FALSE(view->horizontalBar()->isEnabled());
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Plus);
+  QTest::keyClick(view, Qt::Key_Plus);
+  EXPECT_NEAR(view->Zoom(), fitted * 1.25 * 1.25, 1e-9);
+  EXPECT_EQ(zoom->text(), QString("Zoom %1 %").arg(std::lround(view->Zoom() * 100)));
+  EXPECT_TRUE(view->horizontalBar()->isEnabled());
+  EXPECT_TRUE(view->verticalBar()->isEnabled());
+  QTest::keyClick(view, Qt::Key_Minus);
+  EXPECT_NEAR(view->Zoom(), fitted * 1.25, 1e-9);
+  QTest::keyClick(view, Qt::Key_0);
+  EXPECT_NEAR(view->Zoom(), fitted, 1e-9);
+
+  const QPointF anchor = view->WidgetPoint(chart.Pixel(1000, 0));
+  QWheelEvent wheel(anchor, view->mapToGlobal(anchor), {}, QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &wheel);
+  EXPECT_NEAR(view->Zoom(), fitted * 1.25, 1e-9);
+  const PixelPoint still = view->ImagePoint(anchor);
+  EXPECT_NEAR(still.X, chart.Pixel(1000, 0).X, 0.01);
+
+  // Hz and dB under the pointer.
+  QTest::mouseMove(view, view->WidgetPoint(chart.Pixel(1000, -5)).toPoint());
+  const QString readout = digitizer->Readout();
+  EXPECT_TRUE(readout.startsWith("1,00")) << readout.toStdString();
+  EXPECT_TRUE(readout.contains(" Hz, \u22125")) << readout.toStdString();
+
+  // The fitted grid: its 1 kHz line runs where the chart's own does.
+  QTest::keyClick(view, Qt::Key_0);
+  digitizer->findChild<QCheckBox*>("gridBox")->setChecked(true);
+  const QImage shown = view->grab().toImage();
+  const QPointF on = view->WidgetPoint(chart.Pixel(1000, 7.5 + 1.25));
+  const QColor drawn = shown.pixelColor((on * shown.devicePixelRatio()).toPoint());
+  EXPECT_GT(drawn.blue(), 200) << drawn.name().toStdString();
+  EXPECT_LT(drawn.red(), 80) << drawn.name().toStdString();
+}
+
+// A chart with two curves in one pass: the first applied as the curve, the
+// second added as an overlay, without opening the image again.
+TEST_F(Digitizer, TwoCurvesAppliedAndOverlaidInOnePass) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  Press(digitizer, "traceButton");
+  QListWidget* list = digitizer->curveList();
+  ASSERT_EQ(list->count(), 2);
+
+  script.answers = {false};  // no minimum phase
+  Press(digitizer, "applyButton");
+  EXPECT_TRUE(window.editor().state().Dirty);
+  ASSERT_TRUE(digitizer->isVisible());
+  EXPECT_TRUE(list->item(0)->text().contains("applied")) << list->item(0)->text().toStdString();
+  EXPECT_TRUE(digitizer->Guide().startsWith("Done: the curve was applied. 1 more found"))
+      << digitizer->Guide().toStdString();
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
+  Settle(digitizer);
+  ASSERT_TRUE(list->item(1)->text().endsWith("(shown)"));
+  Press(digitizer, "overlayButton");
+  EXPECT_EQ(window.editor().overlayCount(), 1u);
+  EXPECT_TRUE(list->item(1)->text().contains("overlaid")) << list->item(1)->text().toStdString();
+  EXPECT_TRUE(script.messages.empty());
+  // Both done: closing asks nothing.
+  const std::size_t asked = script.questions.size();
+  digitizer->findChild<QPushButton*>("closeButton")->click();
+  EXPECT_EQ(script.questions.size(), asked);
+  EXPECT_FALSE(digitizer->isVisible());
+}
+
+// A chart dropped on the main window opens in the digitizer (the unsaved
+// work is asked about only at Apply) and goes into Recent Files, from where
+// it opens again.
+TEST_F(Digitizer, ADroppedChartOpensTheDigitizer) {
+  window.editor().state().Dirty = true;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.digitizer() != nullptr && window.digitizer()->Loaded(); }, 10000))
+      << drop.isAccepted();
+  EXPECT_TRUE(window.digitizer()->isVisible());
+  EXPECT_EQ(window.digitizer()->path(), path);
+  EXPECT_TRUE(script.questions.empty());
+  EXPECT_TRUE(script.messages.empty());
+
+  QAction* recent = window.findChild<QAction*>("RecentFile1");
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(recent->toolTip(), QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+  window.digitizer()->close();
+  recent->trigger();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.digitizer() != nullptr && window.digitizer()->Loaded(); }, 10000));
+  EXPECT_TRUE(window.digitizer()->isVisible());
+  EXPECT_TRUE(script.questions.empty());
+}
+
+// A rectangle dragged over the image keeps the trace to that panel.
+TEST_F(Digitizer, APanelLimitsTheTrace) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  Calibrate(digitizer);
+  ChartImageView* view = digitizer->view();
+  digitizer->findChild<QPushButton*>("panelButton")->click();
+  ASSERT_TRUE(view->panelMode());
+  const QPointF a = view->WidgetPoint(chart.Pixel(20, 15));
+  const QPointF b = view->WidgetPoint(chart.Pixel(1000, -15));
+  QTest::mousePress(view, Qt::LeftButton, {}, a.toPoint());
+  QTest::mouseMove(view, ((a + b) / 2).toPoint());
+  QTest::mouseMove(view, b.toPoint());
+  QTest::mouseRelease(view, Qt::LeftButton, {}, b.toPoint());
+  EXPECT_FALSE(view->panelMode());
+  EXPECT_TRUE(digitizer->findChild<QPushButton*>("wholeImageButton")->isEnabled());
+  auto* color = digitizer->findChild<QLineEdit*>("curveColor");
+  color->setText(QString::fromStdString(HexColor(testing::kCurveInk)));
+  Press(digitizer, "traceButton");
+  ASSERT_GT(digitizer->tracePixels().size(), 100u);
+  const double right = chart.Pixel(1000, 0).X;
+  for (const PixelPoint& point : digitizer->tracePixels())
+    ASSERT_LE(point.X, right + 2);
+}
+
+// The magnifier keeps out of the pointer's quarter of the pane and goes when
+// the pointer leaves.
+TEST_F(Digitizer, MagnifierKeepsClearOfThePointerAndHides) {
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  ChartImageView* view = digitizer->view();
+  const QRect port = view->Viewport();
+  for (const QPointF at :
+       {view->WidgetPoint(chart.Pixel(25, 14)), view->WidgetPoint(chart.Pixel(15000, -14)),
+        view->WidgetPoint(chart.Pixel(15000, 14))}) {
+    QTest::mouseMove(view, at.toPoint());
+    const auto box = view->MagnifierBox();
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->adjusted(-10, -10, 10, 10).contains(at));
+    EXPECT_TRUE(QRectF(port).contains(*box));
+  }
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  EXPECT_FALSE(view->MagnifierBox());
+  EXPECT_TRUE(digitizer->Readout().isEmpty());
+}
+
+// The window on a real X server, at the scale the run asks for: the step
+// in progress, the curve list with the fitted grid, and the smallest size.
+// Each picture is saved beside the one named by TRIMSCRIBE_DIGITIZER_SCREENSHOT.
 TEST_F(Digitizer, ScreenshotOnXvfb) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server";
+  const auto save = [](QWidget* shown, const char* suffix) {
+    QCoreApplication::processEvents();
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(shown->winId()).toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), shown->size() * shown->devicePixelRatio());
+    if (const char* out = std::getenv("TRIMSCRIBE_DIGITIZER_SCREENSHOT")) {
+      QString name = QString::fromLocal8Bit(out);
+      name.insert(name.lastIndexOf('.'), suffix);
+      shot.save(name);
+    }
+  };
   DigitizerWindow* digitizer = Open();
   ASSERT_NE(digitizer, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(digitizer));
-  Calibrate(digitizer);
-  Click(digitizer, 1000, ChartCurve(1000));
-  // The magnifier follows the pointer.
+
+  // A step that takes a while: its name, the busy pointer and Cancel.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  digitizer->work().Start<int>(
+      "Finding the axes",
+      [release] {
+        for (int i = 0; i < 6000 && !*release; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+      },
+      [](const std::function<int()>&) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return digitizer->work().Showing(); }, 10000));
   QTest::mouseMove(digitizer->view(),
                    digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
-  QTest::qWait(100);
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(digitizer->winId()).toImage();
-  ASSERT_FALSE(shot.isNull());
-  if (const char* out = std::getenv("TRIMSCRIBE_DIGITIZER_SCREENSHOT"))
-    shot.save(out);
+  save(digitizer, "-progress");
+  digitizer->CancelClicked();
+  *release = true;
+
+  // Both curves found and listed, the blue one shown, the fitted grid over
+  // the chart's own.
+  Calibrate(digitizer);
+  Press(digitizer, "traceButton");
+  digitizer->ShowGrid(true);
+  QTest::mouseMove(digitizer->view(),
+                   digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
+  EXPECT_EQ(digitizer->curveList()->count(), 2);
   EXPECT_TRUE(digitizer->Guide().startsWith("Step 4 of 4"));
+  save(digitizer, "");
+
+  // The smallest size: the guide wraps, the controls scroll, nothing is cut.
+  digitizer->ShowGrid(false);
+  digitizer->resize(digitizer->minimumSize());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return digitizer->size() == digitizer->minimumSize(); }));
+  auto* guide = digitizer->findChild<QLabel*>("guide");
+  EXPECT_LE(guide->width(), 320);
+  EXPECT_GE(guide->height(), guide->heightForWidth(guide->width()));
+  save(digitizer, "-minimum");
+  QThreadPool::globalInstance()->waitForDone(10000);
+}
+
+// The help's picture of the window, made by tools/help-screenshots.sh: at
+// scale 1 as digitizer.png, at scale 2 as digitizer@2x.png, into the folder
+// TRIMSCRIBE_HELP_SHOTS names.
+TEST_F(Digitizer, HelpScreenshot) {
+  const char* folder = std::getenv("TRIMSCRIBE_HELP_SHOTS");
+  if (folder == nullptr || QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "made by tools/help-screenshots.sh";
+  DigitizerWindow* digitizer = Open();
+  ASSERT_NE(digitizer, nullptr);
+  digitizer->resize(1100, 700);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(digitizer));
+  digitizer->view()->FitToWindow();
+  Calibrate(digitizer);
+  Press(digitizer, "traceButton");
+  ASSERT_EQ(digitizer->curveList()->count(), 2);
+  QTest::mouseMove(digitizer->view(),
+                   digitizer->view()->WidgetPoint(chart.Pixel(3000, ChartCurve(3000))).toPoint());
+  QCoreApplication::processEvents();
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(digitizer->winId()).toImage();
+  const int ratio = static_cast<int>(std::lround(digitizer->devicePixelRatio()));
+  const QString name = QString::fromLocal8Bit(folder) + "/digitizer" +
+                       (ratio > 1 ? QString("@%1x").arg(ratio) : QString()) + ".png";
+  ASSERT_TRUE(shot.save(name)) << name.toStdString();
 }
 
 }  // namespace
