@@ -7,6 +7,7 @@
 
 #include "digitize/checks.h"
 #include "digitize/digitize_error.h"
+#include "digitize/label_boxes.h"
 #include "digitize/tracer.h"
 #include "model/units.h"
 
@@ -34,6 +35,99 @@ std::string Rounded(double frequency, bool edge = false) {
       text.pop_back();
   }
   return text;
+}
+
+// The lettering printed inside the plot: characters (as tall as a letter, not
+// a hairline) put together into labels, and labels of one line of text
+// joined across the gaps between their words, where characters that run
+// together into a piece too long for a character may be. Each is widened by
+// its height at either side and by half of it above and below, or to the
+// border of a box drawn round it.
+std::vector<PixelRect> Lettering(const ChartScan& scan) {
+  std::vector<GlyphBox> glyphs;
+  for (const TextBox& box : scan.Text)
+    if (box.Bounds.Height() >= 8 && box.Bounds.Width() * 4 >= box.Bounds.Height() &&
+        (scan.LayersAt((box.Bounds.Left + box.Bounds.Right) / 2,
+                       (box.Bounds.Top + box.Bounds.Bottom) / 2) &
+         kOutsideFrame) == 0)
+      glyphs.push_back({box.Bounds.Left - 0.5, box.Bounds.Top - 0.5, box.Bounds.Right + 0.5,
+                        box.Bounds.Bottom + 0.5});
+  std::vector<GlyphBox> lines;
+  for (const LabelBox& label : GroupLabels(glyphs)) {
+    const GlyphBox& b = label.Bounds;
+    if (!lines.empty()) {
+      GlyphBox& last = lines.back();
+      const double overlap = std::min(last.Bottom, b.Bottom) - std::max(last.Top, b.Top);
+      const double height = std::max(last.Height(), b.Height());
+      if (overlap >= 0.7 * height && b.Left >= last.Left && b.Left - last.Right <= 4 * height) {
+        last = {last.Left, std::min(last.Top, b.Top), std::max(last.Right, b.Right),
+                std::max(last.Bottom, b.Bottom)};
+        continue;
+      }
+    }
+    lines.push_back(b);
+  }
+  // Whether a row (or column) of the page is inked along most of a span,
+  // a pixel either side allowed for a turned page: a box's border.
+  const auto inked = [&](int x, int y) { return scan.Contains(x, y) && scan.InkAt(x, y) >= 0; };
+  const auto ruled = [&](int at, int from, int to, bool row) {
+    int on = 0;
+    for (int k = from; k <= to; ++k)
+      on += row ? inked(k, at - 1) || inked(k, at) || inked(k, at + 1)
+                : inked(at - 1, k) || inked(at, k) || inked(at + 1, k);
+    return on >= 0.8 * (to - from + 1);
+  };
+  std::vector<PixelRect> words;
+  for (const GlyphBox& b : lines) {
+    const double margin = b.Height();
+    PixelRect word{static_cast<int>(std::floor(b.Left - margin)),
+                   static_cast<int>(std::floor(b.Top - margin / 2)),
+                   static_cast<int>(std::ceil(b.Right + margin)),
+                   static_cast<int>(std::ceil(b.Bottom + margin / 2))};
+    // A box drawn round it, up to twice its height away: the box is the
+    // lettering's, border and all.
+    const int left = static_cast<int>(b.Left), right = static_cast<int>(b.Right);
+    const int top = static_cast<int>(b.Top), bottom = static_cast<int>(b.Bottom);
+    const int reach = static_cast<int>(2 * b.Height());
+    std::optional<int> boxTop, boxBottom, boxLeft, boxRight;
+    for (int y = top - 1; y >= top - reach && !boxTop; --y)
+      if (ruled(y, left, right, true))
+        boxTop = y;
+    for (int y = bottom + 1; y <= bottom + reach && !boxBottom; ++y)
+      if (ruled(y, left, right, true))
+        boxBottom = y;
+    if (boxTop && boxBottom) {
+      for (int x = left - 1; x >= left - reach && !boxLeft; --x)
+        if (ruled(x, *boxTop, *boxBottom, false))
+          boxLeft = x;
+      for (int x = right + 1; x <= right + reach && !boxRight; ++x)
+        if (ruled(x, *boxTop, *boxBottom, false))
+          boxRight = x;
+    }
+    if (boxLeft && boxRight)
+      word = {std::min(word.Left, *boxLeft - 3), std::min(word.Top, *boxTop - 3),
+              std::max(word.Right, *boxRight + 3), std::max(word.Bottom, *boxBottom + 3)};
+    words.push_back(word);
+  }
+  return words;
+}
+
+// A trace's points on a word printed over the curve follow the letters, not
+// the curve: they are taken out, and the curve is bridged there as over any
+// other gap. Only between points of the curve's own: a trace that ends
+// there keeps its end, for the checks to judge.
+std::vector<TracePoint> OffLettering(std::vector<TracePoint> trace,
+                                     const std::vector<PixelRect>& words) {
+  const auto onWord = [&](const TracePoint& point) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const PixelRect& word) { return word.Contains(point.X, point.Y); });
+  };
+  const auto first = std::find_if_not(trace.begin(), trace.end(), onWord);
+  const auto last = std::find_if_not(trace.rbegin(), trace.rend(), onWord).base();
+  if (first >= last)
+    return trace;
+  trace.erase(std::remove_if(first, last, onWord), last);
+  return trace;
 }
 
 }  // namespace
@@ -383,12 +477,13 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
       colors.push_back(choice.Color);
   }
   const double stepU = 1 / calibration.PixelsPerDecade();
+  const std::vector<PixelRect> words = Lettering(scan);
   for (std::size_t i = 0; i < colors.size(); ++i) {
     FoundCurve curve;
     curve.Color = colors[i];
     const TraceSettings settings{curve.Color, request.Tolerance, request.Start, inside, true};
     try {
-      curve.Trace = SortAndMerge(TraceCurve(scan, calibration, settings));
+      curve.Trace = OffLettering(SortAndMerge(TraceCurve(scan, calibration, settings)), words);
     } catch (const DigitizeError&) {
       // The colour asked for must be there; of the colours found, one that
       // does not draw a curve after all is left out.
@@ -417,7 +512,7 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
                                    low ? curve.LowInkAt : curve.HighInkAt, inside, true};
       std::vector<TracePoint> piece;
       try {
-        piece = SortAndMerge(TraceCurve(scan, calibration, settings));
+        piece = OffLettering(SortAndMerge(TraceCurve(scan, calibration, settings)), words);
       } catch (const DigitizeError&) {
         break;
       }

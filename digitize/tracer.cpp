@@ -494,9 +494,18 @@ std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration&
   trace.reserve(best.size());
   for (const Sample& sample : best) {
     const double u = bestU + sample.Step * stepU;
+    // The level lines are straight and evenly sampled, as an affine map
+    // has them; a projective one (a photo's keystone) bends the frame's
+    // scale across the page. The value is the calibration's at the pixel the
+    // curve was found at, which is exact for either.
     const PixelPoint pixel = lines.At(u, sample.T);
-    trace.push_back({pixel.X, pixel.Y, std::pow(10.0, u), sample.T / lines.PixelsPerDb()});
+    const ChartValue value = calibration.ValueAt(pixel);
+    trace.push_back({pixel.X, pixel.Y, std::pow(10.0, value.U), value.V});
   }
+  // Which can put neighbours a fraction of a step out of order.
+  std::stable_sort(trace.begin(), trace.end(), [](const TracePoint& a, const TracePoint& b) {
+    return a.Frequency < b.Frequency;
+  });
   return trace;
 }
 

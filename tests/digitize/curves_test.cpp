@@ -112,6 +112,71 @@ TEST(Curves, BridgeALabelBoxAndGoOnUnderACurveOverThem) {
   EXPECT_NE(result.ChoiceText.find("2 curves"), std::string::npos) << result.ChoiceText;
 }
 
+TEST(Curves, ReadAKeystonedPhotoAtThePixelsFound) {
+  // The chart above as photographed from below its middle: a homography
+  // that widens the page towards the bottom, about 6 degrees at the
+  // corners, with the frame's corners as the four reference points.
+  constexpr double kTilt = 3e-4;
+  const auto photo = [](double x, double y) {
+    const double w = 1 + kTilt * (y - 300);
+    return PixelPoint{500 + (x - 500) / w, 300 + (y - 300) / w};
+  };
+  RgbaImage image(1000, 600);
+  const auto dot = [&](PixelPoint p, Rgba ink) {
+    for (int y = static_cast<int>(p.Y - 2); y <= static_cast<int>(p.Y + 2); ++y)
+      for (int x = static_cast<int>(p.X - 2); x <= static_cast<int>(p.X + 2); ++x)
+        if (std::hypot(x - p.X, y - p.Y) <= 1.5)
+          image.At(x, y) = ink;
+  };
+  for (double t = 0; t <= 900; t += 0.25) {
+    dot(photo(50 + t, 100), kBlack);
+    dot(photo(50 + t, 500), kBlack);
+    dot(photo(50, 100 + t * 4 / 9), kBlack);
+    dot(photo(950, 100 + t * 4 / 9), kBlack);
+    const double frequency = 20 * std::pow(10.0, t / 300);
+    dot(photo(Chart::X(frequency), Chart::Y(Wave(frequency))), {kBlue.R, kBlue.G, kBlue.B, 255});
+  }
+  std::vector<ReferencePoint> references;
+  for (const auto& [frequency, level] :
+       {std::pair{20.0, 10.0}, {20000.0, 10.0}, {20000.0, -10.0}, {20.0, -10.0}}) {
+    const PixelPoint p = photo(Chart::X(frequency), Chart::Y(level));
+    references.push_back({p.X, p.Y, frequency, level});
+  }
+
+  const DigitizeResult result = DigitizeChart(image, {references, kBlue, 100, {}, {}});
+  const FoundCurve* blue = CurveOf(result, kBlue);
+  ASSERT_NE(blue, nullptr);
+  EXPECT_EQ(blue->Verdict, CurveVerdict::Done) << blue->Message;
+  EXPECT_LT(WorstError(blue->Trace, Wave), 0.15);
+  EXPECT_LT(std::log10(20000 / blue->High), 0.01);
+}
+
+TEST(Curves, BridgeALabelBoxWhoseBorderAndLettersAreTheCurvesInk) {
+  // A black curve into a box with a black border and a line of black
+  // letters (outlined, as tall as print) a little above where it passes.
+  Chart chart;
+  chart.Curve(Wave, 20, 20000, {0, 0, 0});
+  const int x0 = static_cast<int>(Chart::X(60)), x1 = static_cast<int>(Chart::X(150));
+  const int middle = static_cast<int>(Chart::Y(Wave(95)));
+  const int y0 = middle - 26, y1 = middle + 12;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      chart.image.At(x, y) =
+          (x == x0 || x == x1 || y == y0 || y == y1) ? kBlack : Rgba{255, 255, 255, 255};
+  for (int left = x0 + 10; left + 8 <= x1 - 10; left += 12)
+    for (int y = middle - 18; y <= middle - 4; ++y)
+      for (int x = left; x <= left + 8; ++x)
+        if (y <= middle - 17 || y >= middle - 5 || x <= left + 1 || x >= left + 7)
+          chart.image.At(x, y) = kBlack;
+
+  const DigitizeResult result =
+      DigitizeChart(chart.image, {Chart::References(), Rgb{0, 0, 0}, 100, {}, {}});
+  const FoundCurve* black = CurveOf(result, {0, 0, 0});
+  ASSERT_NE(black, nullptr);
+  EXPECT_EQ(black->Verdict, CurveVerdict::Done) << black->Message;
+  EXPECT_LT(WorstError(black->Trace, Wave), 0.2);
+}
+
 TEST(Checks, NameALostEndAndHoldTheCurvesOwnEnds) {
   Chart chart;
   chart.Curve(Wave, 30, 15000, kBlue);
