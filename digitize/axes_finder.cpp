@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "digitize/axes_upright.h"
 #include "digitize/digitize_error.h"
 #include "digitize/label_boxes.h"
 #include "digitize/label_strip.h"
@@ -791,10 +790,7 @@ std::vector<LevelPoint> WithPhaseOf(std::vector<LevelPoint> levels,
 }
 
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader) {
-  const ChartScan scan = ScanChart(image);
-  if (!scan.Frame)
-    return FindAxesUpright(image, reader);
-  return FindAxes(scan, reader);
+  return FindAxes(ScanChart(image), reader);
 }
 
 }  // namespace trimscribe
