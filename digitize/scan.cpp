@@ -248,7 +248,10 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
     const int y = horizontal ? b : a;
     return scan.Inks[scan.Index(x, y)] != kPaperInk;
   };
-  constexpr int kThickest = 9;
+  // Lines are drawn thicker on a scan of higher resolution: a frame line of
+  // 0.8 pt is 10 px across at 600 dpi, blurred.
+  const int thickest =
+      std::max(9, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 500.0)));
   struct Sample {
     int A = 0;
     double B = 0;
@@ -291,7 +294,7 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
       }
       if (bestTo < bestFrom)
         continue;
-      if (bestTo - bestFrom + 1 > kThickest) {
+      if (bestTo - bestFrom + 1 > thickest) {
         if (bestDistance == 0)
           samples.push_back({a, predicted, 0, true});
         continue;
