@@ -175,24 +175,31 @@ std::vector<LabelBox> LabelStrip(const std::vector<LabelBox>& labels, double edg
   };
   // The line with the most print, nearest the side among equals: specks and
   // stray marks nearer the side (a photo's noise) weigh little, an axis
-  // title further out is one label.
-  std::vector<LabelBox> best;
-  double bestWeight = 0, bestDistance = INFINITY;
-  for (const LabelBox& seed : labels) {
-    if (distance(seed) <= -1)
-      continue;
-    std::vector<LabelBox> line = levelWith(seed);
-    double weight = 0;
-    for (const LabelBox& label : line)
-      weight += label.DigitHeight;
-    const double d = distance(seed);
-    if (weight > bestWeight * 1.05 || (weight >= bestWeight * 0.95 && d < bestDistance)) {
-      best = std::move(line);
-      bestWeight = std::max(weight, bestWeight);
-      bestDistance = d;
+  // title further out is one label. Tick labels stand within a few digits of
+  // their side, so a line there is taken before any further out (the grain
+  // of the table beyond a photographed page can hold more "print").
+  const auto strip = [&](double reach) {
+    std::vector<LabelBox> best;
+    double bestWeight = 0, bestDistance = INFINITY;
+    for (const LabelBox& seed : labels) {
+      const double d = distance(seed);
+      if (d <= -1 || d > reach * seed.DigitHeight)
+        continue;
+      std::vector<LabelBox> line = levelWith(seed);
+      double weight = 0;
+      for (const LabelBox& label : line)
+        weight += label.DigitHeight;
+      if (weight > bestWeight * 1.05 || (weight >= bestWeight * 0.95 && d < bestDistance)) {
+        best = std::move(line);
+        bestWeight = std::max(weight, bestWeight);
+        bestDistance = d;
+      }
     }
-  }
-  return best;
+    return best;
+  };
+  constexpr double kNearDigits = 4;
+  std::vector<LabelBox> near = strip(kNearDigits);
+  return near.empty() ? strip(INFINITY) : near;
 }
 
 }  // namespace trimscribe

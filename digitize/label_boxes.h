@@ -46,7 +46,8 @@ std::vector<LabelBox> GroupLabels(const std::vector<GlyphBox>& glyphs, double ga
 
 // The label strip beside one side of the frame: the first line (bottom, top)
 // or column (left, right) of labels beyond `edge`, leaving out print further
-// out such as the axis title. `outward` is +1 when the strip lies at larger
+// out such as the axis title; one within four digits of the side comes
+// before any further out. `outward` is +1 when the strip lies at larger
 // coordinates than the edge (below the bottom side, right of the right
 // side), -1 otherwise; `horizontal` is true for the bottom and top sides.
 std::vector<LabelBox> LabelStrip(const std::vector<LabelBox>& labels, double edge, int outward,

@@ -91,6 +91,16 @@ TEST(LabelStrip, TakesTheFirstLineBesideTheSideAndLeavesTheTitle) {
   const auto left = GroupLabels(
       Join({Set("+10", 46, 50), Set("0", 78, 150), Set("-10", 48, 250), Set("L", 0, 150)}));
   EXPECT_EQ(LabelStrip(left, 100, -1, false).size(), 3u);
+
+  // Beyond a photographed page, the grain of the table far out makes a
+  // column of more "print" than the labels beside the side.
+  std::vector<std::vector<GlyphBox>> photo = {Set("+10", 46, 50), Set("0", 78, 150),
+                                              Set("-10", 48, 250)};
+  for (double y = 20; y < 300; y += 24)
+    photo.push_back(Set("88", -300, y));
+  const auto near = LabelStrip(GroupLabels(Join(photo)), 100, -1, false);
+  ASSERT_EQ(near.size(), 3u);
+  EXPECT_DOUBLE_EQ(near[1].Bounds.Left, 78);
 }
 
 }  // namespace
