@@ -4,6 +4,7 @@
 // Decoding is Qt's and is not counted: the image is drawn and converted to
 // pixels once, before timing.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -111,7 +112,8 @@ struct Poster {
   Poster(const Poster&) = delete;
   Poster& operator=(const Poster&) = delete;
 
-  std::string path = "/tmp/trimscribe-bench-12500x8000.png";
+  // The process's own name: benchmarks of other builds may run beside it.
+  std::string path = "/tmp/trimscribe-bench-12500x8000-" + std::to_string(getpid()) + ".png";
   std::vector<ReferencePoint> references;
 };
 
