@@ -497,10 +497,22 @@ std::vector<PageLine> KeepGridLines(const std::vector<PageLine>& across,
     struct Neighbour {
       double Distance, At, Angle;
     };
+    // Its neighbours run beside it for at least half its length: stray
+    // lines beyond a photographed page (the table's grain, the page's edge)
+    // are short or lie elsewhere along it.
+    const auto span = [](const PageLine& l) {
+      return l.Horizontal() ? std::minmax(l.From.X, l.To.X) : std::minmax(l.From.Y, l.To.Y);
+    };
+    const auto [from, to] = span(line);
     std::vector<Neighbour> neighbours;
-    for (const PageLine& other : kept)
-      if (&other != &line && other.Horizontal() == line.Horizontal())
-        neighbours.push_back({std::abs(across(other) - across(line)), across(other), angle(other)});
+    for (const PageLine& other : kept) {
+      if (&other == &line || other.Horizontal() != line.Horizontal())
+        continue;
+      const auto [otherFrom, otherTo] = span(other);
+      if (std::min(to, otherTo) - std::max(from, otherFrom) < 0.5 * (to - from))
+        continue;
+      neighbours.push_back({std::abs(across(other) - across(line)), across(other), angle(other)});
+    }
     if (neighbours.size() < 3) {
       parallel.push_back(line);
       continue;
