@@ -208,7 +208,62 @@ struct SideReading {
   std::vector<bool> LineIsGrid;        // runs across the plot to the far side
   std::vector<PixelPoint> LineWheres;  // where each meets the side, image pixels
   int Readable = 0;
+  // Labels in line with the strip but past the side's ends, not yet read:
+  // where the scan took grid lines inside the plot for its frame, the axis's
+  // own labels go on beyond them.
+  std::vector<LabelBox> PastEnds;
+  DecimalMark Mark = DecimalMark::Point;
 };
+
+// A label's text as read: its number, then a raised exponent after "^" or a
+// small raised ring as a degree sign. `limit` keeps a sign looked for before
+// the label from reaching back over the frame.
+std::string ReadLabel(const ChartScan& scan, const Upright& upright, LabelReader& reader,
+                      LabelBox& label, double limit) {
+  SplitTouchingExponent(scan.Page, upright, label);
+  label.Base = WithSign(scan.Page, upright, label.Base, label.DigitHeight, limit);
+  label.Bounds.Left = std::min(label.Bounds.Left, label.Base.Left);
+  std::string text = Read(scan, upright, reader, label.Base, label.DigitHeight);
+  if (label.HasRaised()) {
+    // A small raised ring after the number is a degree sign, which the
+    // reader, seeing it alone, seldom names; an exponent reads as digits.
+    const std::string raised = Read(scan, upright, reader, label.Raised, label.Raised.Height());
+    const double aspect = label.Raised.Width() / std::max(1.0, label.Raised.Height());
+    const bool ring =
+        label.Raised.Height() <= 0.6 * label.DigitHeight && aspect > 0.6 && aspect < 1.6;
+    const bool power =
+        !raised.empty() && raised.find_first_not_of("0123456789-+") == std::string::npos;
+    text += ring && !power ? std::string("\u00B0") : "^" + raised;
+  }
+  return text;
+}
+
+// Of `labels`, those in line with the strip: on a horizontal side their
+// baselines within half a digit of the strip's, on a vertical side their
+// near ends within three digits of its; digits of the strip's height.
+std::vector<LabelBox> InLineWith(const std::vector<LabelBox>& strip,
+                                 const std::vector<LabelBox>& labels, bool horizontal,
+                                 int outward) {
+  std::vector<LabelBox> inLine;
+  if (strip.empty())
+    return inLine;
+  const auto near = [&](const LabelBox& label) {
+    return horizontal ? label.Base.Bottom : (outward > 0 ? label.Bounds.Left : label.Bounds.Right);
+  };
+  std::vector<double> nears, digits;
+  for (const LabelBox& label : strip) {
+    nears.push_back(near(label));
+    digits.push_back(label.DigitHeight);
+  }
+  std::nth_element(nears.begin(), nears.begin() + nears.size() / 2, nears.end());
+  std::nth_element(digits.begin(), digits.begin() + digits.size() / 2, digits.end());
+  const double at = nears[nears.size() / 2], digit = digits[digits.size() / 2];
+  for (const LabelBox& label : labels)
+    if (std::abs(near(label) - at) <= (horizontal ? 0.5 : 3) * digit &&
+        std::abs(label.DigitHeight - digit) <= 0.35 * digit)
+      inLine.push_back(label);
+  return inLine;
+}
 
 SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader& reader,
                      FrameSide side, const std::vector<LabelBox>& labels) {
@@ -240,8 +295,8 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
     reading.LineWheres.push_back(placed.Mark->Where);
   }
 
-  // Labels beyond the side, level with its extent.
-  std::vector<LabelBox> beyond;
+  // Labels beyond the side, level with its extent, and further along.
+  std::vector<LabelBox> beyond, pastEnds;
   for (const LabelBox& label : labels) {
     const GlyphBox& b = label.Bounds;
     const double middleX = (b.Left + b.Right) / 2, middleY = (b.Top + b.Bottom) / 2;
@@ -263,33 +318,21 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
     const double along = horizontal ? middleX : middleY;
     if (near && along >= -0.08 * length && along <= 1.08 * length)
       beyond.push_back(label);
+    else if (near && along >= -0.5 * length && along <= 1.5 * length)
+      pastEnds.push_back(label);
   }
   const double edge = side == FrameSide::Bottom  ? upright.Height
                       : side == FrameSide::Right ? upright.Width
                                                  : 0;
   const int outward = side == FrameSide::Bottom || side == FrameSide::Right ? +1 : -1;
   reading.Boxes = LabelStrip(beyond, edge, outward, horizontal);
+  reading.PastEnds = InLineWith(reading.Boxes, pastEnds, horizontal, outward);
 
   const double limit = side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
-  for (LabelBox& label : reading.Boxes) {
-    SplitTouchingExponent(scan.Page, upright, label);
-    label.Base = WithSign(scan.Page, upright, label.Base, label.DigitHeight, limit);
-    label.Bounds.Left = std::min(label.Bounds.Left, label.Base.Left);
-    std::string text = Read(scan, upright, reader, label.Base, label.DigitHeight);
-    if (label.HasRaised()) {
-      // A small raised ring after the number is a degree sign, which the
-      // reader, seeing it alone, seldom names; an exponent reads as digits.
-      const std::string raised = Read(scan, upright, reader, label.Raised, label.Raised.Height());
-      const double aspect = label.Raised.Width() / std::max(1.0, label.Raised.Height());
-      const bool ring =
-          label.Raised.Height() <= 0.6 * label.DigitHeight && aspect > 0.6 && aspect < 1.6;
-      const bool power =
-          !raised.empty() && raised.find_first_not_of("0123456789-+") == std::string::npos;
-      text += ring && !power ? std::string("\u00B0") : "^" + raised;
-    }
-    reading.Texts.push_back(std::move(text));
-  }
+  for (LabelBox& label : reading.Boxes)
+    reading.Texts.push_back(ReadLabel(scan, upright, reader, label, limit));
   const DecimalMark mark = DecimalMarkOf(reading.Texts);
+  reading.Mark = mark;
   for (std::size_t i = 0; i < reading.Boxes.size(); ++i) {
     const LabelBox& label = reading.Boxes[i];
     reading.Values.push_back(ReadTickLabel(reading.Texts[i], mark));
@@ -387,6 +430,40 @@ bool SecondScale(const SideReading& right, const SideReading& left) {
       return true;
   }
   return false;
+}
+
+// A label past one of the side's ends that the axis's map puts at its own
+// place: the axis goes on beyond the frame found, whose sides are then grid
+// lines inside the plot, and the plot's extent is not known. The refusal
+// says so; nothing when every label past the ends (a unit, a note) is none
+// of the axis's.
+std::optional<std::string> LabelPastEnd(const ChartScan& scan, const Upright& upright,
+                                        LabelReader& reader, const SideReading& side,
+                                        const AxisTestimony& testimony,
+                                        const AxisVerdict& verdict) {
+  const bool horizontal = HorizontalSide(side.Side);
+  const double length = testimony.Ends[1];
+  const double limit = side.Side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
+  for (LabelBox label : side.PastEnds) {
+    const std::string text = ReadLabel(scan, upright, reader, label, limit);
+    const auto value = ReadTickLabel(text, side.Mark);
+    if (!value || (testimony.Scale == AxisScale::Logarithmic && !(value->Value > 0)))
+      continue;
+    const double v =
+        testimony.Scale == AxisScale::Logarithmic ? std::log10(value->Value) : value->Value;
+    const double at = (v - verdict.Offset) / verdict.Slope;
+    const double middle = horizontal ? (label.Base.Left + label.Base.Right) / 2
+                                     : (label.Base.Top + label.Base.Bottom) / 2;
+    const double reach = horizontal ? std::max(0.6 * label.Bounds.Width(), label.DigitHeight)
+                                    : 0.8 * label.DigitHeight;
+    const bool past = at < -testimony.Tolerance || at > length + testimony.Tolerance;
+    if (!std::isfinite(at) || !past || std::abs(at - middle) > reach)
+      continue;
+    const char* end = horizontal ? (at < 0 ? "left" : "right") : (at < 0 ? "top" : "bottom");
+    return "the " + testimony.Name + " labels go on past the frame's " + end + " side (\"" + text +
+           "\" beyond it): the lines taken for the frame are grid lines inside the plot.";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -579,6 +656,9 @@ FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader) {
     Refuse(frequency.Verdict.Refusal);
   if (!level.Verdict.Agreed)
     Refuse(level.Verdict.Refusal);
+  for (const Weighed* w : {&frequency, &level})
+    if (const auto past = LabelPastEnd(scan, upright, reader, *w->Side, w->Testimony, w->Verdict))
+      Refuse(*past);
   if (rightIsPhase && levelSide != &right) {
     const Weighed phase = weigh(right, ChartAxis::Phase);
     if (phase.Verdict.Agreed)

@@ -97,8 +97,9 @@ std::vector<LevelPoint> WithPhaseOf(std::vector<LevelPoint> levels,
 
 // Throws DigitizeError with the reason when the axes cannot be found or
 // trusted: no frame, no readable labels, labels on one axis only, a linear
-// frequency axis, or witnesses that do not agree (the message names the
-// axis and what disagreed).
+// frequency axis, witnesses that do not agree (the message names the axis
+// and what disagreed), or an axis whose labels go on past the frame's ends
+// (the scan took grid lines inside the plot for the frame).
 FoundAxes FindAxes(const ChartScan& scan, LabelReader& reader);
 // The same after scanning the image.
 FoundAxes FindAxes(const RgbaImage& image, LabelReader& reader);

@@ -140,5 +140,44 @@ TEST(FindAxesOnScan, RefusesWhenLabelsAndLinesDisagree) {
   }
 }
 
+// A scan that missed the frame's lines and took grid lines inside the plot
+// for its sides: the labels there agree with the lines, so the map is right,
+// but the plot's extent is not, and a trace within that frame would be taken
+// for the whole curve.
+TEST(FindAxesOnScan, RefusesAFrameFoundOnGridLinesInsideThePlot) {
+  const LabelledChart chart;
+  const RgbaImage image = ToRgbaImage(chart.Draw());
+  ChartScan scan = testing::ScanOfLabelledChart(chart, image);
+  const double low = 50, high = 5000, top = 8, bottom = -8;
+  PlotFrame& frame = *scan.Frame;
+  frame.Edge.Corners = {chart.Pixel(low, top), chart.Pixel(high, top), chart.Pixel(high, bottom),
+                        chart.Pixel(low, bottom)};
+  frame.Inside = frame.Edge;
+  for (auto& marks : frame.Marks)
+    marks.clear();
+  for (const double f : chart.GridFrequencies())
+    if (f > low && f < high) {
+      frame.Marks[static_cast<int>(FrameSide::Bottom)].push_back(
+          testing::Mark(chart.Pixel(f, bottom), true));
+      frame.Marks[static_cast<int>(FrameSide::Top)].push_back(
+          testing::Mark(chart.Pixel(f, top), true));
+    }
+  for (const double level : chart.GridLevels())
+    if (level > bottom && level < top) {
+      frame.Marks[static_cast<int>(FrameSide::Left)].push_back(
+          testing::Mark(chart.Pixel(low, level), true));
+      frame.Marks[static_cast<int>(FrameSide::Right)].push_back(
+          testing::Mark(chart.Pixel(high, level), true));
+    }
+  try {
+    const FoundAxes axes = FindAxes(scan, Reader());
+    ADD_FAILURE() << "found " << Describe(axes);
+  } catch (const DigitizeError& error) {
+    EXPECT_NE(std::string(error.what()).find("labels go on past the frame's"), std::string::npos)
+        << error.what();
+    std::printf("    %s\n", error.what());
+  }
+}
+
 }  // namespace
 }  // namespace trimscribe
