@@ -71,6 +71,7 @@ TEST(FindAxesOnScan, AgreesWithTheTrueScaleWithinAPixelAtTheCorners) {
       {"zoomed to 10-40 Hz", {.Frequencies = FrequencyLabels::Zoom}},
       {"+4 to -6 dB", {.TopDb = 4, .BottomDb = -6, .LevelStep = 2}},
       {"phase axis on the right", {.PhaseAxis = true}},
+      {"labels on the top and right sides", {.FrequenciesOnTop = true, .LevelsOnRight = true}},
       {"small, 900x560", {.Width = 900, .Height = 560, .FontPixels = 14}},
       {"600 dpi, 6000x3600", {.Width = 6000, .Height = 3600, .FontPixels = 70}},
   };
@@ -92,6 +93,13 @@ TEST(FindAxesOnScan, AgreesWithTheTrueScaleWithinAPixelAtTheCorners) {
         }
       EXPECT_LE(worst, 1.0);
       std::printf("    %s: worst corner %.2f px\n", c.name, worst);
+      for (const FoundAxis& axis : axes.Axes) {
+        if (axis.Axis == ChartAxis::Frequency) {
+          EXPECT_EQ(axis.Side, c.options.FrequenciesOnTop ? FrameSide::Top : FrameSide::Bottom);
+        } else if (axis.Axis == ChartAxis::Level) {
+          EXPECT_EQ(axis.Side, c.options.LevelsOnRight ? FrameSide::Right : FrameSide::Left);
+        }
+      }
       if (c.options.PhaseAxis) {
         ASSERT_TRUE(axes.Phase) << axes.PhaseRefusal;
         const double degreesPerPixel = 360 / (chart.Bottom() - chart.Top());

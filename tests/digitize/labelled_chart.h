@@ -38,6 +38,10 @@ struct LabelledChartOptions {
   // decade from +120° at 20 Hz, printed wrapped into ±180°.
   bool PhaseAxis = false;
   double PhaseFall = 0;
+  // The frequency labels above the frame (no title then) and the level
+  // labels right of it, as some programs print a chart's axes.
+  bool FrequenciesOnTop = false;
+  bool LevelsOnRight = false;
 };
 
 // The phase the phase curve prints, unwrapped.
@@ -111,7 +115,10 @@ class LabelledChart {
     };
     const double below = o_.FontPixels * 1.4;
     for (const auto& [f, text] : FrequencyTexts())
-      centred(Page(f, BottomDb()) + QPointF(0, below), text);
+      if (o_.FrequenciesOnTop)
+        centred(Page(f, TopDb()) - QPointF(0, o_.FontPixels * 0.6), text);
+      else
+        centred(Page(f, BottomDb()) + QPointF(0, below), text);
     if (o_.Frequencies == FrequencyLabels::Powers) {
       QFont small = font;
       small.setPixelSize(static_cast<int>(o_.FontPixels * 0.7));
@@ -142,6 +149,11 @@ class LabelledChart {
             level < 0 ? QString(QChar(0x2212)) + QString::number(-level) : QString::number(level);
         if (o_.Levels == LevelLabels::Decibels)
           text += " dB";
+        if (o_.LevelsOnRight) {
+          painter.drawText(
+              Page(HighHz(), level) + QPointF(o_.FontPixels * 0.6, metrics.capHeight() / 2), text);
+          continue;
+        }
         const QPointF at = Page(LowEdge(), level);
         painter.drawText(at + QPointF(-metrics.horizontalAdvance(text) - o_.FontPixels * 0.6,
                                       metrics.capHeight() / 2),
@@ -149,7 +161,8 @@ class LabelledChart {
       }
     }
     painter.setFont(font);
-    centred(QPointF((Left() + Right()) / 2, Top() - 8), "MIC 7033921  (serial 2024)");
+    if (!o_.FrequenciesOnTop)
+      centred(QPointF((Left() + Right()) / 2, Top() - 8), "MIC 7033921  (serial 2024)");
 
     QPainterPath path;
     for (int i = 0; i <= 1000; ++i) {
