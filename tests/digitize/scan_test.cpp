@@ -105,6 +105,23 @@ TEST(ScanChart, FindsTheFrameOfATurnedOrPhotographedPageWithinAPixel) {
   EXPECT_GT(ScanChart(ToRgbaImage(DrawPage(Keystoned(60)))).KeystoneDegrees, 3);
 }
 
+// Beyond a photographed page, the table's grain can make long dark streaks
+// that lean otherwise; lying beside the frame's side for less than half its
+// length, they do not make the side a curve's stretch to be left out.
+TEST(ScanChart, KeepsAFrameSideBesideStreaksBeyondThePage) {
+  QImage image = DrawPage(Turned(0));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(60, 50, 40), 2));
+  for (const double x : {864.0, 875.0, 886.0})
+    painter.drawLine(QPointF(x, 290), QPointF(x + 12, 600));
+  painter.end();
+  const ChartScan scan = ScanChart(ToRgbaImage(image));
+  ASSERT_TRUE(scan.Frame.has_value());
+  EXPECT_NEAR(scan.Frame->Edge.Corners[1].X, kRight - 0.5, 1.0);
+  EXPECT_NEAR(scan.Frame->Edge.Corners[2].X, kRight - 0.5, 1.0);
+}
+
 TEST(ScanChart, MakesUnevenPaperWhiteAndSortsTheInks) {
   QImage image = DrawPage(Turned(0.5));
   // A shadow across the page and yellowed paper.
