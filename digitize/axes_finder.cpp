@@ -25,6 +25,11 @@ namespace {
 constexpr double kAgreePixels = 1.5;
 // The witnesses must agree this closely at the frame's ends, pixels; twice
 // that on a photo, whose lines are softer and whose corners are stretched.
+// Pixels of the image as given, at every resolution: both witnesses are
+// line centres fitted along whole lines, which a 10 px line of a 600 dpi
+// scan gives as closely as a thin one (such a scan agrees within 0.1 px),
+// so a pixel is never widened to the lines' width. Where a large scan's
+// lines disagreed by more, the scan had found the wrong lines.
 constexpr double kWitnessPixels = 1.0;
 constexpr double kPhotoWitnessPixels = 2.0;
 // A frame whose corners are this far from right angles is a photo's.
