@@ -26,12 +26,15 @@ PixelPoint Seen(const QTransform& view, double x, double y) {
   return {p.x() - 0.5, p.y() - 0.5};
 }
 
-QImage DrawPage(const QTransform& view) {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+// `frameWidth` in the page's own pixels; `scale` enlarges the whole page, as
+// a scan at a higher resolution does.
+QImage DrawPage(const QTransform& view, double scale = 1, double frameWidth = 2) {
+  QImage image(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale),
+               QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setTransform(view);
+  painter.setTransform(view * QTransform::fromScale(scale, scale));
   painter.setPen(QPen(QColor(170, 170, 170), 1));
   for (int i = 1; i < 9; ++i) {
     const double x = kLeft + (kRight - kLeft) * i / 9;
@@ -41,7 +44,7 @@ QImage DrawPage(const QTransform& view) {
     const double y = kTop + (kBottom - kTop) * i / 6;
     painter.drawLine(QPointF(kLeft, y), QPointF(kRight, y));
   }
-  painter.setPen(QPen(Qt::black, 2));
+  painter.setPen(QPen(Qt::black, frameWidth));
   painter.drawRect(QRectF(QPointF(kLeft, kTop), QPointF(kRight, kBottom)));
   painter.setPen(QPen(QColor(25, 70, 200), 2));
   painter.drawLine(QPointF(kLeft + 10, 300), QPointF(kRight - 10, 200));
@@ -103,6 +106,19 @@ TEST(ScanChart, FindsTheFrameOfATurnedOrPhotographedPageWithinAPixel) {
   }
   EXPECT_NEAR(ScanChart(ToRgbaImage(DrawPage(Turned(1)))).TurnDegrees, 1, 0.05);
   EXPECT_GT(ScanChart(ToRgbaImage(DrawPage(Keystoned(60)))).KeystoneDegrees, 3);
+}
+
+// A 6000 px scan at 600 dpi draws a frame line 10 px across, the grid's
+// lines 7 px: the frame is its outer lines still, not the grid's.
+TEST(ScanChart, FindsTheThickFrameLinesOfALargeScan) {
+  constexpr double kScale = 6000.0 / kWidth;
+  const ChartScan scan = ScanChart(ToRgbaImage(DrawPage(Turned(0), kScale, 10 / kScale)));
+  ASSERT_TRUE(scan.Frame.has_value());
+  const double truth[4][2] = {{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(scan.Frame->Edge.Corners[i].X, truth[i][0] * kScale - 0.5, 1.0) << "corner " << i;
+    EXPECT_NEAR(scan.Frame->Edge.Corners[i].Y, truth[i][1] * kScale - 0.5, 1.0) << "corner " << i;
+  }
 }
 
 // Beyond a photographed page, the table's grain can make long dark streaks
