@@ -709,18 +709,29 @@ void FindMarks(const ChartScan& scan, PlotFrame& frame) {
         close(s);  // a run of ink along the side is not a mark
     }
     close(most - 2);
-    // A mark whose line crosses the whole plot is a grid line.
+    // A mark whose line crosses the whole plot is a grid line, and meets the
+    // side where that line, fitted along its whole length, does: the run of
+    // ink beside the side is cut to whole pixels and blurred into the frame
+    // line's own ink.
     for (SideMark& mark : marks) {
+      const PixelPoint run = mark.Where;
+      double nearest = INFINITY;
       for (const PageLine& line : scan.Lines) {
         const double cross =
             std::abs((line.To.X - line.From.X) * ty - (line.To.Y - line.From.Y) * tx);
         if (cross < 0.8 * line.Length())
           continue;  // not across the side
         const PixelPoint meet = Intersect(line, PageLine{a, b, 1, {}});
-        if (std::hypot(meet.X - mark.Where.X, meet.Y - mark.Where.Y) <= 2 + line.Width &&
-            BeyondEnds(line, meet) <= 3 + line.Width && line.Length() > 0.5 * mark.Length) {
+        const double miss = std::hypot(meet.X - run.X, meet.Y - run.Y);
+        if (miss <= 2 + line.Width && BeyondEnds(line, meet) <= 3 + line.Width &&
+            line.Length() > 0.5 * mark.Length) {
           mark.Grid = true;
           mark.Length = std::max(mark.Length, line.Length());
+          if (miss < nearest) {
+            nearest = miss;
+            mark.Where = meet;
+            mark.At = ((meet.X - a.X) * tx + (meet.Y - a.Y) * ty) / length;
+          }
         }
       }
     }

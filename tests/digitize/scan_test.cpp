@@ -103,6 +103,29 @@ TEST(ScanChart, FindsTheFrameOfATurnedOrPhotographedPageWithinAPixel) {
     EXPECT_EQ(grid(FrameSide::Bottom), 8);
     EXPECT_EQ(grid(FrameSide::Left), 5);
     EXPECT_EQ(grid(FrameSide::Right), 5);
+    // And where they were drawn: the axes are read off these places.
+    std::vector<PixelPoint> crossings;
+    for (int i = 1; i < 9; ++i) {
+      const double x = kLeft + (kRight - kLeft) * i / 9;
+      crossings.push_back(Seen(view.transform, x, kTop));
+      crossings.push_back(Seen(view.transform, x, kBottom));
+    }
+    for (int i = 1; i < 6; ++i) {
+      const double y = kTop + (kBottom - kTop) * i / 6;
+      crossings.push_back(Seen(view.transform, kLeft, y));
+      crossings.push_back(Seen(view.transform, kRight, y));
+    }
+    double worst = 0;
+    for (const auto& marks : scan.Frame->Marks)
+      for (const SideMark& mark : marks) {
+        if (!mark.Grid)
+          continue;
+        double nearest = INFINITY;
+        for (const PixelPoint& c : crossings)
+          nearest = std::min(nearest, std::hypot(mark.Where.X - c.X, mark.Where.Y - c.Y));
+        worst = std::max(worst, nearest);
+      }
+    EXPECT_LE(worst, 0.3);
   }
   EXPECT_NEAR(ScanChart(ToRgbaImage(DrawPage(Turned(1)))).TurnDegrees, 1, 0.05);
   EXPECT_GT(ScanChart(ToRgbaImage(DrawPage(Keystoned(60)))).KeystoneDegrees, 3);
