@@ -215,6 +215,47 @@ std::optional<ScaleFit> FitScale(const std::vector<ScalePair>& pairs, double tol
   return best;
 }
 
+namespace {
+
+// The even spacing that explains most of the lines. With `refineEach`
+// every proposal is refined before they are compared: one gap measured a
+// little off reaches only a few lines, and a narrow gap (a curve's crossing
+// beside a grid line) can seem to explain as many by chance. Without it, only
+// the best proposal is: the plainer search, enough to tell whether lines
+// that fit a log decade are evenly spaced instead.
+std::optional<LinePattern> EvenPattern(const std::vector<double>& lines, double tolerance,
+                                       bool refineEach) {
+  if (lines.size() < kLeastLines)
+    return std::nullopt;
+  std::optional<LinePattern> best;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const double spacing = lines[i + 1] - lines[i];
+    if (spacing < std::max(kLeastSpacing, kLeastSpacingTolerances * tolerance))
+      continue;
+    LinePattern scored = Score(lines, lines[i], spacing, tolerance, PlaceOnEven, nullptr);
+    if (refineEach)
+      scored = Refine(lines, std::move(scored), tolerance, PlaceOnEven);
+    if (scored.Spacing < std::max(kLeastSpacing, kLeastSpacingTolerances * tolerance))
+      continue;
+    // Equally many explained by a coarser spacing: the coarser is the grid.
+    if (!best || Better(scored, *best) ||
+        (scored.Explained.size() == best->Explained.size() &&
+         scored.Spacing > best->Spacing + tolerance))
+      best = std::move(scored);
+  }
+  if (!best)
+    return std::nullopt;
+  LinePattern refined = refineEach ? *best : Refine(lines, *best, tolerance, PlaceOnEven);
+  refined.Shape = LinePattern::Kind::Even;
+  refined.Origin +=
+      refined.Spacing * std::floor((lines.front() - refined.Origin) / refined.Spacing + 0.5);
+  if (!ExplainsEnough(refined, lines.size()))
+    return std::nullopt;
+  return refined;
+}
+
+}  // namespace
+
 std::optional<LinePattern> FindLogPattern(const std::vector<double>& lines, double tolerance) {
   if (lines.size() < kLeastLines)
     return std::nullopt;
@@ -246,35 +287,14 @@ std::optional<LinePattern> FindLogPattern(const std::vector<double>& lines, doub
     return std::nullopt;
   // Evenly spaced lines fit 1, 2, 4, 8 of a decade as well: a pattern the
   // even spacing explains nearly as well is no witness of decades.
-  if (const auto even = FindEvenPattern(lines, tolerance);
+  if (const auto even = EvenPattern(lines, tolerance, false);
       even && even->Explained.size() + 1 >= refined.Explained.size())
     return std::nullopt;
   return refined;
 }
 
 std::optional<LinePattern> FindEvenPattern(const std::vector<double>& lines, double tolerance) {
-  if (lines.size() < kLeastLines)
-    return std::nullopt;
-  std::optional<LinePattern> best;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const double spacing = lines[i + 1] - lines[i];
-    if (spacing < std::max(kLeastSpacing, kLeastSpacingTolerances * tolerance))
-      continue;
-    LinePattern scored = Score(lines, lines[i], spacing, tolerance, PlaceOnEven, nullptr);
-    // Equally many explained by a coarser spacing: the coarser is the grid.
-    if (!best || Better(scored, *best) ||
-        (scored.Explained.size() == best->Explained.size() && spacing > best->Spacing + tolerance))
-      best = std::move(scored);
-  }
-  if (!best)
-    return std::nullopt;
-  LinePattern refined = Refine(lines, *best, tolerance, PlaceOnEven);
-  refined.Shape = LinePattern::Kind::Even;
-  refined.Origin +=
-      refined.Spacing * std::floor((lines.front() - refined.Origin) / refined.Spacing + 0.5);
-  if (!ExplainsEnough(refined, lines.size()))
-    return std::nullopt;
-  return refined;
+  return EvenPattern(lines, tolerance, true);
 }
 
 std::string LabelRangeText(const AxisTestimony& axis, const ScaleFit& fit) {

@@ -86,6 +86,17 @@ TEST(FindEvenPattern, FindsTheSpacingDespiteAGapAndAStray) {
   EXPECT_NEAR(pattern->Spacing, 52.5, 0.1);
   EXPECT_EQ(pattern->Explained.size(), 10u);
   EXPECT_FALSE(FindEvenPattern(LogLines(20, 20000, {1, 2, 3, 4, 5, 6, 7, 8, 9}), 1.0));
+
+  // Every line measured up to half a pixel off, as on a blurred scan: no
+  // one gap between neighbours gives the spacing closely enough to reach
+  // across ten of them, and a curve's crossing between two lines.
+  const std::vector<double> measured = {0,        111.9701, 224.9750,  336.9856,
+                                        449.9846, 561.9835, 660.7247,  673.9568,
+                                        787.0036, 898.9771, 1011.9721, 1123.9342};
+  const auto blurred = FindEvenPattern(measured, 1.0);
+  ASSERT_TRUE(blurred);
+  EXPECT_NEAR(blurred->Spacing, 112.4, 0.1);
+  EXPECT_EQ(blurred->Explained.size(), 11u);
 }
 
 // A frequency axis whose labels are read at `labels` (true Hz, Hz read).
