@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "render/chart_document.h"
+#include "render/document_curves.h"
 #include "render/image_loader.h"
 #include "ui/background_work.h"
 #include "ui/chart_image_view.h"
@@ -213,6 +215,20 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   guide_->setMargin(4);
   guide_->setTextFormat(Qt::PlainText);
   side->addWidget(guide_);
+
+  // Shown for a document of several pages only.
+  pageRow_ = new QWidget(side_);
+  auto* pageLayout = new QHBoxLayout(pageRow_);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  pageLayout->addWidget(new QLabel("Page", pageRow_));
+  pageBox_ = new QSpinBox(pageRow_);
+  pageBox_->setObjectName("pageBox");
+  pageBox_->setKeyboardTracking(false);
+  pageBox_->setToolTip("The document's page to digitize");
+  pageLayout->addWidget(pageBox_, 1);
+  pageRow_->setVisible(false);
+  side->addWidget(pageRow_);
+  connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) { OpenPage(page - 1); });
 
   side->addWidget(new QLabel("Reference points", side_));
   references_ = new QTableWidget(0, kColumns, side_);
@@ -430,24 +446,58 @@ void DigitizerWindow::CancelClicked() {
 }
 
 void DigitizerWindow::Open() {
+  Read(page_);
+}
+
+void DigitizerWindow::Read(int page) {
   const std::string path = path_;
-  using Read = std::pair<std::shared_ptr<const RgbaImage>, Rgb>;
-  work_->Start<Read>(
+  struct Opened {
+    std::shared_ptr<const RgbaImage> Pixels;
+    Rgb Paper;
+    int Pages = 1;
+    std::optional<DocumentReading> Document;
+    bool Table = false;  // the page holds a table of values and no chart
+  };
+  work_->Start<Opened>(
       "Opening " + QFileInfo(QString::fromStdString(path_)).fileName(),
-      [path] {
-        // A PDF's first page, or an SVG, drawn as the window shows it.
-        const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-        const bool document = suffix == "pdf" || suffix == "svg" || suffix == "svgz";
-        auto pixels = std::make_shared<const RgbaImage>(document ? ToRgbaImage(LoadChartPage(path))
-                                                                 : LoadChartPixels(path));
-        const Rgb paper = PaperColor(*pixels);
-        return Read{std::move(pixels), paper};
+      [path, page] {
+        Opened read;
+        if (!IsChartDocument(path)) {
+          read.Pixels = std::make_shared<const RgbaImage>(LoadChartPixels(path));
+        } else {
+          // The page drawn as the window shows it, and, where its chart is
+          // drawn as paths, its curves read from them.
+          double dpi = 0;
+          read.Pixels =
+              std::make_shared<const RgbaImage>(ToRgbaImage(LoadChartPage(path, page, &dpi)));
+          if (IsPdfFile(path))
+            read.Pages = ChartPageCount(path);
+          try {
+            DocumentReading reading = ReadDocumentCurves(path, page);
+            read.Table = reading.Source == CurveSource::Table;
+            if (reading.Source == CurveSource::Paths) {
+              ToRenderedPixels(reading, dpi);
+              read.Document = std::move(reading);
+            }
+          } catch (const DigitizeError&) {
+            // A page whose drawing holds no chart that reads is taken as its
+            // pixels alone.
+          }
+        }
+        read.Paper = PaperColor(*read.Pixels);
+        return read;
       },
-      [this](const std::function<Read()>& get) {
+      [this, page](const std::function<Opened()>& get) {
         std::string failure;
         try {
-          auto [pixels, paper] = get();
-          Loaded(std::move(pixels), paper);
+          Opened read = get();
+          page_ = page;
+          pageCount_ = read.Pages;
+          Loaded(std::move(read.Pixels), read.Paper, read.Document ? &*read.Document : nullptr);
+          if (read.Table)
+            status_->setText(
+                "The page holds a table of values: File > Import Calibration File "
+                "reads it exactly.");
           return;
         } catch (const DigitizeError& error) {
           failure = error.what();
@@ -455,11 +505,55 @@ void DigitizerWindow::Open() {
           failure = kOutOfMemory;
         }
         Show(failure);
-        close();
+        // Another page that cannot be read leaves the one shown.
+        if (Loaded()) {
+          const QSignalBlocker block(pageBox_);
+          pageBox_->setValue(page_ + 1);
+        } else {
+          close();
+        }
       });
 }
 
-void DigitizerWindow::Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper) {
+void DigitizerWindow::OpenPage(int page) {
+  if (page == page_ || page < 0 || page >= pageCount_)
+    return;
+  const auto keep = [this] {
+    const QSignalBlocker block(pageBox_);
+    pageBox_->setValue(page_ + 1);
+  };
+  if (Busy() ||
+      (TraceNotUsed() && !dialogs_.Question(this, "Digitize Chart Image",
+                                            "The trace has not been applied to the "
+                                            "curve. Open another page and discard it?"))) {
+    keep();
+    return;
+  }
+  // Nothing read off one page belongs to another.
+  curves_.clear();
+  shown_ = -1;
+  trace_.clear();
+  tracedWith_.clear();
+  searchedWith_.clear();
+  axesRows_.clear();
+  calibration_.reset();
+  scan_.reset();
+  scanArea_ = QRect();
+  SetPanel(std::nullopt);
+  SetRows({});
+  evidence_->clear();
+  view_->SetLabels({});
+  view_->SetAxisMarks({});
+  view_->SetTrace(&trace_);
+  UpdateCurveList();
+  undo_.clear();
+  redo_.clear();
+  committed_ = Take();
+  Read(page);
+}
+
+void DigitizerWindow::Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper,
+                             DocumentReading* document) {
   pixels_ = std::move(pixels);
   paper_ = paper;
   image_ =
@@ -467,8 +561,44 @@ void DigitizerWindow::Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper)
              pixels_->Height, static_cast<qsizetype>(pixels_->Width) * 4, QImage::Format_RGBA8888);
   view_->ImageChanged();
   emit ImageOpened(QString::fromStdString(path_));
+  const QString name = QFileInfo(QString::fromStdString(path_)).fileName();
+  setWindowTitle((pageCount_ > 1 ? QString("%1 page %2").arg(name).arg(page_ + 1) : name) +
+                 " \u2014 Digitize Chart Image");
+  {
+    const QSignalBlocker block(pageBox_);
+    pageBox_->setRange(1, pageCount_);
+    pageBox_->setSuffix(QString(" of %1").arg(pageCount_));
+    pageBox_->setValue(page_ + 1);
+  }
+  pageRow_->setVisible(pageCount_ > 1);
   status_->setText(QString("%1 \u00d7 %2 pixels").arg(pixels_->Width).arg(pixels_->Height));
+  if (document != nullptr) {
+    // The frame's corners as reference points and every curve as drawn.
+    std::vector<Row> rows;
+    for (const ReferencePoint& point : document->References)
+      rows.push_back(
+          {Number(point.X), Number(point.Y), ValueCell(point.Frequency), ValueCell(point.Level)});
+    SetRows(rows);
+    Commit();
+    DigitizeResult& result = document->Result;
+    ChooseCurve(result, {});
+    const std::size_t count = result.Curves.size();
+    Traced(std::move(result), true, std::nullopt, Rows(), true);
+    status_->setText(count == 1 ? QString("Read from the page's drawing: 1 curve, with the values "
+                                          "of its points; the frame's corners are the reference "
+                                          "points.")
+                                : QString("Read from the page's drawing: %1 curves, with the "
+                                          "values of their points; the frame's corners are the "
+                                          "reference points.")
+                                      .arg(count));
+  }
   UpdateGuide();
+}
+
+QString DigitizerWindow::ValueCell(double number) const {
+  // Six digits: finer than any pixel of the chart.
+  QString text = QString::number(number, 'g', 6);
+  return text.replace('.', QString::fromStdString(separators_.Decimal));
 }
 
 DigitizerWindow::Step DigitizerWindow::CurrentStep() const {
@@ -1215,7 +1345,7 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
 }
 
 void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near,
-                             const std::vector<Row>& tracedWith) {
+                             const std::vector<Row>& tracedWith, bool exact) {
   const auto result = std::make_shared<const DigitizeResult>(std::move(found));
   // A search lists every curve of the chart afresh (keeping those already
   // used); a curve traced by its colour or a click takes its entry.
@@ -1224,9 +1354,11 @@ void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<Pi
     shown_ = -1;
     searchedWith_ = tracedWith;
   }
-  const auto find = [this](Rgb color) {
+  // A curve of this result never takes the entry of another of it: two
+  // curves of one colour are two entries.
+  const auto find = [this, &result](Rgb color) {
     for (std::size_t i = 0; i < curves_.size(); ++i) {
-      if (DistanceSquared(curves_[i].Color, color) < 30 * 30)
+      if (curves_[i].Result != result && DistanceSquared(curves_[i].Color, color) < 30 * 30)
         return static_cast<int>(i);
     }
     return -1;
@@ -1246,6 +1378,8 @@ void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<Pi
     for (const TracePoint& point : curve.Trace)
       pixels.push_back({point.X, point.Y});
     listed.Pixels = std::move(pixels);
+    if (exact)
+      listed.Exact = curve.Trace;
     listed.Result = result;
     listed.Index = i;
     listed.TracedWith = tracedWith;
@@ -1364,6 +1498,11 @@ void DigitizerWindow::TracePointDeleted(std::size_t index) {
 std::optional<std::vector<TracePoint>> DigitizerWindow::Trace() const {
   if (!calibration_)
     return std::nullopt;
+  if (shown_ >= 0) {
+    const ListedCurve& shown = curves_[static_cast<std::size_t>(shown_)];
+    if (!shown.Exact.empty() && shown.Pixels == trace_ && shown.TracedWith == Rows())
+      return SortAndMerge(shown.Exact);
+  }
   std::vector<TracePoint> points;
   for (const PixelPoint& pixel : trace_)
     points.push_back(
@@ -1557,15 +1696,10 @@ void DigitizerWindow::FindAxesClicked() {
           evidence << QString::fromStdString(line);
         if (!found.PhaseRefusal.empty())
           evidence << QString::fromStdString(found.PhaseRefusal);
-        const auto value = [this](double number) {
-          // Six digits: finer than any pixel of the chart.
-          QString text = QString::number(number, 'g', 6);
-          return text.replace('.', QString::fromStdString(separators_.Decimal));
-        };
         std::vector<Row> rows;
         for (const ReferencePoint& point : found.Points)
-          rows.push_back(
-              {Number(point.X), Number(point.Y), value(point.Frequency), value(point.Level)});
+          rows.push_back({Number(point.X), Number(point.Y), ValueCell(point.Frequency),
+                          ValueCell(point.Level)});
         SetRows(rows);
         axesRows_ = rows;
         evidence_->setText(evidence.join('\n'));
@@ -1595,10 +1729,13 @@ void DigitizerWindow::SetPanel(std::optional<QRectF> panel) {
                          : QString("Finding the axes and tracing use the whole image."));
 }
 
+bool DigitizerWindow::TraceNotUsed() const {
+  return !trace_.empty() &&
+         !(shown_ >= 0 && !curves_[static_cast<std::size_t>(shown_)].Done.isEmpty());
+}
+
 void DigitizerWindow::closeEvent(QCloseEvent* event) {
-  const bool pending = !trace_.empty() &&
-                       !(shown_ >= 0 && !curves_[static_cast<std::size_t>(shown_)].Done.isEmpty());
-  if (!applied_ && pending &&
+  if (!applied_ && TraceNotUsed() &&
       !dialogs_.Question(this, "Digitize Chart Image",
                          "The trace has not been applied to the curve. Close the window and "
                          "discard it?")) {

@@ -32,12 +32,14 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace trimscribe {
 
 class BackgroundWork;
 class ChartImageView;
+struct DocumentReading;
 
 // Whether a file is a chart for the digitizer (an image or a vector
 // document) rather than a curve or connection file: by its suffix, or, for
@@ -63,9 +65,18 @@ class DigitizerWindow : public QMainWindow {
   ~DigitizerWindow() override;
 
   // Reads the image off the GUI thread; a file that cannot be read is shown
-  // as a message and the window closes.
+  // as a message and the window closes. A document's page whose chart is
+  // drawn as paths is read from them too: its curves are listed with the
+  // values of their vertices, and its frame's corners fill the reference
+  // table.
   void Open();
   const std::string& path() const { return path_; }
+  // A document's page shown (0-based), and how many it has.
+  int page() const { return page_; }
+  int pageCount() const { return pageCount_; }
+  // Shows another page of the document, after asking about a trace not
+  // applied; everything read off the page before is left.
+  void OpenPage(int page);
   // Whether the image has been read.
   bool Loaded() const { return pixels_ != nullptr; }
   // A slow step is running.
@@ -156,9 +167,17 @@ class DigitizerWindow : public QMainWindow {
     std::vector<Row> TracedWith;  // the reference table it was traced with
     QString Why;                  // what the checks hold against it
     QString Done;                 // "applied", "overlaid", "saved"
+    // A curve read from a document's paths: its vertices' own values, used
+    // while its trace is left as read.
+    std::vector<TracePoint> Exact;
   };
 
-  void Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper);
+  // Reads the page (0-based) of the file off the GUI thread.
+  void Read(int page);
+  void Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper, DocumentReading* document);
+  // A number of the reference table's value cells: six digits, the user's
+  // decimal mark.
+  QString ValueCell(double number) const;
   void AddReference(PixelPoint pixel);
   std::vector<Row> Rows() const;
   void SetRows(const std::vector<Row>& rows);
@@ -183,7 +202,7 @@ class DigitizerWindow : public QMainWindow {
   // curve (every curve of the chart was looked for).
   // `tracedWith` is the reference table the request was made from.
   void Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near,
-              const std::vector<Row>& tracedWith);
+              const std::vector<Row>& tracedWith, bool exact = false);
   void ShowCurve(int index);
   void UpdateCurveList();
   void UpdateGuide();
@@ -199,8 +218,12 @@ class DigitizerWindow : public QMainWindow {
   // The image, or the panel of it, every step works on, and where it lies.
   QRect WorkArea() const;
   int RemainingCurves() const;
+  // A trace is shown that was neither applied nor otherwise used.
+  bool TraceNotUsed() const;
 
   std::string path_;
+  int page_ = 0;
+  int pageCount_ = 1;
   Dialogs& dialogs_;
   NumberSeparators separators_;
   Actions actions_;
@@ -236,6 +259,8 @@ class DigitizerWindow : public QMainWindow {
   BackgroundWork* work_ = nullptr;
   ChartImageView* view_ = nullptr;
   QWidget* side_ = nullptr;
+  QWidget* pageRow_ = nullptr;
+  QSpinBox* pageBox_ = nullptr;
   QTableWidget* references_ = nullptr;
   QLineEdit* color_ = nullptr;
   QDoubleSpinBox* tolerance_ = nullptr;

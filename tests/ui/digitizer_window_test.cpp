@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "model/grid.h"
+#include "render/document_curves.h"
 #include "tests/digitize/labelled_chart.h"
 #include "tests/support/drawn_chart.h"
 #include "tests/support/gui_waits.h"
@@ -846,6 +848,55 @@ TEST_F(Digitizer, TwoCurvesAppliedAndOverlaidInOnePass) {
   digitizer->findChild<QPushButton*>("closeButton")->click();
   EXPECT_EQ(script.questions.size(), asked);
   EXPECT_FALSE(digitizer->isVisible());
+}
+
+// A certificate of two pages: the first holds no chart, the second a chart
+// drawn as paths, which the window reads from them: its curve with the
+// values of its vertices, its frame's corners as the reference points.
+TEST_F(Digitizer, ReadsADocumentsPageFromItsPaths) {
+  const std::string document = std::string(TRIMSCRIBE_TEST_DATA) + "/documents/mpl_two_pages.pdf";
+  DigitizerWindow* digitizer = Open(document);
+  ASSERT_NE(digitizer, nullptr);
+  auto* pageBox = digitizer->findChild<QSpinBox*>("pageBox");
+  ASSERT_NE(pageBox, nullptr);
+  EXPECT_TRUE(pageBox->isVisibleTo(digitizer));
+  EXPECT_EQ(pageBox->text(), "1 of 2");
+  EXPECT_EQ(digitizer->curveList()->count(), 0);
+
+  pageBox->setValue(2);
+  Settle(digitizer);
+  EXPECT_EQ(digitizer->page(), 1);
+  EXPECT_TRUE(digitizer->windowTitle().startsWith("mpl_two_pages.pdf page 2"));
+  ASSERT_EQ(digitizer->curveList()->count(), 1);
+  EXPECT_EQ(digitizer->findChild<QTableWidget*>("referenceTable")->rowCount(), 3);
+  EXPECT_TRUE(digitizer->Status().startsWith("Read from the page's drawing: 1 curve"))
+      << digitizer->Status().toStdString();
+  const auto trace = digitizer->Trace();
+  ASSERT_TRUE(trace);
+  const DocumentReading read = ReadDocumentCurves(document, 1);
+  const std::vector<TracePoint>& exact = read.Result.Curves.at(0).Trace;
+  ASSERT_EQ(trace->size(), exact.size());
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    EXPECT_EQ((*trace)[i].Frequency, exact[i].Frequency);
+    EXPECT_EQ((*trace)[i].Level, exact[i].Level);
+  }
+
+  // Another page would drop the trace: asked, and No keeps the page.
+  script.answers = {false};
+  const std::size_t asked = script.questions.size();
+  pageBox->setValue(1);
+  Settle(digitizer);
+  ASSERT_EQ(script.questions.size(), asked + 1);
+  EXPECT_EQ(digitizer->page(), 1);
+  EXPECT_EQ(pageBox->value(), 2);
+  EXPECT_EQ(digitizer->curveList()->count(), 1);
+  script.answers = {true};
+  pageBox->setValue(1);
+  Settle(digitizer);
+  EXPECT_EQ(digitizer->page(), 0);
+  EXPECT_EQ(digitizer->curveList()->count(), 0);
+  EXPECT_EQ(digitizer->findChild<QTableWidget*>("referenceTable")->rowCount(), 0);
+  EXPECT_TRUE(script.messages.empty());
 }
 
 // A chart dropped on the main window opens in the digitizer (the unsaved
