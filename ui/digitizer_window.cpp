@@ -324,6 +324,13 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   curveButtons->addWidget(overlayButton_);
   curveButtons->addWidget(saveButton_);
   column->addLayout(curveButtons);
+  // Only on a chart with a phase axis in degrees.
+  phaseButton_ = new QPushButton("Use as Phase Curve", side_);
+  phaseButton_->setObjectName("phaseButton");
+  phaseButton_->setToolTip(
+      "Read the curve shown on the chart's axis in degrees as the phase of the curve applied");
+  phaseButton_->setVisible(false);
+  column->addWidget(phaseButton_);
   applyButton_ = new QPushButton("Apply", side_);
   applyButton_->setObjectName("applyButton");
   applyButton_->setToolTip("Make the curve shown here the editor's curve");
@@ -378,6 +385,7 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   connect(applyButton_, &QPushButton::clicked, this, [this] { ApplyClicked(); });
   connect(overlayButton_, &QPushButton::clicked, this, [this] { OverlayClicked(); });
   connect(saveButton_, &QPushButton::clicked, this, [this] { SaveCurveClicked(); });
+  connect(phaseButton_, &QPushButton::clicked, this, [this] { PhaseClicked(); });
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
   connect(cancelButton_, &QPushButton::clicked, this, [this] { CancelClicked(); });
   // A cell being edited takes Esc for itself first; a running step is
@@ -456,7 +464,8 @@ void DigitizerWindow::Read(int page) {
     Rgb Paper;
     int Pages = 1;
     std::optional<DocumentReading> Document;
-    bool Table = false;  // the page holds a table of values and no chart
+    std::optional<PhaseScale> Phase;  // the chart's axis in degrees, in pixels
+    bool Table = false;               // the page holds a table of values and no chart
   };
   work_->Start<Opened>(
       "Opening " + QFileInfo(QString::fromStdString(path_)).fileName(),
@@ -476,6 +485,13 @@ void DigitizerWindow::Read(int page) {
             DocumentReading reading = ReadDocumentCurves(path, page);
             read.Table = reading.Source == CurveSource::Table;
             if (reading.Source == CurveSource::Paths) {
+              if (reading.Phase) {
+                // Its degrees are over page points, which lie half a pixel
+                // in from the rendered pixels' centres.
+                const double k = 72 / dpi;
+                read.Phase = PhaseScale{
+                    {1, 0, 0, 0, k, 0.5 * k, 0, 0, 1}, reading.Phase->Slope, reading.Phase->Offset};
+              }
               ToRenderedPixels(reading, dpi);
               read.Document = std::move(reading);
             }
@@ -493,6 +509,7 @@ void DigitizerWindow::Read(int page) {
           Opened read = get();
           page_ = page;
           pageCount_ = read.Pages;
+          phase_ = read.Phase;
           Loaded(std::move(read.Pixels), read.Paper, read.Document ? &*read.Document : nullptr);
           if (read.Table)
             status_->setText(
@@ -537,6 +554,7 @@ void DigitizerWindow::OpenPage(int page) {
   searchedWith_.clear();
   axesRows_.clear();
   calibration_.reset();
+  phase_.reset();
   scan_.reset();
   scanArea_ = QRect();
   SetPanel(std::nullopt);
@@ -937,6 +955,11 @@ void DigitizerWindow::UpdateEnabled() {
   applyButton_->setEnabled(Loaded());
   overlayButton_->setEnabled(traced && static_cast<bool>(actions_.Overlay));
   saveButton_->setEnabled(traced);
+  phaseButton_->setVisible(phase_.has_value());
+  phaseButton_->setEnabled(traced && shown_ >= 0);
+  phaseButton_->setText(shown_ >= 0 && curves_[static_cast<std::size_t>(shown_)].Phase
+                            ? "Not the Phase Curve"
+                            : "Use as Phase Curve");
   traceButton_->setEnabled(Loaded());
   findAxesButton_->setEnabled(Loaded());
 }
@@ -1429,6 +1452,8 @@ void DigitizerWindow::UpdateCurveList() {
     QString text = QString("%1. ").arg(i + 1) + curve.Summary;
     if (!curve.Done.isEmpty())
       text += " \u2014 " + curve.Done;
+    else if (curve.Phase)
+      text += " \u2014 phase";
     if (shown)
       text = "\u25b6 " + text + " (shown)";
     auto* item = new QListWidgetItem(QIcon(swatch), text, curveList_);
@@ -1498,16 +1523,54 @@ void DigitizerWindow::TracePointDeleted(std::size_t index) {
 std::optional<std::vector<TracePoint>> DigitizerWindow::Trace() const {
   if (!calibration_)
     return std::nullopt;
-  if (shown_ >= 0) {
-    const ListedCurve& shown = curves_[static_cast<std::size_t>(shown_)];
-    if (!shown.Exact.empty() && shown.Pixels == trace_ && shown.TracedWith == Rows())
-      return SortAndMerge(shown.Exact);
-  }
+  return Values(shown_ >= 0 ? &curves_[static_cast<std::size_t>(shown_)] : nullptr, trace_);
+}
+
+std::vector<TracePoint> DigitizerWindow::Values(const ListedCurve* curve,
+                                                const std::vector<PixelPoint>& pixels) const {
+  if (curve != nullptr && !curve->Exact.empty() && curve->Pixels == pixels &&
+      curve->TracedWith == Rows())
+    return SortAndMerge(curve->Exact);
   std::vector<TracePoint> points;
-  for (const PixelPoint& pixel : trace_)
+  for (const PixelPoint& pixel : pixels)
     points.push_back(
         {pixel.X, pixel.Y, calibration_->FrequencyAt(pixel), calibration_->ValueAt(pixel).V});
   return SortAndMerge(std::move(points));
+}
+
+std::optional<std::vector<LevelPoint>> DigitizerWindow::WithMarkedPhase(
+    const std::vector<TracePoint>& trace) {
+  const auto marked = std::find_if(curves_.begin(), curves_.end(),
+                                   [](const ListedCurve& curve) { return curve.Phase; });
+  if (marked == curves_.end() || !marked->Pixels || !phase_)
+    return LevelPoints(trace);
+  if (marked->Result && marked->Index < marked->Result->Curves.size()) {
+    const FoundCurve& found = marked->Result->Curves[marked->Index];
+    if (found.Verdict != CurveVerdict::Done) {
+      Show("The phase curve cannot be stood behind: " + found.Message + ".");
+      return std::nullopt;
+    }
+  }
+  try {
+    return WithPhaseOf(LevelPoints(trace), Values(&*marked, *marked->Pixels), *phase_);
+  } catch (const DigitizeError& error) {
+    Show(error.what());
+    return std::nullopt;
+  }
+}
+
+void DigitizerWindow::PhaseClicked() {
+  if (Busy() || shown_ < 0 || !phase_)
+    return;
+  const bool mark = !curves_[static_cast<std::size_t>(shown_)].Phase;
+  for (ListedCurve& curve : curves_)
+    curve.Phase = false;
+  curves_[static_cast<std::size_t>(shown_)].Phase = mark;
+  status_->setText(
+      mark ? QString("Curve %1 is the phase: show the level curve and press Apply.").arg(shown_ + 1)
+           : QString("No curve is the phase: the editor settles it at Apply."));
+  UpdateCurveList();
+  UpdateEnabled();
 }
 
 void DigitizerWindow::ApplyClicked() {
@@ -1526,6 +1589,12 @@ void DigitizerWindow::ApplyClicked() {
   // grid line, too little of its own ink), while its range is as traced, or
   // a trace over too little of the plot: applied only when the user says so.
   const ListedCurve* shown = shown_ >= 0 ? &curves_[static_cast<std::size_t>(shown_)] : nullptr;
+  if (shown != nullptr && shown->Phase) {
+    Show(
+        "The curve shown is the phase curve: show the level curve to apply it, or take the "
+        "mark off with Not the Phase Curve.");
+    return;
+  }
   if (shown != nullptr && shown->Result && shown->Index < shown->Result->Curves.size() &&
       !trace.empty()) {
     const DigitizeResult& result = *shown->Result;
@@ -1546,11 +1615,19 @@ void DigitizerWindow::ApplyClicked() {
       return;
     }
   }
-  if (!actions_.Apply(LevelPoints(trace)))
+  const auto levels = WithMarkedPhase(trace);
+  if (!levels)
+    return;
+  const auto marked = std::find_if(curves_.begin(), curves_.end(),
+                                   [](const ListedCurve& curve) { return curve.Phase; });
+  const bool withPhase = marked != curves_.end() && phase_;
+  if (!actions_.Apply(*levels, withPhase))
     return;
   applied_ = true;
   if (shown_ >= 0)
     curves_[static_cast<std::size_t>(shown_)].Done = "applied";
+  if (withPhase)
+    marked->Done = "the applied curve's phase";
   // The chart's other curves stay within reach: the window stays while any
   // remain.
   if (RemainingCurves() == 0) {
@@ -1691,6 +1768,16 @@ void DigitizerWindow::FindAxesClicked() {
             marks.push_back({axis.Lines[i], i < axis.OnPattern.size() && axis.OnPattern[i]});
         }
         view_->SetAxisMarks(std::move(marks));
+        phase_ = found.Phase;
+        if (phase_) {
+          // Found on the work area: its degrees are over that area's pixels.
+          Homography& h = phase_->ToFrame;
+          const double left = area.left(), top = area.top();
+          h[2] -= left * h[0] + top * h[1];
+          h[5] -= left * h[3] + top * h[4];
+          h[8] -= left * h[6] + top * h[7];
+        }
+        UpdateEnabled();
         QStringList evidence;
         for (const std::string& line : AxesEvidence(found))
           evidence << QString::fromStdString(line);

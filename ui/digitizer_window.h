@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "digitize/axes_finder.h"
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
 #include "digitize/label_reader.h"
@@ -51,9 +52,10 @@ class DigitizerWindow : public QMainWindow {
 
  public:
   struct Actions {
-    // Applies a trace (ascending in frequency) to the editor; true when the
-    // curve was replaced.
-    std::function<bool(const std::vector<LevelPoint>&)> Apply;
+    // Applies a trace (ascending in frequency) to the editor, with its
+    // points' phase when `withPhase` (else the phase is the editor's to
+    // settle); true when the curve was replaced.
+    std::function<bool(const std::vector<LevelPoint>&, bool withPhase)> Apply;
     // Shows a trace over the editor's chart under a name; true when shown.
     std::function<bool(const std::string&, const std::vector<LevelPoint>&)> Overlay;
   };
@@ -111,6 +113,9 @@ class DigitizerWindow : public QMainWindow {
 
   void TraceCurve();
   void ApplyClicked();
+  // Marks the curve shown as the phase curve, read on the chart's axis in
+  // degrees for the curve applied next (or takes the mark off it).
+  void PhaseClicked();
   void OverlayClicked();
   void SaveCurveClicked();
   // The curves found on the chart, one list entry each; the entry of the
@@ -170,8 +175,16 @@ class DigitizerWindow : public QMainWindow {
     // A curve read from a document's paths: its vertices' own values, used
     // while its trace is left as read.
     std::vector<TracePoint> Exact;
+    bool Phase = false;  // marked as the phase curve
   };
 
+  // A curve's trace in values: its own where it is as read from a document,
+  // else its pixels through the calibration.
+  std::vector<TracePoint> Values(const ListedCurve* curve,
+                                 const std::vector<PixelPoint>& pixels) const;
+  // The level trace with the phase of the curve marked as the phase curve;
+  // nothing (the refusal shown) when it cannot be read.
+  std::optional<std::vector<LevelPoint>> WithMarkedPhase(const std::vector<TracePoint>& trace);
   // Reads the page (0-based) of the file off the GUI thread.
   void Read(int page);
   void Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper, DocumentReading* document);
@@ -233,6 +246,8 @@ class DigitizerWindow : public QMainWindow {
   QImage image_;
   Rgb paper_{255, 255, 255};
   std::optional<AxisCalibration> calibration_;
+  // The chart's phase axis in degrees, in image pixels, where one was read.
+  std::optional<PhaseScale> phase_;
   std::vector<PixelPoint> trace_;
   std::vector<Row> tracedWith_;
   std::vector<ListedCurve> curves_;
@@ -269,6 +284,7 @@ class DigitizerWindow : public QMainWindow {
   QPushButton* applyButton_ = nullptr;
   QPushButton* overlayButton_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QPushButton* phaseButton_ = nullptr;
   QPushButton* panelButton_ = nullptr;
   QPushButton* wholeButton_ = nullptr;
   QCheckBox* gridBox_ = nullptr;

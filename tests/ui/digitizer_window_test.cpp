@@ -30,8 +30,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -897,6 +899,68 @@ TEST_F(Digitizer, ReadsADocumentsPageFromItsPaths) {
   EXPECT_EQ(digitizer->curveList()->count(), 0);
   EXPECT_EQ(digitizer->findChild<QTableWidget*>("referenceTable")->rowCount(), 0);
   EXPECT_TRUE(script.messages.empty());
+}
+
+// A chart with its phase on a right-hand axis in degrees: one curve marked as
+// the phase, the other applied, and the editor's curve takes both.
+TEST_F(Digitizer, AppliesALevelCurveWithThePhaseOfTheCurveMarked) {
+  const std::string document = std::string(TRIMSCRIBE_TEST_DATA) + "/documents/gp_phase.pdf";
+  DigitizerWindow* digitizer = Open(document);
+  ASSERT_NE(digitizer, nullptr);
+  QListWidget* list = digitizer->curveList();
+  ASSERT_EQ(list->count(), 2);
+  auto* phase = digitizer->findChild<QPushButton*>("phaseButton");
+  EXPECT_TRUE(phase->isVisibleTo(digitizer));
+  const auto show = [&](int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+    Settle(digitizer);
+  };
+  show(1);
+  phase->click();
+  EXPECT_TRUE(list->item(1)->text().contains("phase")) << list->item(1)->text().toStdString();
+  EXPECT_EQ(phase->text(), "Not the Phase Curve");
+  // The phase curve itself is not applied as the level.
+  Press(digitizer, "applyButton");
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_TRUE(script.messages[0].contains("is the phase curve"));
+  EXPECT_FALSE(window.editor().state().Dirty);
+
+  show(0);
+  const std::size_t asked = script.questions.size();
+  Press(digitizer, "applyButton");
+  // No minimum-phase question: the phase is the chart's.
+  EXPECT_EQ(script.questions.size(), asked);
+  ASSERT_EQ(script.messages.size(), 2u);
+  EXPECT_TRUE(script.messages[1].contains("Phase: read off the chart's phase curve"))
+      << script.messages[1].toStdString();
+  EXPECT_FALSE(digitizer->isVisible());  // both curves used
+
+  // The phase printed: the data's phase column, straight over ln f between
+  // its points as the plotting program drew it.
+  std::ifstream in(std::string(TRIMSCRIBE_TEST_DATA) + "/documents/response.txt");
+  std::vector<std::pair<double, double>> truth;
+  double f = 0, level = 0, level90 = 0, degrees = 0;
+  while (in >> f >> level >> level90 >> degrees)
+    truth.emplace_back(f, degrees);
+  ASSERT_GT(truth.size(), 100u);
+  const CorrectionGraph& graph = *window.editor().state().Graph;
+  int compared = 0;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const GraphPoint& point = graph[slot];
+    const auto above = std::find_if(truth.begin(), truth.end(),
+                                    [&](const auto& row) { return row.first >= point.Frequency; });
+    if (above == truth.begin() || above == truth.end() || point.Frequency > 19330)
+      continue;
+    const auto below = above - 1;
+    const double t =
+        std::log(point.Frequency / below->first) / std::log(above->first / below->first);
+    EXPECT_NEAR(point.Phase * 180 / std::numbers::pi,
+                below->second + t * (above->second - below->second), 0.1)
+        << "at " << point.Frequency << " Hz";
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
 }
 
 // A chart dropped on the main window opens in the digitizer (the unsaved
