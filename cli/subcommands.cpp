@@ -362,10 +362,10 @@ std::string PartialTraceAdvice(const Arguments& arguments) {
 
 // --page N, 1-based; nothing when it is not given.
 std::optional<int> PageOption(const Arguments& arguments) {
-  const auto it = arguments.options.find("--page");
-  if (it == arguments.options.end())
+  const auto given = arguments.Value("--page");
+  if (!given)
     return std::nullopt;
-  const auto page = ReadScriptNumber<int>(it->second);
+  const auto page = ReadScriptNumber<int>(*given);
   if (!page || *page < 1)
     throw UsageError{"--page takes a page number from 1"};
   return *page - 1;
