@@ -156,6 +156,41 @@ TEST(Tracer, RefusesAColorThatIsNotACurve) {
   }
 }
 
+// A black hairline drawn with anti-aliasing, sloping a third of a pixel a
+// column: in two columns of three it falls between two rows, each grey, and
+// no pixel of the column comes within the tolerance of black.
+TEST(Tracer, StartsFromAClickWhereAThinCurveFallsBetweenTwoRows) {
+  Chart chart;
+  const auto level = [](double f) { return 7.5 - 5 * std::log10(f / 20); };
+  for (int x = static_cast<int>(Chart::X(30)); x <= static_cast<int>(Chart::X(15000)); ++x) {
+    const double frequency = 20 * std::pow(10.0, (x - 50) / 300.0);
+    const double y = Chart::Y(level(frequency)) - 0.5;
+    const int row = static_cast<int>(std::floor(y));
+    const double lower = y - row;
+    const auto grey = [](double cover) {
+      const auto v = static_cast<std::uint8_t>(std::lround(255 * (1 - cover)));
+      return Rgba{v, v, v, 255};
+    };
+    chart.image.At(x, row) = grey(1 - lower);
+    chart.image.At(x, row + 1) = grey(lower);
+  }
+  // A column where the line is split evenly.
+  int x = static_cast<int>(Chart::X(1000));
+  const auto split = [&](int column) {
+    const double y = Chart::Y(level(20 * std::pow(10.0, (column - 50) / 300.0))) - 0.5;
+    return std::abs(y - std::floor(y) - 0.5);
+  };
+  while (split(x) > 0.2)
+    ++x;
+  const double y = Chart::Y(level(20 * std::pow(10.0, (x - 50) / 300.0)));
+  const auto trace = TraceCurve(ScanChart(chart.image), Chart::Calibration(),
+                                {{0, 0, 0}, kDefaultTolerance, PixelPoint{x + 0.0, y}, {}, true});
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_LT(trace.front().Frequency, 40);
+  EXPECT_GT(trace.back().Frequency, 11000);
+  EXPECT_LT(WorstError(trace, level), 0.1);
+}
+
 TEST(CurveColor, IsTheCommonestInkThatIsNeitherPaperNorGrid) {
   Chart chart;
   chart.Grid();
