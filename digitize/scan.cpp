@@ -249,6 +249,26 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
     return scan.Inks[scan.Index(x, y)] != kPaperInk;
   };
   constexpr int kThickest = 9;
+  // Blur spreads a line's ink into a wide pale halo while its dark middle
+  // stays narrow: a run up to twice the thickest is a blurred line when its
+  // middle (the pixels at least half as dark as its darkest) is as thin as
+  // a line and well inside the halo. A thick bar or the page's edge is dark
+  // across.
+  const auto darkness = [&](int a, int b) {
+    const Rgba c = scan.Page.At(horizontal ? a : b, horizontal ? b : a);
+    return 3 * 255 - (c.R + c.G + c.B);
+  };
+  const auto soft = [&](int a, int from, int to) {
+    if (to - from + 1 > 2 * kThickest)
+      return false;
+    int darkest = 0;
+    for (int b = from; b <= to; ++b)
+      darkest = std::max(darkest, darkness(a, b));
+    int core = 0;
+    for (int b = from; b <= to; ++b)
+      core += 2 * darkness(a, b) >= darkest ? 1 : 0;
+    return core <= kThickest - 2 && 10 * core <= 7 * (to - from + 1);
+  };
   struct Sample {
     int A = 0;
     double B = 0;
@@ -291,7 +311,7 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
       }
       if (bestTo < bestFrom)
         continue;
-      if (bestTo - bestFrom + 1 > kThickest) {
+      if (bestTo - bestFrom + 1 > kThickest && !soft(a, bestFrom, bestTo)) {
         if (bestDistance == 0)
           samples.push_back({a, predicted, 0, true});
         continue;
