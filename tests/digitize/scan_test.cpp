@@ -141,7 +141,9 @@ QImage Blurred(const QImage& page, double sigma) {
 }
 
 // A certificate's frame, black and five pixels wide, blurred until its pale
-// halo is wider than any crisp line: still the frame, not the grid inside it.
+// halo is wider than any crisp line, with the scanner's noise: still the
+// frame, not the grid inside it, and the grid lines meet its sides where
+// they were drawn, to less than half a pixel.
 TEST(ScanChart, FindsTheFrameOfABlurredScanWithinAPixel) {
   const QTransform view = Turned(1);
   QImage page(kWidth, kHeight, QImage::Format_RGB32);
@@ -150,7 +152,7 @@ TEST(ScanChart, FindsTheFrameOfABlurredScanWithinAPixel) {
     QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(view);
-    painter.setPen(QPen(QColor(180, 180, 180), 1));
+    painter.setPen(QPen(QColor(150, 150, 150), 2));
     for (int i = 1; i < 9; ++i) {
       const double x = kLeft + (kRight - kLeft) * i / 9;
       painter.drawLine(QPointF(x, kTop), QPointF(x, kBottom));
@@ -162,13 +164,32 @@ TEST(ScanChart, FindsTheFrameOfABlurredScanWithinAPixel) {
     painter.setPen(QPen(Qt::black, 5));
     painter.drawRect(QRectF(QPointF(kLeft, kTop), QPointF(kRight, kBottom)));
   }
-  const ChartScan scan = ScanChart(ToRgbaImage(Blurred(page, 2.2)));
+  QImage scanned = Blurred(page, 2.2);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < scanned.height(); ++y)
+    for (int x = 0; x < scanned.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(state >> 28) - 8;
+      const int v = std::clamp(qRed(scanned.pixel(x, y)) + noise, 0, 255);
+      scanned.setPixel(x, y, qRgb(v, v, v));
+    }
+  const ChartScan scan = ScanChart(ToRgbaImage(scanned));
   ASSERT_TRUE(scan.Frame.has_value());
   const PixelPoint truth[4] = {Seen(view, kLeft, kTop), Seen(view, kRight, kTop),
                                Seen(view, kRight, kBottom), Seen(view, kLeft, kBottom)};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(scan.Frame->Edge.Corners[i].X, truth[i].X, 1.0) << "corner " << i;
     EXPECT_NEAR(scan.Frame->Edge.Corners[i].Y, truth[i].Y, 1.0) << "corner " << i;
+  }
+  for (const FrameSide side : {FrameSide::Top, FrameSide::Bottom}) {
+    const double y = side == FrameSide::Top ? kTop : kBottom;
+    for (int i = 1; i < 9; ++i) {
+      const PixelPoint drawn = Seen(view, kLeft + (kRight - kLeft) * i / 9, y);
+      double nearest = 1e9;
+      for (const SideMark& mark : scan.Frame->Marks[static_cast<std::size_t>(side)])
+        nearest = std::min(nearest, std::hypot(mark.Where.X - drawn.X, mark.Where.Y - drawn.Y));
+      EXPECT_LT(nearest, 0.4) << "grid line " << i << " at side " << static_cast<int>(side);
+    }
   }
 }
 
