@@ -205,6 +205,42 @@ TEST(CurveColor, IsTheCommonestInkThatIsNeitherPaperNorGrid) {
   EXPECT_FALSE(FindCurveColor(gridOnly.image));
 }
 
+// The colour the user names is traced in the chart's own ink: the curve
+// colour nearest it, or on a page where blur has thinned every ink out (no
+// print near the colour at all) the strongest shade of it. A colour the
+// page does print near (lettering, a frame) keeps its meaning.
+TEST(CurveColor, GivenIsTracedInTheInkAsPrinted) {
+  const auto hex = [](const char* text) { return *ParseHexColor(text); };
+  const struct {
+    const char* name;
+    std::vector<const char*> palette;
+    std::vector<const char*> curves;
+    const char* given;
+    const char* traced;
+  } cases[] = {
+      {"shifted by JPEG", {"B4B4B4", "1E48C0"}, {"1E48C0"}, "1946C8", "1E48C0"},
+      {"washed out by blur", {"D7D7D7", "7C7C7C", "93A8E5"}, {"93A8E5"}, "1946C8", "93A8E5"},
+      {"the strongest shade",
+       {"D8D8D8", "6F6F6F", "B0B0B0"},
+       {"B0B0B0", "6F6F6F"},
+       "000000",
+       "6F6F6F"},
+      {"printed as named", {"B4B4B4", "080808", "8D8D8D"}, {"8D8D8D"}, "000000", "000000"},
+      {"only a faint shade", {"D8D8D8", "B0B0B0"}, {"B0B0B0"}, "000000", "000000"},
+      {"another hue", {"D2D2D2", "757575", "E8B48C"}, {"E8B48C"}, "1946C8", "1946C8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartScan scan;
+    for (const char* ink : c.palette)
+      scan.Palette.push_back({hex(ink), 0, false});
+    std::vector<CurveColorChoice> choices;
+    for (const char* curve : c.curves)
+      choices.push_back({hex(curve), 0.9});
+    EXPECT_EQ(HexColor(PrintedInk(scan, choices, hex(c.given), kDefaultTolerance)), c.traced);
+  }
+}
+
 TEST(CurveColor, PickedUnderAClickFromTheCoreOfTheLine) {
   Chart chart;
   chart.Curve(Wave, 30, 15000, 3, kBlue);
