@@ -281,9 +281,12 @@ Rgb PrintedInk(const ChartScan& scan, const std::vector<CurveColorChoice>& choic
   }
   if (nearest)
     return *nearest;
-  const bool printed = std::any_of(
-      scan.Palette.begin(), scan.Palette.end(),
-      [&](const ChartInk& ink) { return DistanceSquared(ink.Color, given) <= Squared(tolerance); });
+  // Whether the page prints anything near the colour at all; a tolerance
+  // narrower than the default does not make a sharp page's ink look thinned.
+  const int near = Squared(std::max(tolerance, kDefaultTolerance));
+  const bool printed =
+      std::any_of(scan.Palette.begin(), scan.Palette.end(),
+                  [&](const ChartInk& ink) { return DistanceSquared(ink.Color, given) <= near; });
   if (printed)
     return given;
   // Nothing on the page comes near the colour: blur has thinned it out. Of

@@ -103,12 +103,12 @@ std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const Pixel
 // The ink a curve of the colour the user gave is printed in on this chart.
 // JPEG and scanning shift a printed colour: of the colours that draw a curve
 // (`choices`, from RankCurveColors), the nearest within kDefaultTolerance.
-// Blur thins an ink out into the paper, so on a blurred page no print comes
-// within the tolerance of its colour as named (black lettering and a black
-// frame turn grey with the curve): there it is the strongest of those
-// colours that is a shade of the one given, a blend of it with the paper
-// holding at least two fifths of it. Otherwise the colour as given, for the
-// tracer to say it draws no curve.
+// Blur thins an ink out into the paper, so on a blurred page nothing printed
+// comes within the tolerance (the default at least) of the colour as named;
+// black lettering and a black frame turn grey with the curve. There it is
+// the strongest of the curve colours that is a shade of the one given, a
+// blend of it with the paper holding at least two fifths of it. Otherwise
+// the colour as given, for the tracer to say it draws no curve.
 Rgb PrintedInk(const ChartScan& scan, const std::vector<CurveColorChoice>& choices, Rgb given,
                double tolerance);
 

@@ -239,6 +239,10 @@ TEST(CurveColor, GivenIsTracedInTheInkAsPrinted) {
       choices.push_back({hex(curve), 0.9});
     EXPECT_EQ(HexColor(PrintedInk(scan, choices, hex(c.given), kDefaultTolerance)), c.traced);
   }
+  // A narrow tolerance does not make a sharp page's black look thinned out.
+  ChartScan sharp;
+  sharp.Palette = {{hex("B4B4B4"), 0, true}, {hex("2F2F2F"), 0, true}};
+  EXPECT_EQ(HexColor(PrintedInk(sharp, {{hex("606060"), 0.9}}, hex("000000"), 20)), "000000");
 }
 
 TEST(CurveColor, PickedUnderAClickFromTheCoreOfTheLine) {
