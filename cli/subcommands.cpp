@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -361,10 +362,10 @@ std::string PartialTraceAdvice(const Arguments& arguments) {
 
 // --page N, 1-based; nothing when it is not given.
 std::optional<int> PageOption(const Arguments& arguments) {
-  const auto it = arguments.options.find("--page");
-  if (it == arguments.options.end())
+  const auto given = arguments.Value("--page");
+  if (!given)
     return std::nullopt;
-  const auto page = ReadScriptNumber<int>(it->second);
+  const auto page = ReadScriptNumber<int>(*given);
   if (!page || *page < 1)
     throw UsageError{"--page takes a page number from 1"};
   return *page - 1;
@@ -664,6 +665,10 @@ std::optional<DigitizeResult> ReadDocument(Session& s, DigitizeOptions& options,
 
 int Digitize(Session& s) {
   DigitizeOptions options = ReadDigitizeOptions(s);
+  // Before anything is read: a folder that is not there would stop the
+  // writing after the first curve.
+  if (options.All && !std::filesystem::is_directory(s.Option("-o")))
+    throw CommandRefused{s.Option("-o") + ": no such folder; --all writes every curve into it"};
   s.CreateWithRate(Rate(s.arguments));
 
   // Every refusal from here on names the image. SVG charts need the

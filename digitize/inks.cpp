@@ -268,6 +268,53 @@ std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const Pixel
   return choices;
 }
 
+Rgb PrintedInk(const ChartScan& scan, const std::vector<CurveColorChoice>& choices, Rgb given,
+               double tolerance) {
+  std::optional<Rgb> nearest;
+  int nearestDistance = Squared(kDefaultTolerance);
+  for (const CurveColorChoice& choice : choices) {
+    const int distance = DistanceSquared(choice.Color, given);
+    if (distance < nearestDistance) {
+      nearestDistance = distance;
+      nearest = choice.Color;
+    }
+  }
+  if (nearest)
+    return *nearest;
+  // Whether the page prints anything near the colour at all; a tolerance
+  // narrower than the default does not make a sharp page's ink look thinned.
+  const int near = Squared(std::max(tolerance, kDefaultTolerance));
+  const bool printed =
+      std::any_of(scan.Palette.begin(), scan.Palette.end(),
+                  [&](const ChartInk& ink) { return DistanceSquared(ink.Color, given) <= near; });
+  if (printed)
+    return given;
+  // Nothing on the page comes near the colour: blur has thinned it out. Of
+  // the curve colours that are blends of it with the paper, the one that
+  // holds the most of it, two fifths at least (paler ones are the grid's).
+  const Rgb paper{255, 255, 255};
+  constexpr double kShade = 40.0 * 40.0;
+  constexpr double kFaintest = 0.4;
+  const double dr = given.R - paper.R, dg = given.G - paper.G, db = given.B - paper.B;
+  const double length = dr * dr + dg * dg + db * db;
+  if (length < 1)
+    return given;
+  Rgb strongest = given;
+  double most = kFaintest;
+  for (const CurveColorChoice& choice : choices) {
+    if (BlendDistance(choice.Color, given, paper) >= kShade)
+      continue;
+    const Rgb c = choice.Color;
+    const double held =
+        ((c.R - paper.R) * dr + (c.G - paper.G) * dg + (c.B - paper.B) * db) / length;
+    if (held >= most) {
+      most = held;
+      strongest = c;
+    }
+  }
+  return strongest;
+}
+
 std::optional<Rgb> FindCurveColor(const RgbaImage& image) {
   const ChartScan scan = ScanChart(image);
   const PixelRect area =

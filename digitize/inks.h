@@ -100,6 +100,18 @@ struct CurveColorChoice {
 // not listed apart.
 std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const PixelRect& area);
 
+// The ink a curve of the colour the user gave is printed in on this chart.
+// JPEG and scanning shift a printed colour: of the colours that draw a curve
+// (`choices`, from RankCurveColors), the nearest within kDefaultTolerance.
+// Blur thins an ink out into the paper, so on a blurred page nothing printed
+// comes within the tolerance (the default at least) of the colour as named;
+// black lettering and a black frame turn grey with the curve. There it is
+// the strongest of the curve colours that is a shade of the one given, a
+// blend of it with the paper holding at least two fifths of it. Otherwise
+// the colour as given, for the tracer to say it draws no curve.
+Rgb PrintedInk(const ChartScan& scan, const std::vector<CurveColorChoice>& choices, Rgb given,
+               double tolerance);
+
 // The best of RankCurveColors inside the frame (the whole image when no
 // frame is found); nothing when no colour draws a curve.
 std::optional<Rgb> FindCurveColor(const RgbaImage& image);

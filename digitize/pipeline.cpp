@@ -456,17 +456,9 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
   std::vector<Rgb> colors;
   if (request.Color) {
     // The colour typed names the curve; the ink traced is the chart's own
-    // nearest to it (JPEG and scanning shift a printed colour).
-    Rgb ink = *request.Color;
-    int nearest = 100 * 100;
-    for (const CurveColorChoice& choice : RankCurveColors(scan, area)) {
-      const int distance = DistanceSquared(choice.Color, *request.Color);
-      if (distance < nearest) {
-        nearest = distance;
-        ink = choice.Color;
-      }
-    }
-    colors.push_back(ink);
+    // as printed.
+    colors.push_back(
+        PrintedInk(scan, RankCurveColors(scan, area), *request.Color, request.Tolerance));
   } else if (request.Start) {
     colors.push_back(PickColor(scan.Page, *request.Start));
   } else {

@@ -252,6 +252,26 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
   // 0.8 pt is 10 px across at 600 dpi, blurred.
   const int thickest =
       std::max(9, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 500.0)));
+  // Blur spreads a line's ink into a wide pale halo while its dark middle
+  // stays narrow: a run up to twice the thickest is a blurred line when its
+  // middle (the pixels at least half as dark as its darkest) is as thin as
+  // a line and well inside the halo. A thick bar or the page's edge is dark
+  // across.
+  const auto darkness = [&](int a, int b) {
+    const Rgba c = scan.Page.At(horizontal ? a : b, horizontal ? b : a);
+    return 3 * 255 - (c.R + c.G + c.B);
+  };
+  const auto soft = [&](int a, int from, int to) {
+    if (to - from + 1 > 2 * thickest)
+      return false;
+    int darkest = 0;
+    for (int b = from; b <= to; ++b)
+      darkest = std::max(darkest, darkness(a, b));
+    int core = 0;
+    for (int b = from; b <= to; ++b)
+      core += 2 * darkness(a, b) >= darkest ? 1 : 0;
+    return core <= thickest - 2 && 10 * core <= 7 * (to - from + 1);
+  };
   struct Sample {
     int A = 0;
     double B = 0;
@@ -294,7 +314,7 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
       }
       if (bestTo < bestFrom)
         continue;
-      if (bestTo - bestFrom + 1 > thickest) {
+      if (bestTo - bestFrom + 1 > thickest && !soft(a, bestFrom, bestTo)) {
         if (bestDistance == 0)
           samples.push_back({a, predicted, 0, true});
         continue;
@@ -633,6 +653,21 @@ std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
   return frames;
 }
 
+// How dark the normalised page is at a point between pixels, bilinear: 0
+// on white paper, 765 on black.
+double Darkness(const RgbaImage& page, double x, double y) {
+  const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+  const double fx = x - x0, fy = y - y0;
+  const auto at = [&](int px, int py) {
+    if (!page.Contains(px, py))
+      return 0.0;
+    const Rgba c = page.At(px, py);
+    return 765.0 - (c.R + c.G + c.B);
+  };
+  return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+         fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+}
+
 // The grid lines and ticks along each side of a frame: lines of the page
 // that cross the side, and short marks of ink crossing a thin band beside it.
 void FindMarks(const ChartScan& scan, PlotFrame& frame) {
@@ -665,13 +700,35 @@ void FindMarks(const ChartScan& scan, PlotFrame& frame) {
     const auto close = [&](int s) {
       if (runFrom < 0)
         return;
-      const double middle = (runFrom + s - 1) / 2.0;
+      double middle = (runFrom + s - 1) / 2.0;
       // The frame's own corners are not marks.
       const double corner = 3 + frame.LineWidth[(side + 3) % 4] + frame.LineWidth[(side + 1) % 4];
       if (middle < corner || middle > length - corner) {
         runFrom = -1;
         return;
       }
+      // Finer than the run's ends, which step by whole pixels and shift
+      // with the noise on a blurred page: the middle of the mark's ink in
+      // the band, each place weighed by how much darker it is than the
+      // band beside the run.
+      const double outward = runOutward ? -1 : 1;
+      const auto dark = [&](double along) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k)
+          sum += Darkness(scan.Page, a.X + tx * along + nx * outward * (start + k),
+                          a.Y + ty * along + ny * outward * (start + k));
+        return sum;
+      };
+      const double low = runFrom - 1.5, high = s - 1 + 1.5;
+      const double beside = std::min(dark(low), dark(high));
+      double weight = 0, moment = 0;
+      for (double along = low; along <= high; along += 0.25) {
+        const double w = std::max(0.0, dark(along) - beside);
+        weight += w;
+        moment += w * along;
+      }
+      if (weight > 0)
+        middle = moment / weight;
       SideMark mark;
       mark.At = middle / length;
       mark.Where = {a.X + tx * middle, a.Y + ty * middle};
@@ -710,9 +767,9 @@ void FindMarks(const ChartScan& scan, PlotFrame& frame) {
     }
     close(most - 2);
     // A mark whose line crosses the whole plot is a grid line, and meets the
-    // side where that line, fitted along its whole length, does: the run of
-    // ink beside the side is cut to whole pixels and blurred into the frame
-    // line's own ink.
+    // side where that line, fitted along its whole length, does: more
+    // closely than its ink in the narrow band beside the side, which the
+    // frame line's own blurred ink and a tick drawn over it pull aside.
     for (SideMark& mark : marks) {
       const PixelPoint run = mark.Where;
       double nearest = INFINITY;
@@ -809,6 +866,14 @@ void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
         ++reach;
       if (reach >= most)
         continue;  // a line of the frame's ink across the plot, not a tick
+      // A tick ends in paper; a curve of the frame's ink meeting the side at
+      // a slant goes on beside where the ray left it.
+      bool goesOn = false;
+      for (int d = reach + 1; d <= reach + 2 && !goesOn; ++d)
+        for (double w = -mark.Width / 2 - 2; w <= mark.Width / 2 + 2 && !goesOn; w += 0.5)
+          goesOn = inkAt(w, d) == frameInk;
+      if (goesOn)
+        continue;
       for (double d = 0; d <= reach + 0.5; d += 0.5)
         for (double w = -mark.Width / 2 - 0.5; w <= mark.Width / 2 + 0.5; w += 0.5) {
           const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));

@@ -401,16 +401,22 @@ std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration&
   if (settings.Start) {
     const ChartValue value = calibration.ValueAt(*settings.Start);
     const double t = value.V * lines.PixelsPerDb();
+    // The nearest run to the click on its own level line, or on one a pixel
+    // or two beside it: a thin anti-aliased curve falls between two rows in
+    // some columns, with neither pixel dark enough to count.
     constexpr int kReach = 8;
     std::vector<Run> runs;
-    lines.Runs(value.U, static_cast<int>(t) - kReach - 32, static_cast<int>(t) + kReach + 32, runs);
     double nearest = kReach;
-    for (const Run& run : runs) {
-      const double distance = std::max({0.0, run.Start - t, t - run.End});
-      if (distance <= nearest) {
-        nearest = distance;
-        starts = {Start{value.U, run.Centre(), static_cast<double>(std::min(run.Length(), 16)), 1,
-                        0, false}};
+    for (const int beside : {0, -1, 1, -2, 2}) {
+      const double u = value.U + beside * stepU;
+      lines.Runs(u, static_cast<int>(t) - kReach - 32, static_cast<int>(t) + kReach + 32, runs);
+      for (const Run& run : runs) {
+        const double distance = std::hypot(std::max({0.0, run.Start - t, t - run.End}), beside);
+        if (distance < nearest || (beside == 0 && distance <= nearest)) {
+          nearest = distance;
+          starts = {
+              Start{u, run.Centre(), static_cast<double>(std::min(run.Length(), 16)), 1, 0, false}};
+        }
       }
     }
     if (starts.empty()) {

@@ -280,10 +280,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try {
     const auto rate = ReadMetafileRate(bytes);
-    FUZZ_CHECK(records.Count() >= 1);
     if (const auto* refusal = std::get_if<Refusal>(&rate)) {
-      FUZZ_CHECK(refusal->Message.ends_with(" is not a valid samplerate"));
+      // A text is refused as text whatever its length; anything else needs
+      // the rate record to be refused for its rate.
+      if (refusal->Message.find(", not a metafile;") == std::string::npos) {
+        FUZZ_CHECK(records.Count() >= 1);
+        FUZZ_CHECK(refusal->Message.ends_with(" is not a valid samplerate"));
+      }
     } else {
+      FUZZ_CHECK(records.Count() >= 1);
       const std::int32_t r = std::get<std::int32_t>(rate);
       FUZZ_CHECK(r == 24000 || r == 44100 || r == 48000);
       FUZZ_CHECK(std::fabs(std::nearbyint(records[0].Magnitude)) == r);

@@ -127,6 +127,13 @@ DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> p
         reading.Source = CurveSource::Paths;
         reading.Result = VectorCurveList(chart);
         reading.Phase = chart.Phase;
+        const VectorRect& frame = chart.Frame;
+        for (const auto& [x, y] :
+             {std::pair{frame.Left, frame.Bottom}, std::pair{frame.Right, frame.Bottom},
+              std::pair{frame.Left, frame.Top}}) {
+          reading.References.push_back(
+              {x, y, std::pow(10.0, chart.Frequency.ValueAt(x)), chart.Level.ValueAt(y)});
+        }
         for (const VectorCurve& curve : chart.Curves)
           reading.Names.push_back(curve.Name);
         if (table) {
@@ -179,15 +186,16 @@ DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> p
                       kNoVectorChart);
 }
 
-void ToRenderedPixels(DigitizeResult& result, double dpi) {
+void ToRenderedPixels(DocumentReading& reading, double dpi) {
   // Pixel centres lie half a pixel in from the page's corner.
   const double scale = dpi / 72;
-  for (FoundCurve& curve : result.Curves) {
-    for (TracePoint& point : curve.Trace) {
-      point.X = point.X * scale - 0.5;
-      point.Y = point.Y * scale - 0.5;
-    }
-  }
+  const auto move = [scale](auto& point) {
+    point.X = point.X * scale - 0.5;
+    point.Y = point.Y * scale - 0.5;
+  };
+  for (FoundCurve& curve : reading.Result.Curves)
+    std::for_each(curve.Trace.begin(), curve.Trace.end(), move);
+  std::for_each(reading.References.begin(), reading.References.end(), move);
 }
 
 CalibrationFile ReadDocumentTable(const std::string& path, std::string* note) {

@@ -34,6 +34,10 @@ struct DocumentReading {
   std::optional<VectorAxis> Phase;
   // Each curve's name in the chart's legend, "" where it has none.
   std::vector<std::string> Names;
+  // For a chart read from its paths: three corners of its frame (lower left,
+  // lower right, upper left) with the values its axes give them, in page
+  // points, as reference points for the window.
+  std::vector<ReferencePoint> References;
   // A table beside a chart of the same curve that disagrees with it by more
   // than kTableChartTolerance: the sentence saying so.
   std::string Disagreement;
@@ -47,10 +51,10 @@ inline constexpr double kTableChartTolerance = 0.1;  // dB
 // DigitizeError naming the file (and page) when nothing on it can be read.
 DocumentReading ReadDocumentCurves(const std::string& path, std::optional<int> page);
 
-// Moves the curves' trace positions from page points to the pixels of the
-// page rendered at `dpi` (LoadChartPage gives it), so the window draws them
-// over the rendering as it draws traced curves.
-void ToRenderedPixels(DigitizeResult& result, double dpi);
+// Moves the curves' trace positions and the reference points from page
+// points to the pixels of the page rendered at `dpi` (LoadChartPage gives
+// it), so the window draws them over the rendering as it draws traced curves.
+void ToRenderedPixels(DocumentReading& reading, double dpi);
 
 // The first table of values in a PDF document, as calibration points with
 // their columns named, for the calibration import; `note` gets the table's

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@
 #include "files/command_error.h"
 #include "files/file_io.h"
 #include "render/chart_document.h"
+#include "render/document_curves.h"
 #include "render/image_loader.h"
 #include "ui/background_work.h"
 #include "ui/chart_image_view.h"
@@ -214,6 +216,20 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   guide_->setTextFormat(Qt::PlainText);
   side->addWidget(guide_);
 
+  // Shown for a document of several pages only.
+  pageRow_ = new QWidget(side_);
+  auto* pageLayout = new QHBoxLayout(pageRow_);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  pageLayout->addWidget(new QLabel("Page", pageRow_));
+  pageBox_ = new QSpinBox(pageRow_);
+  pageBox_->setObjectName("pageBox");
+  pageBox_->setKeyboardTracking(false);
+  pageBox_->setToolTip("The document's page to digitize");
+  pageLayout->addWidget(pageBox_, 1);
+  pageRow_->setVisible(false);
+  side->addWidget(pageRow_);
+  connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) { OpenPage(page - 1); });
+
   side->addWidget(new QLabel("Reference points", side_));
   references_ = new QTableWidget(0, kColumns, side_);
   references_->setObjectName("referenceTable");
@@ -308,6 +324,13 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   curveButtons->addWidget(overlayButton_);
   curveButtons->addWidget(saveButton_);
   column->addLayout(curveButtons);
+  // Only on a chart with a phase axis in degrees.
+  phaseButton_ = new QPushButton("Use as Phase Curve", side_);
+  phaseButton_->setObjectName("phaseButton");
+  phaseButton_->setToolTip(
+      "Read the curve shown on the chart's axis in degrees as the phase of the curve applied");
+  phaseButton_->setVisible(false);
+  column->addWidget(phaseButton_);
   applyButton_ = new QPushButton("Apply", side_);
   applyButton_->setObjectName("applyButton");
   applyButton_->setToolTip("Make the curve shown here the editor's curve");
@@ -362,6 +385,7 @@ DigitizerWindow::DigitizerWindow(std::string path, Dialogs& dialogs, NumberSepar
   connect(applyButton_, &QPushButton::clicked, this, [this] { ApplyClicked(); });
   connect(overlayButton_, &QPushButton::clicked, this, [this] { OverlayClicked(); });
   connect(saveButton_, &QPushButton::clicked, this, [this] { SaveCurveClicked(); });
+  connect(phaseButton_, &QPushButton::clicked, this, [this] { PhaseClicked(); });
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
   connect(cancelButton_, &QPushButton::clicked, this, [this] { CancelClicked(); });
   // A cell being edited takes Esc for itself first; a running step is
@@ -430,24 +454,67 @@ void DigitizerWindow::CancelClicked() {
 }
 
 void DigitizerWindow::Open() {
+  Read(page_);
+}
+
+void DigitizerWindow::Read(int page) {
   const std::string path = path_;
-  using Read = std::pair<std::shared_ptr<const RgbaImage>, Rgb>;
-  work_->Start<Read>(
+  struct Opened {
+    std::shared_ptr<const RgbaImage> Pixels;
+    Rgb Paper;
+    int Pages = 1;
+    std::optional<DocumentReading> Document;
+    std::optional<PhaseScale> Phase;  // the chart's axis in degrees, in pixels
+    bool Table = false;               // the page holds a table of values and no chart
+  };
+  work_->Start<Opened>(
       "Opening " + QFileInfo(QString::fromStdString(path_)).fileName(),
-      [path] {
-        // A PDF's first page, or an SVG, drawn as the window shows it.
-        const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-        const bool document = suffix == "pdf" || suffix == "svg" || suffix == "svgz";
-        auto pixels = std::make_shared<const RgbaImage>(document ? ToRgbaImage(LoadChartPage(path))
-                                                                 : LoadChartPixels(path));
-        const Rgb paper = PaperColor(*pixels);
-        return Read{std::move(pixels), paper};
+      [path, page] {
+        Opened read;
+        if (!IsChartDocument(path)) {
+          read.Pixels = std::make_shared<const RgbaImage>(LoadChartPixels(path));
+        } else {
+          // The page drawn as the window shows it, and, where its chart is
+          // drawn as paths, its curves read from them.
+          double dpi = 0;
+          read.Pixels =
+              std::make_shared<const RgbaImage>(ToRgbaImage(LoadChartPage(path, page, &dpi)));
+          if (IsPdfFile(path))
+            read.Pages = ChartPageCount(path);
+          try {
+            DocumentReading reading = ReadDocumentCurves(path, page);
+            read.Table = reading.Source == CurveSource::Table;
+            if (reading.Source == CurveSource::Paths) {
+              if (reading.Phase) {
+                // Its degrees are over page points, which lie half a pixel
+                // in from the rendered pixels' centres.
+                const double k = 72 / dpi;
+                read.Phase = PhaseScale{
+                    {1, 0, 0, 0, k, 0.5 * k, 0, 0, 1}, reading.Phase->Slope, reading.Phase->Offset};
+              }
+              ToRenderedPixels(reading, dpi);
+              read.Document = std::move(reading);
+            }
+          } catch (const DigitizeError&) {
+            // A page whose drawing holds no chart that reads is taken as its
+            // pixels alone.
+          }
+        }
+        read.Paper = PaperColor(*read.Pixels);
+        return read;
       },
-      [this](const std::function<Read()>& get) {
+      [this, page](const std::function<Opened()>& get) {
         std::string failure;
         try {
-          auto [pixels, paper] = get();
-          Loaded(std::move(pixels), paper);
+          Opened read = get();
+          page_ = page;
+          pageCount_ = read.Pages;
+          phase_ = read.Phase;
+          Loaded(std::move(read.Pixels), read.Paper, read.Document ? &*read.Document : nullptr);
+          if (read.Table)
+            status_->setText(
+                "The page holds a table of values: File > Import Calibration File "
+                "reads it exactly.");
           return;
         } catch (const DigitizeError& error) {
           failure = error.what();
@@ -455,11 +522,56 @@ void DigitizerWindow::Open() {
           failure = kOutOfMemory;
         }
         Show(failure);
-        close();
+        // Another page that cannot be read leaves the one shown.
+        if (Loaded()) {
+          const QSignalBlocker block(pageBox_);
+          pageBox_->setValue(page_ + 1);
+        } else {
+          close();
+        }
       });
 }
 
-void DigitizerWindow::Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper) {
+void DigitizerWindow::OpenPage(int page) {
+  if (page == page_ || page < 0 || page >= pageCount_)
+    return;
+  const auto keep = [this] {
+    const QSignalBlocker block(pageBox_);
+    pageBox_->setValue(page_ + 1);
+  };
+  if (Busy() ||
+      (TraceNotUsed() && !dialogs_.Question(this, "Digitize Chart Image",
+                                            "The trace has not been applied to the "
+                                            "curve. Open another page and discard it?"))) {
+    keep();
+    return;
+  }
+  // Nothing read off one page belongs to another.
+  curves_.clear();
+  shown_ = -1;
+  trace_.clear();
+  tracedWith_.clear();
+  searchedWith_.clear();
+  axesRows_.clear();
+  calibration_.reset();
+  phase_.reset();
+  scan_.reset();
+  scanArea_ = QRect();
+  SetPanel(std::nullopt);
+  SetRows({});
+  evidence_->clear();
+  view_->SetLabels({});
+  view_->SetAxisMarks({});
+  view_->SetTrace(&trace_);
+  UpdateCurveList();
+  undo_.clear();
+  redo_.clear();
+  committed_ = Take();
+  Read(page);
+}
+
+void DigitizerWindow::Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper,
+                             DocumentReading* document) {
   pixels_ = std::move(pixels);
   paper_ = paper;
   image_ =
@@ -467,8 +579,44 @@ void DigitizerWindow::Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper)
              pixels_->Height, static_cast<qsizetype>(pixels_->Width) * 4, QImage::Format_RGBA8888);
   view_->ImageChanged();
   emit ImageOpened(QString::fromStdString(path_));
+  const QString name = QFileInfo(QString::fromStdString(path_)).fileName();
+  setWindowTitle((pageCount_ > 1 ? QString("%1 page %2").arg(name).arg(page_ + 1) : name) +
+                 " \u2014 Digitize Chart Image");
+  {
+    const QSignalBlocker block(pageBox_);
+    pageBox_->setRange(1, pageCount_);
+    pageBox_->setSuffix(QString(" of %1").arg(pageCount_));
+    pageBox_->setValue(page_ + 1);
+  }
+  pageRow_->setVisible(pageCount_ > 1);
   status_->setText(QString("%1 \u00d7 %2 pixels").arg(pixels_->Width).arg(pixels_->Height));
+  if (document != nullptr) {
+    // The frame's corners as reference points and every curve as drawn.
+    std::vector<Row> rows;
+    for (const ReferencePoint& point : document->References)
+      rows.push_back(
+          {Number(point.X), Number(point.Y), ValueCell(point.Frequency), ValueCell(point.Level)});
+    SetRows(rows);
+    Commit();
+    DigitizeResult& result = document->Result;
+    ChooseCurve(result, {});
+    const std::size_t count = result.Curves.size();
+    Traced(std::move(result), true, std::nullopt, Rows(), true);
+    status_->setText(count == 1 ? QString("Read from the page's drawing: 1 curve, with the values "
+                                          "of its points; the frame's corners are the reference "
+                                          "points.")
+                                : QString("Read from the page's drawing: %1 curves, with the "
+                                          "values of their points; the frame's corners are the "
+                                          "reference points.")
+                                      .arg(count));
+  }
   UpdateGuide();
+}
+
+QString DigitizerWindow::ValueCell(double number) const {
+  // Six digits: finer than any pixel of the chart.
+  QString text = QString::number(number, 'g', 6);
+  return text.replace('.', QString::fromStdString(separators_.Decimal));
 }
 
 DigitizerWindow::Step DigitizerWindow::CurrentStep() const {
@@ -807,6 +955,11 @@ void DigitizerWindow::UpdateEnabled() {
   applyButton_->setEnabled(Loaded());
   overlayButton_->setEnabled(traced && static_cast<bool>(actions_.Overlay));
   saveButton_->setEnabled(traced);
+  phaseButton_->setVisible(phase_.has_value());
+  phaseButton_->setEnabled(traced && shown_ >= 0);
+  phaseButton_->setText(shown_ >= 0 && curves_[static_cast<std::size_t>(shown_)].Phase
+                            ? "Not the Phase Curve"
+                            : "Use as Phase Curve");
   traceButton_->setEnabled(Loaded());
   findAxesButton_->setEnabled(Loaded());
 }
@@ -1215,7 +1368,7 @@ void DigitizerWindow::RunTrace(std::optional<PixelPoint> start, std::optional<Rg
 }
 
 void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near,
-                             const std::vector<Row>& tracedWith) {
+                             const std::vector<Row>& tracedWith, bool exact) {
   const auto result = std::make_shared<const DigitizeResult>(std::move(found));
   // A search lists every curve of the chart afresh (keeping those already
   // used); a curve traced by its colour or a click takes its entry.
@@ -1224,9 +1377,11 @@ void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<Pi
     shown_ = -1;
     searchedWith_ = tracedWith;
   }
-  const auto find = [this](Rgb color) {
+  // A curve of this result never takes the entry of another of it: two
+  // curves of one colour are two entries.
+  const auto find = [this, &result](Rgb color) {
     for (std::size_t i = 0; i < curves_.size(); ++i) {
-      if (DistanceSquared(curves_[i].Color, color) < 30 * 30)
+      if (curves_[i].Result != result && DistanceSquared(curves_[i].Color, color) < 30 * 30)
         return static_cast<int>(i);
     }
     return -1;
@@ -1246,6 +1401,8 @@ void DigitizerWindow::Traced(DigitizeResult found, bool search, std::optional<Pi
     for (const TracePoint& point : curve.Trace)
       pixels.push_back({point.X, point.Y});
     listed.Pixels = std::move(pixels);
+    if (exact)
+      listed.Exact = curve.Trace;
     listed.Result = result;
     listed.Index = i;
     listed.TracedWith = tracedWith;
@@ -1295,6 +1452,8 @@ void DigitizerWindow::UpdateCurveList() {
     QString text = QString("%1. ").arg(i + 1) + curve.Summary;
     if (!curve.Done.isEmpty())
       text += " \u2014 " + curve.Done;
+    else if (curve.Phase)
+      text += " \u2014 phase";
     if (shown)
       text = "\u25b6 " + text + " (shown)";
     auto* item = new QListWidgetItem(QIcon(swatch), text, curveList_);
@@ -1364,11 +1523,54 @@ void DigitizerWindow::TracePointDeleted(std::size_t index) {
 std::optional<std::vector<TracePoint>> DigitizerWindow::Trace() const {
   if (!calibration_)
     return std::nullopt;
+  return Values(shown_ >= 0 ? &curves_[static_cast<std::size_t>(shown_)] : nullptr, trace_);
+}
+
+std::vector<TracePoint> DigitizerWindow::Values(const ListedCurve* curve,
+                                                const std::vector<PixelPoint>& pixels) const {
+  if (curve != nullptr && !curve->Exact.empty() && curve->Pixels == pixels &&
+      curve->TracedWith == Rows())
+    return SortAndMerge(curve->Exact);
   std::vector<TracePoint> points;
-  for (const PixelPoint& pixel : trace_)
+  for (const PixelPoint& pixel : pixels)
     points.push_back(
         {pixel.X, pixel.Y, calibration_->FrequencyAt(pixel), calibration_->ValueAt(pixel).V});
   return SortAndMerge(std::move(points));
+}
+
+std::optional<std::vector<LevelPoint>> DigitizerWindow::WithMarkedPhase(
+    const std::vector<TracePoint>& trace) {
+  const auto marked = std::find_if(curves_.begin(), curves_.end(),
+                                   [](const ListedCurve& curve) { return curve.Phase; });
+  if (marked == curves_.end() || !marked->Pixels || !phase_)
+    return LevelPoints(trace);
+  if (marked->Result && marked->Index < marked->Result->Curves.size()) {
+    const FoundCurve& found = marked->Result->Curves[marked->Index];
+    if (found.Verdict != CurveVerdict::Done) {
+      Show("The phase curve cannot be stood behind: " + found.Message + ".");
+      return std::nullopt;
+    }
+  }
+  try {
+    return WithPhaseOf(LevelPoints(trace), Values(&*marked, *marked->Pixels), *phase_);
+  } catch (const DigitizeError& error) {
+    Show(error.what());
+    return std::nullopt;
+  }
+}
+
+void DigitizerWindow::PhaseClicked() {
+  if (Busy() || shown_ < 0 || !phase_)
+    return;
+  const bool mark = !curves_[static_cast<std::size_t>(shown_)].Phase;
+  for (ListedCurve& curve : curves_)
+    curve.Phase = false;
+  curves_[static_cast<std::size_t>(shown_)].Phase = mark;
+  status_->setText(
+      mark ? QString("Curve %1 is the phase: show the level curve and press Apply.").arg(shown_ + 1)
+           : QString("No curve is the phase: the editor settles it at Apply."));
+  UpdateCurveList();
+  UpdateEnabled();
 }
 
 void DigitizerWindow::ApplyClicked() {
@@ -1387,6 +1589,12 @@ void DigitizerWindow::ApplyClicked() {
   // grid line, too little of its own ink), while its range is as traced, or
   // a trace over too little of the plot: applied only when the user says so.
   const ListedCurve* shown = shown_ >= 0 ? &curves_[static_cast<std::size_t>(shown_)] : nullptr;
+  if (shown != nullptr && shown->Phase) {
+    Show(
+        "The curve shown is the phase curve: show the level curve to apply it, or take the "
+        "mark off with Not the Phase Curve.");
+    return;
+  }
   if (shown != nullptr && shown->Result && shown->Index < shown->Result->Curves.size() &&
       !trace.empty()) {
     const DigitizeResult& result = *shown->Result;
@@ -1407,11 +1615,19 @@ void DigitizerWindow::ApplyClicked() {
       return;
     }
   }
-  if (!actions_.Apply(LevelPoints(trace)))
+  const auto levels = WithMarkedPhase(trace);
+  if (!levels)
+    return;
+  const auto marked = std::find_if(curves_.begin(), curves_.end(),
+                                   [](const ListedCurve& curve) { return curve.Phase; });
+  const bool withPhase = marked != curves_.end() && phase_;
+  if (!actions_.Apply(*levels, withPhase))
     return;
   applied_ = true;
   if (shown_ >= 0)
     curves_[static_cast<std::size_t>(shown_)].Done = "applied";
+  if (withPhase)
+    marked->Done = "the applied curve's phase";
   // The chart's other curves stay within reach: the window stays while any
   // remain.
   if (RemainingCurves() == 0) {
@@ -1552,20 +1768,25 @@ void DigitizerWindow::FindAxesClicked() {
             marks.push_back({axis.Lines[i], i < axis.OnPattern.size() && axis.OnPattern[i]});
         }
         view_->SetAxisMarks(std::move(marks));
+        phase_ = found.Phase;
+        if (phase_) {
+          // Found on the work area: its degrees are over that area's pixels.
+          Homography& h = phase_->ToFrame;
+          const double left = area.left(), top = area.top();
+          h[2] -= left * h[0] + top * h[1];
+          h[5] -= left * h[3] + top * h[4];
+          h[8] -= left * h[6] + top * h[7];
+        }
+        UpdateEnabled();
         QStringList evidence;
         for (const std::string& line : AxesEvidence(found))
           evidence << QString::fromStdString(line);
         if (!found.PhaseRefusal.empty())
           evidence << QString::fromStdString(found.PhaseRefusal);
-        const auto value = [this](double number) {
-          // Six digits: finer than any pixel of the chart.
-          QString text = QString::number(number, 'g', 6);
-          return text.replace('.', QString::fromStdString(separators_.Decimal));
-        };
         std::vector<Row> rows;
         for (const ReferencePoint& point : found.Points)
-          rows.push_back(
-              {Number(point.X), Number(point.Y), value(point.Frequency), value(point.Level)});
+          rows.push_back({Number(point.X), Number(point.Y), ValueCell(point.Frequency),
+                          ValueCell(point.Level)});
         SetRows(rows);
         axesRows_ = rows;
         evidence_->setText(evidence.join('\n'));
@@ -1595,10 +1816,13 @@ void DigitizerWindow::SetPanel(std::optional<QRectF> panel) {
                          : QString("Finding the axes and tracing use the whole image."));
 }
 
+bool DigitizerWindow::TraceNotUsed() const {
+  return !trace_.empty() &&
+         !(shown_ >= 0 && !curves_[static_cast<std::size_t>(shown_)].Done.isEmpty());
+}
+
 void DigitizerWindow::closeEvent(QCloseEvent* event) {
-  const bool pending = !trace_.empty() &&
-                       !(shown_ >= 0 && !curves_[static_cast<std::size_t>(shown_)].Done.isEmpty());
-  if (!applied_ && pending &&
+  if (!applied_ && TraceNotUsed() &&
       !dialogs_.Question(this, "Digitize Chart Image",
                          "The trace has not been applied to the curve. Close the window and "
                          "discard it?")) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "digitize/axes_finder.h"
 #include "digitize/axis_calibration.h"
 #include "digitize/image.h"
 #include "digitize/label_reader.h"
@@ -32,12 +33,14 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace trimscribe {
 
 class BackgroundWork;
 class ChartImageView;
+struct DocumentReading;
 
 // Whether a file is a chart for the digitizer (an image or a vector
 // document) rather than a curve or connection file: by its suffix, or, for
@@ -49,9 +52,10 @@ class DigitizerWindow : public QMainWindow {
 
  public:
   struct Actions {
-    // Applies a trace (ascending in frequency) to the editor; true when the
-    // curve was replaced.
-    std::function<bool(const std::vector<LevelPoint>&)> Apply;
+    // Applies a trace (ascending in frequency) to the editor, with its
+    // points' phase when `withPhase` (else the phase is the editor's to
+    // settle); true when the curve was replaced.
+    std::function<bool(const std::vector<LevelPoint>&, bool withPhase)> Apply;
     // Shows a trace over the editor's chart under a name; true when shown.
     std::function<bool(const std::string&, const std::vector<LevelPoint>&)> Overlay;
   };
@@ -63,9 +67,18 @@ class DigitizerWindow : public QMainWindow {
   ~DigitizerWindow() override;
 
   // Reads the image off the GUI thread; a file that cannot be read is shown
-  // as a message and the window closes.
+  // as a message and the window closes. A document's page whose chart is
+  // drawn as paths is read from them too: its curves are listed with the
+  // values of their vertices, and its frame's corners fill the reference
+  // table.
   void Open();
   const std::string& path() const { return path_; }
+  // A document's page shown (0-based), and how many it has.
+  int page() const { return page_; }
+  int pageCount() const { return pageCount_; }
+  // Shows another page of the document, after asking about a trace not
+  // applied; everything read off the page before is left.
+  void OpenPage(int page);
   // Whether the image has been read.
   bool Loaded() const { return pixels_ != nullptr; }
   // A slow step is running.
@@ -100,6 +113,9 @@ class DigitizerWindow : public QMainWindow {
 
   void TraceCurve();
   void ApplyClicked();
+  // Marks the curve shown as the phase curve, read on the chart's axis in
+  // degrees for the curve applied next (or takes the mark off it).
+  void PhaseClicked();
   void OverlayClicked();
   void SaveCurveClicked();
   // The curves found on the chart, one list entry each; the entry of the
@@ -156,9 +172,25 @@ class DigitizerWindow : public QMainWindow {
     std::vector<Row> TracedWith;  // the reference table it was traced with
     QString Why;                  // what the checks hold against it
     QString Done;                 // "applied", "overlaid", "saved"
+    // A curve read from a document's paths: its vertices' own values, used
+    // while its trace is left as read.
+    std::vector<TracePoint> Exact;
+    bool Phase = false;  // marked as the phase curve
   };
 
-  void Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper);
+  // A curve's trace in values: its own where it is as read from a document,
+  // else its pixels through the calibration.
+  std::vector<TracePoint> Values(const ListedCurve* curve,
+                                 const std::vector<PixelPoint>& pixels) const;
+  // The level trace with the phase of the curve marked as the phase curve;
+  // nothing (the refusal shown) when it cannot be read.
+  std::optional<std::vector<LevelPoint>> WithMarkedPhase(const std::vector<TracePoint>& trace);
+  // Reads the page (0-based) of the file off the GUI thread.
+  void Read(int page);
+  void Loaded(std::shared_ptr<const RgbaImage> pixels, Rgb paper, DocumentReading* document);
+  // A number of the reference table's value cells: six digits, the user's
+  // decimal mark.
+  QString ValueCell(double number) const;
   void AddReference(PixelPoint pixel);
   std::vector<Row> Rows() const;
   void SetRows(const std::vector<Row>& rows);
@@ -183,7 +215,7 @@ class DigitizerWindow : public QMainWindow {
   // curve (every curve of the chart was looked for).
   // `tracedWith` is the reference table the request was made from.
   void Traced(DigitizeResult found, bool search, std::optional<PixelPoint> near,
-              const std::vector<Row>& tracedWith);
+              const std::vector<Row>& tracedWith, bool exact = false);
   void ShowCurve(int index);
   void UpdateCurveList();
   void UpdateGuide();
@@ -199,8 +231,12 @@ class DigitizerWindow : public QMainWindow {
   // The image, or the panel of it, every step works on, and where it lies.
   QRect WorkArea() const;
   int RemainingCurves() const;
+  // A trace is shown that was neither applied nor otherwise used.
+  bool TraceNotUsed() const;
 
   std::string path_;
+  int page_ = 0;
+  int pageCount_ = 1;
   Dialogs& dialogs_;
   NumberSeparators separators_;
   Actions actions_;
@@ -210,6 +246,8 @@ class DigitizerWindow : public QMainWindow {
   QImage image_;
   Rgb paper_{255, 255, 255};
   std::optional<AxisCalibration> calibration_;
+  // The chart's phase axis in degrees, in image pixels, where one was read.
+  std::optional<PhaseScale> phase_;
   std::vector<PixelPoint> trace_;
   std::vector<Row> tracedWith_;
   std::vector<ListedCurve> curves_;
@@ -236,6 +274,8 @@ class DigitizerWindow : public QMainWindow {
   BackgroundWork* work_ = nullptr;
   ChartImageView* view_ = nullptr;
   QWidget* side_ = nullptr;
+  QWidget* pageRow_ = nullptr;
+  QSpinBox* pageBox_ = nullptr;
   QTableWidget* references_ = nullptr;
   QLineEdit* color_ = nullptr;
   QDoubleSpinBox* tolerance_ = nullptr;
@@ -244,6 +284,7 @@ class DigitizerWindow : public QMainWindow {
   QPushButton* applyButton_ = nullptr;
   QPushButton* overlayButton_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QPushButton* phaseButton_ = nullptr;
   QPushButton* panelButton_ = nullptr;
   QPushButton* wholeButton_ = nullptr;
   QCheckBox* gridBox_ = nullptr;

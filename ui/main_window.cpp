@@ -104,9 +104,9 @@ void TMain::OpenChartImage(const std::string& path) {
       path, *dialogs_, editor_.separators(),
       DigitizerWindow::Actions{
           .Apply =
-              [this](const std::vector<LevelPoint>& trace) {
+              [this](const std::vector<LevelPoint>& trace, bool withPhase) {
                 bool applied = false;
-                RunCommand([&] { applied = editor_.ApplyTrace(trace).done(); });
+                RunCommand([&] { applied = editor_.ApplyTrace(trace, withPhase).done(); });
                 return applied;
               },
           .Overlay =

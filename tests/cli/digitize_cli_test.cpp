@@ -207,6 +207,14 @@ TEST_F(DigitizeCliCharts, ListsEveryCurveAndTakesTheOneChosen) {
   EXPECT_NE(beyond.err.find("There is no curve 4 on the chart"), std::string::npos) << beyond.err;
   EXPECT_FALSE(fs::exists(Path("out.MCM")));
 
+  // A folder that is not there is refused before anything is read.
+  const Result nowhere = Run("digitize '" + testing::ChartFixture("mpl_three.png") + "'" +
+                             Points("mpl_three.png") + " --all -o '" + Path("all") + "'");
+  EXPECT_EQ(nowhere.exit, 1);
+  EXPECT_EQ(nowhere.out, "");
+  EXPECT_NE(nowhere.err.find("no such folder"), std::string::npos) << nowhere.err;
+  EXPECT_FALSE(fs::exists(Path("all")));
+
   fs::create_directories(Path("all"));
   const Result all = Run("digitize '" + testing::ChartFixture("mpl_three.png") + "'" +
                          Points("mpl_three.png") + " --all -o '" + Path("all") + "'");

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "tests/cli/cli_fixture.h"
@@ -82,7 +83,8 @@ TEST_P(DocumentDigitize, GivesTheCorrectionOfTheDrawnData) {
     const double error = std::fabs(read[slot].Magnitude - truth[slot].Magnitude);
     EXPECT_LE(error, c.Tolerance) << "at " << truth[slot].Frequency << " Hz";
     if (c.Phase) {
-      EXPECT_NEAR(read[slot].Phase, truth[slot].Phase, 0.1)
+      // The grid holds radians.
+      EXPECT_NEAR((read[slot].Phase - truth[slot].Phase) * 180 / std::numbers::pi, 0, 0.1)
           << "phase at " << truth[slot].Frequency << " Hz";
     }
     worst = std::max(worst, error);

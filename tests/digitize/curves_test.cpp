@@ -4,6 +4,7 @@
 // curve that ends inside the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -110,6 +111,82 @@ TEST(Curves, BridgeALabelBoxAndGoOnUnderACurveOverThem) {
   // Two response curves: which one is meant is for the user to say.
   EXPECT_FALSE(result.Chosen.has_value());
   EXPECT_NE(result.ChoiceText.find("2 curves"), std::string::npos) << result.ChoiceText;
+}
+
+// The chart as a scanner out of focus gives it: a Gaussian blur of `sigma`
+// pixels, row by row, then column by column.
+RgbaImage Blurred(const RgbaImage& image, double sigma) {
+  const int reach = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<double> weights;
+  double sum = 0;
+  for (int k = -reach; k <= reach; ++k) {
+    weights.push_back(std::exp(-k * k / (2 * sigma * sigma)));
+    sum += weights.back();
+  }
+  RgbaImage blurred = image;
+  for (const bool rows : {true, false}) {
+    const RgbaImage from = blurred;
+    for (int y = 0; y < image.Height; ++y)
+      for (int x = 0; x < image.Width; ++x) {
+        double r = 0, g = 0, b = 0;
+        for (int k = -reach; k <= reach; ++k) {
+          const Rgb c = OverPaper(from.At(rows ? std::clamp(x + k, 0, image.Width - 1) : x,
+                                          rows ? y : std::clamp(y + k, 0, image.Height - 1)));
+          const double w = weights[static_cast<std::size_t>(k + reach)] / sum;
+          r += w * c.R;
+          g += w * c.G;
+          b += w * c.B;
+        }
+        blurred.At(x, y) = {static_cast<std::uint8_t>(std::lround(r)),
+                            static_cast<std::uint8_t>(std::lround(g)),
+                            static_cast<std::uint8_t>(std::lround(b)), 255};
+      }
+  }
+  return blurred;
+}
+
+// Blur thins every ink out into the paper: a black curve beside a black
+// frame and darker grey grid lines prints as a mid grey, no pixel of it
+// near black, and a blue one as a pale blue. The colour as named still
+// finds the curve, not the grid.
+TEST(Curves, ReadABlurredCurveByTheColourItWasDrawnIn) {
+  const struct {
+    const char* name;
+    Rgb color;
+    double sigma;
+  } cases[] = {{"black", {0, 0, 0}, 2.0}, {"blue", kBlue, 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart chart;
+    for (const double level : {-7.5, -2.5, 2.5, 7.5})
+      for (int x = 50; x <= 950; ++x)
+        for (const int dy : {0, 1})
+          chart.image.At(x, static_cast<int>(Chart::Y(level)) + dy) = {110, 110, 110, 255};
+    chart.Curve(Wave, 20, 20000, c.color);
+    const RgbaImage image = Blurred(chart.image, c.sigma);
+    const DigitizeResult result =
+        DigitizeChart(image, {Chart::References(), c.color, 100, std::nullopt, std::nullopt});
+    const FoundCurve* curve = result.ChosenCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->Verdict, CurveVerdict::Done) << curve->Message;
+    EXPECT_LT(std::log10(curve->Low / 20), 0.02);
+    EXPECT_LT(std::log10(20000 / curve->High), 0.02);
+    EXPECT_LT(WorstError(curve->Trace, Wave), 0.15);
+  }
+}
+
+// On a sharp chart the colour keeps its meaning: black there is the frame's,
+// and a grey curve is not taken for a black one.
+TEST(Curves, ReadNoCurveOfAColourThatASharpChartPrintsOnlyInItsFrame) {
+  Chart chart;
+  chart.Curve(Wave, 20, 20000, {100, 100, 100});
+  try {
+    DigitizeChart(chart.image,
+                  {Chart::References(), Rgb{0, 0, 0}, 100, std::nullopt, std::nullopt});
+    ADD_FAILURE() << "traced";
+  } catch (const DigitizeError& error) {
+    EXPECT_NE(std::string(error.what()).find("#000000"), std::string::npos) << error.what();
+  }
 }
 
 TEST(Curves, ReadAKeystonedPhotoAtThePixelsFound) {

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/image_loader.h"
 
@@ -159,6 +161,92 @@ TEST(ScanChart, KeepsAFrameSideBesideStreaksBeyondThePage) {
   ASSERT_TRUE(scan.Frame.has_value());
   EXPECT_NEAR(scan.Frame->Edge.Corners[1].X, kRight - 0.5, 1.0);
   EXPECT_NEAR(scan.Frame->Edge.Corners[2].X, kRight - 0.5, 1.0);
+}
+
+// The page as a scanner out of focus gives it: a Gaussian blur of `sigma`
+// pixels, row by row, then column by column.
+QImage Blurred(const QImage& page, double sigma) {
+  const int reach = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<double> weights;
+  for (int k = -reach; k <= reach; ++k)
+    weights.push_back(std::exp(-k * k / (2 * sigma * sigma)));
+  double sum = 0;
+  for (const double w : weights)
+    sum += w;
+  QImage image = page.convertToFormat(QImage::Format_RGB32);
+  for (const bool rows : {true, false}) {
+    const QImage from = image;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        double r = 0, g = 0, b = 0;
+        for (int k = -reach; k <= reach; ++k) {
+          const int sx = rows ? std::clamp(x + k, 0, image.width() - 1) : x;
+          const int sy = rows ? y : std::clamp(y + k, 0, image.height() - 1);
+          const QRgb c = from.pixel(sx, sy);
+          const double w = weights[static_cast<std::size_t>(k + reach)] / sum;
+          r += w * qRed(c);
+          g += w * qGreen(c);
+          b += w * qBlue(c);
+        }
+        image.setPixel(x, y,
+                       qRgb(static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)),
+                            static_cast<int>(std::lround(b))));
+      }
+  }
+  return image;
+}
+
+// A certificate's frame, black and five pixels wide, blurred until its pale
+// halo is wider than any crisp line, with the scanner's noise: still the
+// frame, not the grid inside it, and the grid lines meet its sides where
+// they were drawn, to less than half a pixel.
+TEST(ScanChart, FindsTheFrameOfABlurredScanWithinAPixel) {
+  const QTransform view = Turned(1);
+  QImage page(kWidth, kHeight, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(view);
+    painter.setPen(QPen(QColor(150, 150, 150), 2));
+    for (int i = 1; i < 9; ++i) {
+      const double x = kLeft + (kRight - kLeft) * i / 9;
+      painter.drawLine(QPointF(x, kTop), QPointF(x, kBottom));
+    }
+    for (int i = 1; i < 6; ++i) {
+      const double y = kTop + (kBottom - kTop) * i / 6;
+      painter.drawLine(QPointF(kLeft, y), QPointF(kRight, y));
+    }
+    painter.setPen(QPen(Qt::black, 5));
+    painter.drawRect(QRectF(QPointF(kLeft, kTop), QPointF(kRight, kBottom)));
+  }
+  QImage scanned = Blurred(page, 2.2);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < scanned.height(); ++y)
+    for (int x = 0; x < scanned.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(state >> 28) - 8;
+      const int v = std::clamp(qRed(scanned.pixel(x, y)) + noise, 0, 255);
+      scanned.setPixel(x, y, qRgb(v, v, v));
+    }
+  const ChartScan scan = ScanChart(ToRgbaImage(scanned));
+  ASSERT_TRUE(scan.Frame.has_value());
+  const PixelPoint truth[4] = {Seen(view, kLeft, kTop), Seen(view, kRight, kTop),
+                               Seen(view, kRight, kBottom), Seen(view, kLeft, kBottom)};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(scan.Frame->Edge.Corners[i].X, truth[i].X, 1.0) << "corner " << i;
+    EXPECT_NEAR(scan.Frame->Edge.Corners[i].Y, truth[i].Y, 1.0) << "corner " << i;
+  }
+  for (const FrameSide side : {FrameSide::Top, FrameSide::Bottom}) {
+    const double y = side == FrameSide::Top ? kTop : kBottom;
+    for (int i = 1; i < 9; ++i) {
+      const PixelPoint drawn = Seen(view, kLeft + (kRight - kLeft) * i / 9, y);
+      double nearest = 1e9;
+      for (const SideMark& mark : scan.Frame->Marks[static_cast<std::size_t>(side)])
+        nearest = std::min(nearest, std::hypot(mark.Where.X - drawn.X, mark.Where.Y - drawn.Y));
+      EXPECT_LT(nearest, 0.4) << "grid line " << i << " at side " << static_cast<int>(side);
+    }
+  }
 }
 
 TEST(ScanChart, MakesUnevenPaperWhiteAndSortsTheInks) {

@@ -156,6 +156,41 @@ TEST(Tracer, RefusesAColorThatIsNotACurve) {
   }
 }
 
+// A black hairline drawn with anti-aliasing, sloping a third of a pixel a
+// column: in two columns of three it falls between two rows, each grey, and
+// no pixel of the column comes within the tolerance of black.
+TEST(Tracer, StartsFromAClickWhereAThinCurveFallsBetweenTwoRows) {
+  Chart chart;
+  const auto level = [](double f) { return 7.5 - 5 * std::log10(f / 20); };
+  for (int x = static_cast<int>(Chart::X(30)); x <= static_cast<int>(Chart::X(15000)); ++x) {
+    const double frequency = 20 * std::pow(10.0, (x - 50) / 300.0);
+    const double y = Chart::Y(level(frequency)) - 0.5;
+    const int row = static_cast<int>(std::floor(y));
+    const double lower = y - row;
+    const auto grey = [](double cover) {
+      const auto v = static_cast<std::uint8_t>(std::lround(255 * (1 - cover)));
+      return Rgba{v, v, v, 255};
+    };
+    chart.image.At(x, row) = grey(1 - lower);
+    chart.image.At(x, row + 1) = grey(lower);
+  }
+  // A column where the line is split evenly.
+  int x = static_cast<int>(Chart::X(1000));
+  const auto split = [&](int column) {
+    const double y = Chart::Y(level(20 * std::pow(10.0, (column - 50) / 300.0))) - 0.5;
+    return std::abs(y - std::floor(y) - 0.5);
+  };
+  while (split(x) > 0.2)
+    ++x;
+  const double y = Chart::Y(level(20 * std::pow(10.0, (x - 50) / 300.0)));
+  const auto trace = TraceCurve(ScanChart(chart.image), Chart::Calibration(),
+                                {{0, 0, 0}, kDefaultTolerance, PixelPoint{x + 0.0, y}, {}, true});
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_LT(trace.front().Frequency, 40);
+  EXPECT_GT(trace.back().Frequency, 11000);
+  EXPECT_LT(WorstError(trace, level), 0.1);
+}
+
 TEST(CurveColor, IsTheCommonestInkThatIsNeitherPaperNorGrid) {
   Chart chart;
   chart.Grid();
@@ -168,6 +203,46 @@ TEST(CurveColor, IsTheCommonestInkThatIsNeitherPaperNorGrid) {
   Chart gridOnly;
   gridOnly.Grid();
   EXPECT_FALSE(FindCurveColor(gridOnly.image));
+}
+
+// The colour the user names is traced in the chart's own ink: the curve
+// colour nearest it, or on a page where blur has thinned every ink out (no
+// print near the colour at all) the strongest shade of it. A colour the
+// page does print near (lettering, a frame) keeps its meaning.
+TEST(CurveColor, GivenIsTracedInTheInkAsPrinted) {
+  const auto hex = [](const char* text) { return *ParseHexColor(text); };
+  const struct {
+    const char* name;
+    std::vector<const char*> palette;
+    std::vector<const char*> curves;
+    const char* given;
+    const char* traced;
+  } cases[] = {
+      {"shifted by JPEG", {"B4B4B4", "1E48C0"}, {"1E48C0"}, "1946C8", "1E48C0"},
+      {"washed out by blur", {"D7D7D7", "7C7C7C", "93A8E5"}, {"93A8E5"}, "1946C8", "93A8E5"},
+      {"the strongest shade",
+       {"D8D8D8", "6F6F6F", "B0B0B0"},
+       {"B0B0B0", "6F6F6F"},
+       "000000",
+       "6F6F6F"},
+      {"printed as named", {"B4B4B4", "080808", "8D8D8D"}, {"8D8D8D"}, "000000", "000000"},
+      {"only a faint shade", {"D8D8D8", "B0B0B0"}, {"B0B0B0"}, "000000", "000000"},
+      {"another hue", {"D2D2D2", "757575", "E8B48C"}, {"E8B48C"}, "1946C8", "1946C8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartScan scan;
+    for (const char* ink : c.palette)
+      scan.Palette.push_back({hex(ink), 0, false});
+    std::vector<CurveColorChoice> choices;
+    for (const char* curve : c.curves)
+      choices.push_back({hex(curve), 0.9});
+    EXPECT_EQ(HexColor(PrintedInk(scan, choices, hex(c.given), kDefaultTolerance)), c.traced);
+  }
+  // A narrow tolerance does not make a sharp page's black look thinned out.
+  ChartScan sharp;
+  sharp.Palette = {{hex("B4B4B4"), 0, true}, {hex("2F2F2F"), 0, true}};
+  EXPECT_EQ(HexColor(PrintedInk(sharp, {{hex("606060"), 0.9}}, hex("000000"), 20)), "000000");
 }
 
 TEST(CurveColor, PickedUnderAClickFromTheCoreOfTheLine) {

@@ -254,7 +254,7 @@ TEST(ChartDocuments, PutTheCurvesOnThePictureTheWindowShows) {
     double dpi = 0;
     const QImage picture = LoadChartPage(kData + file, 0, &dpi);
     DocumentReading reading = ReadDocumentCurves(kData + file, 0);
-    ToRenderedPixels(reading.Result, dpi);
+    ToRenderedPixels(reading, dpi);
     const FoundCurve& curve = reading.Result.Curves.at(0);
     int onInk = 0;
     for (const TracePoint& point : curve.Trace) {
@@ -268,6 +268,13 @@ TEST(ChartDocuments, PutTheCurvesOnThePictureTheWindowShows) {
       onInk += dark ? 1 : 0;
     }
     EXPECT_GE(onInk, static_cast<int>(curve.Trace.size()) * 95 / 100);
+    // The frame's corners as reference points map the moved vertices back
+    // to the values read from the paths.
+    const AxisCalibration calibration(reading.References);
+    for (const TracePoint& point : curve.Trace) {
+      EXPECT_NEAR(calibration.FrequencyAt({point.X, point.Y}) / point.Frequency, 1, 1e-9);
+      EXPECT_NEAR(calibration.ValueAt({point.X, point.Y}).V, point.Level, 1e-9);
+    }
   }
 }
 

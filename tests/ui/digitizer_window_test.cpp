@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -29,13 +30,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "model/grid.h"
+#include "render/document_curves.h"
 #include "tests/digitize/labelled_chart.h"
 #include "tests/support/drawn_chart.h"
 #include "tests/support/gui_waits.h"
@@ -846,6 +850,117 @@ TEST_F(Digitizer, TwoCurvesAppliedAndOverlaidInOnePass) {
   digitizer->findChild<QPushButton*>("closeButton")->click();
   EXPECT_EQ(script.questions.size(), asked);
   EXPECT_FALSE(digitizer->isVisible());
+}
+
+// A certificate of two pages: the first holds no chart, the second a chart
+// drawn as paths, which the window reads from them: its curve with the
+// values of its vertices, its frame's corners as the reference points.
+TEST_F(Digitizer, ReadsADocumentsPageFromItsPaths) {
+  const std::string document = std::string(TRIMSCRIBE_TEST_DATA) + "/documents/mpl_two_pages.pdf";
+  DigitizerWindow* digitizer = Open(document);
+  ASSERT_NE(digitizer, nullptr);
+  auto* pageBox = digitizer->findChild<QSpinBox*>("pageBox");
+  ASSERT_NE(pageBox, nullptr);
+  EXPECT_TRUE(pageBox->isVisibleTo(digitizer));
+  EXPECT_EQ(pageBox->text(), "1 of 2");
+  EXPECT_EQ(digitizer->curveList()->count(), 0);
+
+  pageBox->setValue(2);
+  Settle(digitizer);
+  EXPECT_EQ(digitizer->page(), 1);
+  EXPECT_TRUE(digitizer->windowTitle().startsWith("mpl_two_pages.pdf page 2"));
+  ASSERT_EQ(digitizer->curveList()->count(), 1);
+  EXPECT_EQ(digitizer->findChild<QTableWidget*>("referenceTable")->rowCount(), 3);
+  EXPECT_TRUE(digitizer->Status().startsWith("Read from the page's drawing: 1 curve"))
+      << digitizer->Status().toStdString();
+  const auto trace = digitizer->Trace();
+  ASSERT_TRUE(trace);
+  const DocumentReading read = ReadDocumentCurves(document, 1);
+  const std::vector<TracePoint>& exact = read.Result.Curves.at(0).Trace;
+  ASSERT_EQ(trace->size(), exact.size());
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    EXPECT_EQ((*trace)[i].Frequency, exact[i].Frequency);
+    EXPECT_EQ((*trace)[i].Level, exact[i].Level);
+  }
+
+  // Another page would drop the trace: asked, and No keeps the page.
+  script.answers = {false};
+  const std::size_t asked = script.questions.size();
+  pageBox->setValue(1);
+  Settle(digitizer);
+  ASSERT_EQ(script.questions.size(), asked + 1);
+  EXPECT_EQ(digitizer->page(), 1);
+  EXPECT_EQ(pageBox->value(), 2);
+  EXPECT_EQ(digitizer->curveList()->count(), 1);
+  script.answers = {true};
+  pageBox->setValue(1);
+  Settle(digitizer);
+  EXPECT_EQ(digitizer->page(), 0);
+  EXPECT_EQ(digitizer->curveList()->count(), 0);
+  EXPECT_EQ(digitizer->findChild<QTableWidget*>("referenceTable")->rowCount(), 0);
+  EXPECT_TRUE(script.messages.empty());
+}
+
+// A chart with its phase on a right-hand axis in degrees: one curve marked as
+// the phase, the other applied, and the editor's curve takes both.
+TEST_F(Digitizer, AppliesALevelCurveWithThePhaseOfTheCurveMarked) {
+  const std::string document = std::string(TRIMSCRIBE_TEST_DATA) + "/documents/gp_phase.pdf";
+  DigitizerWindow* digitizer = Open(document);
+  ASSERT_NE(digitizer, nullptr);
+  QListWidget* list = digitizer->curveList();
+  ASSERT_EQ(list->count(), 2);
+  auto* phase = digitizer->findChild<QPushButton*>("phaseButton");
+  EXPECT_TRUE(phase->isVisibleTo(digitizer));
+  const auto show = [&](int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+    Settle(digitizer);
+  };
+  show(1);
+  phase->click();
+  EXPECT_TRUE(list->item(1)->text().contains("phase")) << list->item(1)->text().toStdString();
+  EXPECT_EQ(phase->text(), "Not the Phase Curve");
+  // The phase curve itself is not applied as the level.
+  Press(digitizer, "applyButton");
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_TRUE(script.messages[0].contains("is the phase curve"));
+  EXPECT_FALSE(window.editor().state().Dirty);
+
+  show(0);
+  const std::size_t asked = script.questions.size();
+  Press(digitizer, "applyButton");
+  // No minimum-phase question: the phase is the chart's.
+  EXPECT_EQ(script.questions.size(), asked);
+  ASSERT_EQ(script.messages.size(), 2u);
+  EXPECT_TRUE(script.messages[1].contains("Phase: read off the chart's phase curve"))
+      << script.messages[1].toStdString();
+  EXPECT_FALSE(digitizer->isVisible());  // both curves used
+
+  // The phase printed: the data's phase column, straight over ln f between
+  // its points as the plotting program drew it.
+  std::ifstream in(std::string(TRIMSCRIBE_TEST_DATA) + "/documents/response.txt");
+  std::vector<std::pair<double, double>> truth;
+  double f = 0, level = 0, level90 = 0, degrees = 0;
+  while (in >> f >> level >> level90 >> degrees)
+    truth.emplace_back(f, degrees);
+  ASSERT_GT(truth.size(), 100u);
+  const CorrectionGraph& graph = *window.editor().state().Graph;
+  int compared = 0;
+  for (int slot = 0; slot < kGridPoints; ++slot) {
+    const GraphPoint& point = graph[slot];
+    const auto above = std::find_if(truth.begin(), truth.end(),
+                                    [&](const auto& row) { return row.first >= point.Frequency; });
+    if (above == truth.begin() || above == truth.end() || point.Frequency > 19330)
+      continue;
+    const auto below = above - 1;
+    const double t =
+        std::log(point.Frequency / below->first) / std::log(above->first / below->first);
+    EXPECT_NEAR(point.Phase * 180 / std::numbers::pi,
+                below->second + t * (above->second - below->second), 0.1)
+        << "at " << point.Frequency << " Hz";
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
 }
 
 // A chart dropped on the main window opens in the digitizer (the unsaved
