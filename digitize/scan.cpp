@@ -792,6 +792,13 @@ void FindMarks(const ChartScan& scan, PlotFrame& frame) {
         }
       }
     }
+    // Two runs of one grid line's ink (a gap in it, a tick beside it) are
+    // one line.
+    marks.erase(std::unique(marks.begin(), marks.end(),
+                            [&](const SideMark& p, const SideMark& q) {
+                              return p.Grid && q.Grid && std::abs(p.At - q.At) * length < 0.5;
+                            }),
+                marks.end());
   }
 }
 
