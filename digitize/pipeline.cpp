@@ -97,12 +97,31 @@ std::vector<PixelRect> Lettering(const ChartScan& scan) {
       if (ruled(y, left, right, true))
         boxBottom = y;
     if (boxTop && boxBottom) {
-      for (int x = left - 1; x >= left - reach && !boxLeft; --x)
-        if (ruled(x, *boxTop, *boxBottom, false))
-          boxLeft = x;
-      for (int x = right + 1; x <= right + reach && !boxRight; ++x)
-        if (ruled(x, *boxTop, *boxBottom, false))
-          boxRight = x;
+      // The sides: along both borders for as far as they run (past the
+      // words beside this one in the box), the first column ruled from one
+      // border to the other.
+      const auto border = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+          if (inked(x, y + dy) && (scan.LayersAt(x, y + dy) & kOnHorizontalLine) == 0)
+            return true;
+        return false;
+      };
+      const auto side = [&](int from, int step) -> std::optional<int> {
+        int x = from;
+        for (int k = 0; k <= reach; x += step, ++k)
+          if (ruled(x, *boxTop, *boxBottom, false))
+            return x;
+        // Farther, a box's corners: its borders end at the side, where a
+        // grid line would go on.
+        for (; border(x, *boxTop) && border(x, *boxBottom); x += step)
+          if (ruled(x, *boxTop, *boxBottom, false))
+            return !border(x + 3 * step, *boxTop) && !border(x + 3 * step, *boxBottom)
+                       ? std::optional<int>(x)
+                       : std::nullopt;
+        return std::nullopt;
+      };
+      boxLeft = side(left - 1, -1);
+      boxRight = side(right + 1, +1);
     }
     if (boxLeft && boxRight)
       word = {std::min(word.Left, *boxLeft - 3), std::min(word.Top, *boxTop - 3),
@@ -483,7 +502,9 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
     curve.Color = colors[i];
     const TraceSettings settings{curve.Color, request.Tolerance, request.Start, inside, true};
     try {
-      curve.Trace = OffLettering(SortAndMerge(TraceCurve(scan, calibration, settings)), words);
+      TracedPath path = TracePath(scan, calibration, settings);
+      curve.Covered = path.Beneath > 0;
+      curve.Trace = OffLettering(SortAndMerge(std::move(path.Points)), words);
     } catch (const DigitizeError&) {
       // The colour asked for must be there; of the colours found, one that
       // does not draw a curve after all is left out.
