@@ -380,6 +380,10 @@ constexpr double kHiddenGapCost = 0.1;     // per column bridged where something
 constexpr double kHiddenGapLength = 0.25;  // how much such a column counts towards the longest gap
 constexpr double kLongestReach = 40;       // bridged columns over which the reach widens
 constexpr std::size_t kMostBridges = 12;   // bridging states kept per column
+constexpr double kFollow = 0.1;            // how fast the heading follows the runs' centres
+constexpr std::size_t kHeadingSpan = 10;   // columns a heading is measured over
+constexpr double kMostTurnBeneath = 1;     // samples per column a covering line may turn
+constexpr double kUnderReach = 1;  // samples off the heading a line covering the curve may be
 
 // One state of the path search at a column: a candidate taken there, or a
 // bridge over a column without one (at the level where the path headed).
@@ -432,9 +436,10 @@ Search SearchPaths(const LevelLines& lines, const Columns& columns, int directio
                             : run.What == Kind::OnLine ? kOnLineReward
                                                        : kUnderReward;
       State best{column, r, run.Centre(), run.Start, run.End, run.What};
-      // A path may begin here, on the curve's ink, or beneath another ink
-      // (a curve hidden under another from the frame's side on).
-      best.Score = run.What == Kind::OnLine ? -1e300 : reward;
+      // A path begins on the curve's own ink: a stretch beneath another
+      // ink at its end is entered from it, by the search in one direction
+      // or the other.
+      best.Score = run.What == Kind::Own ? reward : -1e300;
       const bool wideRun = isWide(run.Start, run.End);
       for (int k = previousFirst; k < previousEnd; ++k) {
         const State& p = search.States[static_cast<std::size_t>(k)];
@@ -446,6 +451,11 @@ Search SearchPaths(const LevelLines& lines, const Columns& columns, int directio
           // Beneath another ink only where the path's ink runs on into it,
           // and only under a line, not a blob.
           if (!touching || run.Length() > 2 * width + 4)
+            continue;
+          // And only along a line that goes on as the curve went (one drawn
+          // over it where the two coincide), not one that crosses it: the
+          // slow heading falls behind a line at an angle.
+          if (std::max({0.0, run.Start - predicted, predicted - run.End}) > kUnderReach)
             continue;
         } else if (!touching) {
           const double distance = std::max({0.0, run.Start - predicted, predicted - run.End});
@@ -468,7 +478,7 @@ Search SearchPaths(const LevelLines& lines, const Columns& columns, int directio
           best.Back = k;
           // The heading follows the centres, slowly: a run pulled aside
           // for a column or two (a crossing) turns it little.
-          best.Slope = bridge ? p.Slope : 0.9 * p.Slope + 0.1 * (run.Centre() - p.T);
+          best.Slope = bridge ? p.Slope : (1 - kFollow) * p.Slope + kFollow * (run.Centre() - p.T);
         }
       }
       search.States.push_back(best);
@@ -696,14 +706,17 @@ TracedPath TracePath(const ChartScan& scan, const AxisCalibration& calibration,
   // lettering, a legend or other ink); a longer stretch without the curve
   // is its end.
   const double longestGap = std::max(40.0, std::min(stepsAcross / 10, 1e9));
+  // The best path through a run is the best one ending there from either
+  // side; both searches enter a stretch beneath another ink from the curve's
+  // own, with its heading.
   const Search forward = SearchPaths(lines, columns, +1, longestGap);
-  std::vector<Sample> best;
+  const Search backward = SearchPaths(lines, columns, -1, longestGap);
+  int column = -1;
+  int chosen = -1;
   if (settings.Start) {
-    // The best path through the run clicked: the best one ending there from
-    // either side.
+    // Through the run clicked.
     const Start& start = starts.front();
-    const int column = static_cast<int>(std::lround((start.U - columns.FirstU) / stepU));
-    int chosen = -1;
+    column = static_cast<int>(std::lround((start.U - columns.FirstU) / stepU));
     if (column >= 0 && column < count) {
       const auto& candidates = columns.Runs[static_cast<std::size_t>(column)];
       double nearest = 1e300;
@@ -720,24 +733,32 @@ TracedPath TracePath(const ChartScan& scan, const AxisCalibration& calibration,
       throw DigitizeError("No pixel of the curve's colour " + Hex(settings.Color) +
                           " lies at the point clicked: click on the curve itself.");
     }
-    const Search backward = SearchPaths(lines, columns, -1, longestGap);
-    const int state = forward.First[static_cast<std::size_t>(column)] + chosen;
-    best = PathBack(forward, state);
+  } else {
+    // Through the run of the curve's ink that the best path of all takes.
+    double bestScore = -1e300;
+    for (int c = 0; c < count; ++c) {
+      const auto& candidates = columns.Runs[static_cast<std::size_t>(c)];
+      for (int r = 0; r < static_cast<int>(candidates.size()); ++r) {
+        if (candidates[static_cast<std::size_t>(r)].What != Kind::Own)
+          continue;
+        const auto a = static_cast<std::size_t>(forward.First[static_cast<std::size_t>(c)] + r);
+        const auto b = static_cast<std::size_t>(backward.First[static_cast<std::size_t>(c)] + r);
+        const double score = forward.States[a].Score + backward.States[b].Score - kOwnReward;
+        if (score > bestScore) {
+          bestScore = score;
+          column = c;
+          chosen = r;
+        }
+      }
+    }
+  }
+  std::vector<Sample> best;
+  if (chosen >= 0) {
+    best = PathBack(forward, forward.First[static_cast<std::size_t>(column)] + chosen);
     std::reverse(best.begin(), best.end());
     const std::vector<Sample> after =
         PathBack(backward, backward.First[static_cast<std::size_t>(column)] + chosen);
     best.insert(best.end(), after.begin() + 1, after.end());
-  } else {
-    int end = -1;
-    for (int k = 0; k < static_cast<int>(forward.States.size()); ++k) {
-      const State& s = forward.States[static_cast<std::size_t>(k)];
-      if (s.Candidate >= 0 && s.What == Kind::Own &&
-          (end < 0 || s.Score > forward.States[static_cast<std::size_t>(end)].Score))
-        end = k;
-    }
-    if (end >= 0)
-      best = PathBack(forward, end);
-    std::reverse(best.begin(), best.end());
   }
 
   // A path's ends are the curve's own ink: not a line it ran along, nor
@@ -791,6 +812,58 @@ TracedPath TracePath(const ChartScan& scan, const AxisCalibration& calibration,
   trimEnd(true);
   trimEnd(false);
   trimEnd(true);
+  // Where the path's own ink runs on into a line of another ink that keeps
+  // to its heading (a curve drawn over it where the two coincide), the
+  // curve goes on beneath that line, if it carries it to the frame's side
+  // (through the curve's own last slivers where it slips under).
+  for (const bool low : {true, false}) {
+    if (best.size() < 2)
+      break;
+    const int direction = low ? -1 : 1;
+    Sample at = low ? best.front() : best.back();
+    const Sample& inward = low ? best[std::min<std::size_t>(8, best.size() - 1)]
+                               : best[best.size() - 1 - std::min<std::size_t>(8, best.size() - 1)];
+    double slope = (at.T - inward.T) / std::max(1, std::abs(at.Step - inward.Step));
+    std::vector<Sample> beneath;
+    for (int c = at.Step + direction; c >= 0 && c < count; c += direction) {
+      const double predicted = at.T + slope;
+      const Candidate* next = nullptr;
+      for (const Candidate& run : columns.Runs[static_cast<std::size_t>(c)]) {
+        const bool touching = run.Start <= at.End + 1 && run.End >= at.Start - 1;
+        if (run.What != Kind::OnLine && touching && run.Length() <= 2 * width + 4 &&
+            std::max({0.0, run.Start - predicted, predicted - run.End}) <= kUnderReach &&
+            (next == nullptr ||
+             std::abs(run.Centre() - predicted) < std::abs(next->Centre() - predicted)))
+          next = &run;
+      }
+      if (next == nullptr)
+        break;
+      slope = (1 - kFollow) * slope + kFollow * (next->Centre() - at.T);
+      const bool under = next->What == Kind::Under;
+      at = {c, next->Centre(), next->Start, next->End, under, under};
+      beneath.push_back(at);
+    }
+    // The line beneath must go on about as the curve came in (the two
+    // merge), measured clear of the curve's last slivers: one that crosses
+    // the curve's end steeply is another curve.
+    const auto heading = [](const std::vector<Sample>& samples, std::size_t from, std::size_t to) {
+      return (samples[to].T - samples[from].T) / std::abs(samples[to].Step - samples[from].Step);
+    };
+    const std::size_t n = best.size();
+    if (beneath.size() < 2 * kHeadingSpan || n < 3 * kHeadingSpan)
+      continue;
+    const double came = low ? heading(best, 2 * kHeadingSpan, kHeadingSpan)
+                            : heading(best, n - 1 - 2 * kHeadingSpan, n - 1 - kHeadingSpan);
+    const double goes = heading(beneath, kHeadingSpan / 2, 2 * kHeadingSpan - 1);
+    if (std::abs(goes - came) > kMostTurnBeneath ||
+        lines.Inside(columns.U(at.Step + 6 * direction), at.T))
+      continue;
+    if (low)
+      best.insert(best.begin(), beneath.rbegin(), beneath.rend());
+    else
+      best.insert(best.end(), beneath.begin(), beneath.end());
+  }
+
   // A line's round cap reaches past where the curve ends by half its width
   // in runs thinner than the line: the curve ends where the line is whole.
   for (const bool low : {true, false}) {
