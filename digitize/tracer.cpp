@@ -70,18 +70,27 @@ class LevelLines {
     inkBlocks_.assign(static_cast<std::size_t>(blocksWide_) *
                           static_cast<std::size_t>((scan.Height + kBlock - 1) / kBlock),
                       0);
+    // Ink on a line down the page counts for nothing in a column (it is
+    // neither the curve nor a cover), so a column along a grid line skips it
+    // too.
+    const auto counts = [&](std::size_t i) {
+      return scan.Inks[i] != kPaperInk && (!lines_ || (scan.Layers[i] & kOnVerticalLine) == 0);
+    };
     for (int y = 0; y < scan.Height; ++y) {
-      const std::int8_t* row = &scan.Inks[scan.Index(0, y)];
+      const std::size_t first = scan.Index(0, y);
       std::uint8_t* blocks = &inkBlocks_[BlockAt(0, y)];
-      int x = 0;
-      // Eight pixels at a time: paper is kPaperInk in every byte.
-      for (; x + kBlock <= scan.Width; x += kBlock) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, row + x, sizeof eight);
-        blocks[x / kBlock] |= eight != ~std::uint64_t{0} ? 1 : 0;
+      for (int x = 0; x < scan.Width; x += kBlock) {
+        const int end = std::min(x + kBlock, scan.Width);
+        // Eight pixels at a time first: paper is kPaperInk in every byte.
+        if (end - x == kBlock) {
+          std::uint64_t eight = 0;
+          std::memcpy(&eight, &scan.Inks[first + static_cast<std::size_t>(x)], sizeof eight);
+          if (eight == ~std::uint64_t{0})
+            continue;
+        }
+        for (int k = x; k < end && blocks[x / kBlock] == 0; ++k)
+          blocks[x / kBlock] = counts(first + static_cast<std::size_t>(k)) ? 1 : 0;
       }
-      for (; x < scan.Width; ++x)
-        blocks[x / kBlock] |= row[x] != kPaperInk ? 1 : 0;
     }
   }
 
