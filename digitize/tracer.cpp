@@ -83,9 +83,13 @@ class LevelLines {
         const int end = std::min(x + kBlock, scan.Width);
         // Eight pixels at a time first: paper is kPaperInk in every byte.
         if (end - x == kBlock) {
-          std::uint64_t eight = 0;
-          std::memcpy(&eight, &scan.Inks[first + static_cast<std::size_t>(x)], sizeof eight);
-          if (eight == ~std::uint64_t{0})
+          bool paper = true;
+          for (int k = x; k < end && paper; k += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, &scan.Inks[first + static_cast<std::size_t>(k)], sizeof eight);
+            paper = eight == ~std::uint64_t{0};
+          }
+          if (paper)
             continue;
         }
         for (int k = x; k < end && blocks[x / kBlock] == 0; ++k)
@@ -272,7 +276,7 @@ class LevelLines {
   }
 
  private:
-  static constexpr int kBlock = 8;  // pixels a side: a power of two, a word of the ink bytes
+  static constexpr int kBlock = 16;  // pixels a side: a power of two, whole words of ink bytes
   std::size_t BlockAt(int x, int y) const {
     return static_cast<std::size_t>(y / kBlock) * static_cast<std::size_t>(blocksWide_) +
            static_cast<std::size_t>(x / kBlock);
