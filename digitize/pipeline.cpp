@@ -521,38 +521,6 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
   const CheckContext context{scan, calibration, inside, request.Tolerance,
                              request.Start.has_value()};
   CheckCurves(result, context);
-  // A curve whose trace stopped short of its own ink (a label box across it,
-  // the legend) is traced on from that ink, and the pieces joined; the
-  // checks then judge the whole.
-  for (FoundCurve& curve : result.Curves) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      const bool low = curve.LowEnd == CurveEnd::Lost;
-      if (!low && curve.HighEnd != CurveEnd::Lost)
-        break;
-      const TraceSettings settings{curve.Color, request.Tolerance,
-                                   low ? curve.LowInkAt : curve.HighInkAt, inside, true};
-      std::vector<TracePoint> piece;
-      try {
-        piece = OffLettering(SortAndMerge(TraceCurve(scan, calibration, settings)), words);
-      } catch (const DigitizeError&) {
-        break;
-      }
-      // Only what lies beyond the trace so far is new.
-      std::erase_if(piece, [&](const TracePoint& point) {
-        return point.Frequency >= curve.Low && point.Frequency <= curve.High;
-      });
-      if (piece.empty())
-        break;
-      curve.Trace.insert(curve.Trace.end(), piece.begin(), piece.end());
-      curve.Trace = SortAndMerge(std::move(curve.Trace));
-      DigitizeResult one;
-      one.PlottedLow = result.PlottedLow;
-      one.PlottedHigh = result.PlottedHigh;
-      one.Curves.push_back(std::move(curve));
-      CheckCurves(one, context);
-      curve = std::move(one.Curves.front());
-    }
-  }
   FollowCoveringCurves(result, context);
   ChooseCurve(result, request);
   return result;
