@@ -16,8 +16,8 @@ namespace trimscribe {
 struct TraceSettings {
   Rgb Color;
   double Tolerance = kDefaultTolerance;
-  // A point on or next to the curve (the user's click). Without it the
-  // tracer starts where one curve of the colour stands alone.
+  // A point on or next to the curve (the user's click): the path goes
+  // through it. Without it the best path of all is the curve.
   std::optional<PixelPoint> Start;
   // Where the curve may lie (inside the frame); the whole image without it.
   std::optional<Quad> Area;
@@ -38,14 +38,15 @@ struct TracedPath {
 };
 
 // Finds the curve as the best path over the runs of its ink in every column
-// of the plot (dynamic programming from column to column, both ways when a
-// start is given), not as a walk that stops at the first gap. A path earns
+// of the plot (dynamic programming from column to column, in both
+// directions), not as a walk that stops at the first gap. A path earns
 // for each column of the curve's own ink and pays for jumping away from
 // where it was heading and for each column it bridges: dashes, lettering, a
 // label box, a line down the page crossing it, or another curve drawn over
 // it cost less than plain paper. Where its ink runs on into a line of
 // another ink (a curve drawn over it where the two coincide) it may follow
-// that line beneath, up to the frame's side. Runs much wider than the line
+// that line beneath, up to the frame's side, where the two merge rather
+// than cross. Runs much wider than the line
 // are a steep flank, whose centres the path follows, so a notch or a peak
 // keeps its extreme; or the curve merged with a crossing line, where the
 // level between its neighbours is taken. Without a start the best path of
