@@ -46,10 +46,10 @@ struct TracedPath {
 // it cost less than plain paper. Where its ink runs on into a line of
 // another ink (a curve drawn over it where the two coincide) it may follow
 // that line beneath, up to the frame's side, where the two merge rather
-// than cross. Runs much wider than the line
-// are a steep flank, whose centres the path follows, so a notch or a peak
-// keeps its extreme; or the curve merged with a crossing line, where the
-// level between its neighbours is taken. Without a start the best path of
+// than cross. Runs much wider than the line are a steep flank, whose
+// centres the path follows, so a notch or a peak keeps its extreme; or the
+// curve merged with a crossing line, where the level between its neighbours
+// is taken. Without a start the best path of
 // all is the curve; with one, the best through the run at it. The number
 // of columns is bounded by the image's size. Throws DigitizeError when the
 // colour does not occur or no run of it is found to start from.
