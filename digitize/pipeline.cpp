@@ -97,12 +97,31 @@ std::vector<PixelRect> Lettering(const ChartScan& scan) {
       if (ruled(y, left, right, true))
         boxBottom = y;
     if (boxTop && boxBottom) {
-      for (int x = left - 1; x >= left - reach && !boxLeft; --x)
-        if (ruled(x, *boxTop, *boxBottom, false))
-          boxLeft = x;
-      for (int x = right + 1; x <= right + reach && !boxRight; ++x)
-        if (ruled(x, *boxTop, *boxBottom, false))
-          boxRight = x;
+      // The sides: along both borders for as far as they run (past the
+      // words beside this one in the box), the first column ruled from one
+      // border to the other.
+      const auto border = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+          if (inked(x, y + dy) && (scan.LayersAt(x, y + dy) & kOnHorizontalLine) == 0)
+            return true;
+        return false;
+      };
+      const auto side = [&](int from, int step) -> std::optional<int> {
+        int x = from;
+        for (int k = 0; k <= reach; x += step, ++k)
+          if (ruled(x, *boxTop, *boxBottom, false))
+            return x;
+        // Farther, a box's corners: its borders end at the side, where a
+        // grid line would go on.
+        for (; border(x, *boxTop) && border(x, *boxBottom); x += step)
+          if (ruled(x, *boxTop, *boxBottom, false))
+            return !border(x + 3 * step, *boxTop) && !border(x + 3 * step, *boxBottom)
+                       ? std::optional<int>(x)
+                       : std::nullopt;
+        return std::nullopt;
+      };
+      boxLeft = side(left - 1, -1);
+      boxRight = side(right + 1, +1);
     }
     if (boxLeft && boxRight)
       word = {std::min(word.Left, *boxLeft - 3), std::min(word.Top, *boxTop - 3),
@@ -336,7 +355,9 @@ void DropShades(std::vector<FoundCurve>& curves, double pixelsPerDb) {
       if (!other)
         continue;
       ++both;
-      close += std::abs(*other - point.Level) * pixelsPerDb <= 2 ? 1 : 0;
+      // The blend runs along the line's edge, up to 3 px from its middle
+      // where a line 2-3 px wide climbs steeply.
+      close += std::abs(*other - point.Level) * pixelsPerDb <= 3 ? 1 : 0;
     }
     return both >= 20 && close >= 0.8 * both &&
            both >= 0.5 * static_cast<double>(std::min(a.Trace.size(), b.Trace.size()));
@@ -475,7 +496,9 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
     curve.Color = colors[i];
     const TraceSettings settings{curve.Color, request.Tolerance, request.Start, inside, true};
     try {
-      curve.Trace = OffLettering(SortAndMerge(TraceCurve(scan, calibration, settings)), words);
+      TracedPath path = TracePath(scan, calibration, settings);
+      curve.Covered = path.Beneath > 0;
+      curve.Trace = OffLettering(SortAndMerge(std::move(path.Points)), words);
     } catch (const DigitizeError&) {
       // The colour asked for must be there; of the colours found, one that
       // does not draw a curve after all is left out.
@@ -492,38 +515,6 @@ DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,
   const CheckContext context{scan, calibration, inside, request.Tolerance,
                              request.Start.has_value()};
   CheckCurves(result, context);
-  // A curve whose trace stopped short of its own ink (a label box across it,
-  // the legend) is traced on from that ink, and the pieces joined; the
-  // checks then judge the whole.
-  for (FoundCurve& curve : result.Curves) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      const bool low = curve.LowEnd == CurveEnd::Lost;
-      if (!low && curve.HighEnd != CurveEnd::Lost)
-        break;
-      const TraceSettings settings{curve.Color, request.Tolerance,
-                                   low ? curve.LowInkAt : curve.HighInkAt, inside, true};
-      std::vector<TracePoint> piece;
-      try {
-        piece = OffLettering(SortAndMerge(TraceCurve(scan, calibration, settings)), words);
-      } catch (const DigitizeError&) {
-        break;
-      }
-      // Only what lies beyond the trace so far is new.
-      std::erase_if(piece, [&](const TracePoint& point) {
-        return point.Frequency >= curve.Low && point.Frequency <= curve.High;
-      });
-      if (piece.empty())
-        break;
-      curve.Trace.insert(curve.Trace.end(), piece.begin(), piece.end());
-      curve.Trace = SortAndMerge(std::move(curve.Trace));
-      DigitizeResult one;
-      one.PlottedLow = result.PlottedLow;
-      one.PlottedHigh = result.PlottedHigh;
-      one.Curves.push_back(std::move(curve));
-      CheckCurves(one, context);
-      curve = std::move(one.Curves.front());
-    }
-  }
   FollowCoveringCurves(result, context);
   ChooseCurve(result, request);
   return result;

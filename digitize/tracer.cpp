@@ -1,9 +1,12 @@
-// The tracer: the walk along the curve from its start in both directions.
+// The tracer: the candidate runs of every column of the plot, and the best
+// path over them.
 #include "digitize/tracer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "digitize/digitize_error.h"
@@ -53,12 +56,46 @@ class LevelLines {
     const PixelPoint one = calibration.PixelAt({0, 1 / pixelsPerDb_});
     stepX_ = one.X - zero.X;
     stepY_ = one.Y - zero.Y;
+    perStepX_ = std::abs(stepX_) > 1e-9 ? 1 / stepX_ : 0;
+    perStepY_ = std::abs(stepY_) > 1e-9 ? 1 / stepY_ : 0;
     area_ = settings.Area ? settings.Area->Bounds()
                           : PixelRect{0, 0, image.Width - 1, image.Height - 1};
     area_.Left = std::max(area_.Left, 0);
     area_.Top = std::max(area_.Top, 0);
     area_.Right = std::min(area_.Right, image.Width - 1);
     area_.Bottom = std::min(area_.Bottom, image.Height - 1);
+    // Which blocks of the page hold any ink: the columns run over paper
+    // mostly, and skip it a block at a time.
+    blocksWide_ = (scan.Width + kBlock - 1) / kBlock;
+    inkBlocks_.assign(static_cast<std::size_t>(blocksWide_) *
+                          static_cast<std::size_t>((scan.Height + kBlock - 1) / kBlock),
+                      0);
+    // Ink on a line down the page counts for nothing in a column (it is
+    // neither the curve nor a cover), so a column along a grid line skips it
+    // too.
+    const auto counts = [&](std::size_t i) {
+      return scan.Inks[i] != kPaperInk && (!lines_ || (scan.Layers[i] & kOnVerticalLine) == 0);
+    };
+    for (int y = 0; y < scan.Height; ++y) {
+      const std::size_t first = scan.Index(0, y);
+      std::uint8_t* blocks = &inkBlocks_[BlockAt(0, y)];
+      for (int x = 0; x < scan.Width; x += kBlock) {
+        const int end = std::min(x + kBlock, scan.Width);
+        // Eight pixels at a time first: paper is kPaperInk in every byte.
+        if (end - x == kBlock) {
+          bool paper = true;
+          for (int k = x; k < end && paper; k += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, &scan.Inks[first + static_cast<std::size_t>(k)], sizeof eight);
+            paper = eight == ~std::uint64_t{0};
+          }
+          if (paper)
+            continue;
+        }
+        for (int k = x; k < end && blocks[x / kBlock] == 0; ++k)
+          blocks[x / kBlock] = counts(first + static_cast<std::size_t>(k)) ? 1 : 0;
+      }
+    }
   }
 
   double PixelsPerDb() const { return pixelsPerDb_; }
@@ -132,7 +169,119 @@ class LevelLines {
     }
   }
 
+  // The candidates of the column at u, between samples from and to: the
+  // runs of the curve's ink (as Runs gives them) and, in `under`, the runs
+  // of another ink off the long lines and the lettering, beneath which the
+  // curve may pass. Paper is told from the scan's ink of each pixel first,
+  // which spares the colour test on most of the column.
+  void ColumnRuns(double u, int from, int to, std::vector<Run>& own, std::vector<Run>& under,
+                  bool paleCurve) const {
+    own.clear();
+    under.clear();
+    const PixelPoint origin = calibration_.PixelAt({u, 0});
+    // Half a pixel on, so that a pixel's index is the whole part.
+    const double ox = origin.X + 0.5;
+    const double oy = origin.Y + 0.5;
+    int ownAt = -10;    // the last sample of the curve's ink
+    int underAt = -10;  // the last sample of another ink
+    for (int t = from; t <= to; ++t) {
+      const double fx = ox + t * stepX_;
+      const double fy = oy + t * stepY_;
+      if (fx < area_.Left || fy < area_.Top || fx >= area_.Right + 1 || fy >= area_.Bottom + 1)
+        continue;
+      const int x = static_cast<int>(fx);
+      const int y = static_cast<int>(fy);
+      if (!paleCurve && !inkBlocks_[BlockAt(x, y)]) {
+        // Paper up to the block's edge: on to where the line leaves it.
+        const auto inside = [](double at, int pixel, double step, double perStep) {
+          if (step > 1e-9)
+            return ((pixel | (kBlock - 1)) + 1 - at) * perStep;
+          if (step < -1e-9)
+            return (at - (pixel & ~(kBlock - 1))) * -perStep;
+          return 1e9;
+        };
+        const double steps =
+            std::min(inside(fx, x, stepX_, perStepX_), inside(fy, y, stepY_, perStepY_));
+        // Whole steps still inside it; a hair less, for rounding.
+        t += std::max(0, static_cast<int>(std::min(steps, 1e6) - 1e-9));
+        continue;
+      }
+      const std::size_t index = scan_.Index(x, y);
+      if (!paleCurve && scan_.Inks[index] == kPaperInk)
+        continue;
+      // A pixel on a line down the page is neither the curve nor a cover.
+      const std::uint8_t layers = lines_ ? scan_.Layers[index] : 0;
+      if ((layers & kOnVerticalLine) != 0)
+        continue;
+      if (inside_ && !inside_->Contains({static_cast<double>(x), static_cast<double>(y)}))
+        continue;
+      if (ink_.IsCurve(image_.Pixels[index])) {
+        const bool weak = (layers & kOnHorizontalLine) != 0;
+        // As in Runs: a single paler pixel inside a run does not split it.
+        if (!own.empty() && ownAt >= t - 2) {
+          own.back().End = t;
+          own.back().Weak = own.back().Weak && weak;
+        } else {
+          own.push_back({t, t, weak});
+        }
+        ownAt = t;
+      } else if (scan_.Inks[index] != kPaperInk &&
+                 (layers & (kOnHorizontalLine | kInTextBox)) == 0) {
+        if (!under.empty() && underAt == t - 1)
+          under.back().End = t;
+        else
+          under.push_back({t, t, false});
+        underAt = t;
+      }
+    }
+  }
+
+  // Whether a pixel of the line at u is ink, a line down the page, lettering
+  // or the legend: a place where the curve may be hidden, not a gap in it.
+  bool Covered(double u, double t) const {
+    const PixelPoint p = At(u, t);
+    const long lx = std::lround(p.X);
+    const long ly = std::lround(p.Y);
+    if (lx < area_.Left || ly < area_.Top || lx > area_.Right || ly > area_.Bottom)
+      return false;
+    const int x = static_cast<int>(lx);
+    const int y = static_cast<int>(ly);
+    if (scan_.Legend && scan_.Legend->Contains(x, y))
+      return true;
+    // A horizontal line is not a cover: the curve along one is its ink there.
+    return scan_.InkAt(x, y) != kPaperInk ||
+           (lines_ && (scan_.LayersAt(x, y) & (kOnVerticalLine | kInTextBox)) != 0);
+  }
+
+  // Whether a pixel of the line at u is printed over the curve: another ink
+  // (not a line down the page, which it crosses), a label box or the legend.
+  bool Behind(double u, double t) const {
+    const PixelPoint p = At(u, t);
+    const long lx = std::lround(p.X);
+    const long ly = std::lround(p.Y);
+    if (lx < area_.Left || ly < area_.Top || lx > area_.Right || ly > area_.Bottom)
+      return false;
+    const int x = static_cast<int>(lx);
+    const int y = static_cast<int>(ly);
+    if (scan_.Legend && scan_.Legend->Contains(x, y))
+      return true;
+    return scan_.InkAt(x, y) != kPaperInk && !ink_.IsCurve(image_.At(x, y)) &&
+           (!lines_ || (scan_.LayersAt(x, y) & kOnVerticalLine) == 0);
+  }
+
+  // Whether a point of the calibrated frame lies where the curve may be.
+  bool Inside(double u, double t) const {
+    const PixelPoint p = At(u, t);
+    return area_.Contains(p.X, p.Y) && (!inside_ || inside_->Contains(p));
+  }
+
  private:
+  static constexpr int kBlock = 16;  // pixels a side: a power of two, whole words of ink bytes
+  std::size_t BlockAt(int x, int y) const {
+    return static_cast<std::size_t>(y / kBlock) * static_cast<std::size_t>(blocksWide_) +
+           static_cast<std::size_t>(x / kBlock);
+  }
+
   const ChartScan& scan_;
   const RgbaImage& image_;
   const AxisCalibration& calibration_;
@@ -143,14 +292,19 @@ class LevelLines {
   double pixelsPerDb_ = 1;
   double stepX_ = 0;
   double stepY_ = 0;
+  double perStepX_ = 0;
+  double perStepY_ = 0;
+  int blocksWide_ = 0;
+  std::vector<std::uint8_t> inkBlocks_;
 };
 
 struct Sample {
-  int Step = 0;   // steps of one pixel along the frequency axis from the start
+  int Step = 0;   // the column, in steps of one pixel along the frequency axis
   double T = 0;   // sample along the level line
   int Start = 0;  // the run the sample was taken from
   int End = 0;
-  bool Weak = false;
+  bool Weak = false;   // not the curve's own ink: on a long line, or beneath another ink
+  bool Under = false;  // beneath another ink
 };
 
 struct Start {
@@ -162,9 +316,9 @@ struct Start {
   bool Thin = false;     // a single pixel
 };
 
-// Where to begin without a click: curve-like runs on level lines across the
-// plot, those on lines that cross the colour once and lie nearest the middle
-// first.
+// Curve-like runs on level lines across the plot, those on lines that cross
+// the colour once and lie nearest the middle first; none when the colour
+// draws no curve.
 std::vector<Start> FindStarts(const LevelLines& lines, double lowU, double highU, bool linesKnown) {
   constexpr int kLines = 97;
   std::vector<Run> runs;
@@ -197,147 +351,219 @@ std::vector<Start> FindStarts(const LevelLines& lines, double lowU, double highU
   return starts;
 }
 
-// Follows the curve from the start in one direction (+1 towards higher
-// frequencies, -1 towards lower ones) and appends what it finds.
-void Walk(const LevelLines& lines, const Start& start, double stepU, int direction, int longestGap,
-          int stepLimit, std::vector<Sample>& found) {
-  std::vector<Run> runs;
-  std::vector<Sample> recent{{0, start.T}};
-  double width = start.Width;
-  int missed = 0;
-  for (int step = direction; std::abs(step) <= stepLimit; step += direction) {
-    const double u = start.U + step * stepU;
-    const auto [lineFrom, lineTo] = lines.Extent(u);
-    if (lineFrom > lineTo)
-      break;
-    // Heading: the slope over the last few points found.
-    const Sample& last = recent.back();
-    const Sample& early = recent.front();
-    const double slope =
-        last.Step == early.Step ? 0.0 : (last.T - early.T) / (last.Step - early.Step);
-    const double predicted = last.T + slope * (step - last.Step);
-    const double reach = width / 2 + 3 + 0.5 * missed;
-    const int longest = static_cast<int>(std::max(4 * width, 12.0) + 2 * std::abs(slope));
-    const int shortest = width >= 4 ? static_cast<int>(width / 3) : 1;
-    const int from = std::max(lineFrom, static_cast<int>(std::floor(predicted - reach)) - longest);
-    const int to = std::min(lineTo, static_cast<int>(std::ceil(predicted + reach)) + longest);
-    const Run* chosen = nullptr;
-    if (from <= to) {
-      lines.Runs(u, from, to, runs);
-      double nearest = reach;
-      for (const Run& run : runs) {
-        if (run.Weak || run.Length() < shortest || run.Length() > longest)
+// What a candidate of a column is.
+enum class Kind : std::uint8_t {
+  Own,     // a run of the curve's ink
+  OnLine,  // a run of it wholly on a long horizontal line (a grid line, or a flat stretch)
+  Under,   // a run of another ink, beneath which the curve may pass
+};
+
+// A run of one column that the curve's path may take.
+struct Candidate {
+  int Start = 0;
+  int End = 0;
+  Kind What = Kind::Own;
+  double Centre() const { return (Start + End) / 2.0; }
+  int Length() const { return End - Start + 1; }
+};
+
+// The candidates of every column of the calibrated frame, one column per
+// pixel along the frequency axis from FirstU.
+struct Columns {
+  double FirstU = 0;
+  double StepU = 0;
+  std::vector<std::vector<Candidate>> Runs;
+  // The line's width, the median of the short runs of the curve's ink.
+  double Width = 3;
+  double U(int column) const { return FirstU + column * StepU; }
+};
+
+// The costs of a path, in the units of one column of the curve's own ink
+// found (its reward). A path pays for jumping away from where it was
+// heading and for each column it bridges, less where something printed over
+// the curve may hide it.
+constexpr double kOwnReward = 1;
+constexpr double kOnLineReward = 0.1;
+constexpr double kUnderReward = 0.05;
+constexpr double kJumpCost = 0.3;          // per sample of level jumped beyond the reach
+constexpr double kTurnCost = 0.05;         // per sample away from the heading
+constexpr double kMostTurnCost = 1;        // of one step
+constexpr double kGapCost = 0.5;           // per column bridged over paper
+constexpr double kHiddenGapCost = 0.1;     // per column bridged where something may hide it
+constexpr double kHiddenGapLength = 0.25;  // how much such a column counts towards the longest gap
+constexpr double kLongestReach = 40;       // bridged columns over which the reach widens
+constexpr std::size_t kMostBridges = 12;   // bridging states kept per column
+constexpr double kFollow = 0.1;            // how fast the heading follows the runs' centres
+constexpr std::size_t kHeadingSpan = 10;   // columns a heading is measured over
+constexpr double kMostTurnBeneath = 1;     // samples per column a covering line may turn
+constexpr double kUnderReach = 1;  // samples off the heading a line covering the curve may be
+
+// One state of the path search at a column: a candidate taken there, or a
+// bridge over a column without one (at the level where the path headed).
+struct State {
+  int Column = 0;
+  int Candidate = -1;  // index into the column's runs; -1 for a bridge
+  double T = 0;
+  int Start = 0;
+  int End = 0;
+  Kind What = Kind::Own;
+  double Slope = 0;  // heading, samples per column, in the direction searched
+  double Gap = 0;    // the length of the bridge so far (hidden columns count less)
+  // The bridge began where the curve went under something printed over it
+  // (a box's border, the legend, another curve): it stays hidden until it
+  // comes out, though what covers it be white inside.
+  bool Behind = false;
+  double Score = 0;
+  int Back = -1;  // the state of the previous column, index into all states
+};
+
+// The best paths over the columns in one direction (+1 towards higher
+// frequencies): for each column, its states, the candidates first in
+// their order. Score is that of the best path ending in the state.
+struct Search {
+  std::vector<State> States;
+  std::vector<int> First;  // per column, its first state; one more at the end
+};
+
+Search SearchPaths(const LevelLines& lines, const Columns& columns, int direction,
+                   double longestGap) {
+  const int count = static_cast<int>(columns.Runs.size());
+  const double width = columns.Width;
+  const double wide = 1.5 * width + 2;
+  const auto isWide = [wide](int start, int end) { return end - start + 1 > wide; };
+  Search search;
+  search.States.reserve(static_cast<std::size_t>(count) * 8);
+  search.First.assign(static_cast<std::size_t>(count) + 1, 0);
+  std::vector<State> bridges;
+  int previousFirst = 0;
+  int previousEnd = 0;
+  for (int i = 0; i < count; ++i) {
+    const int column = direction > 0 ? i : count - 1 - i;
+    const double u = columns.U(column);
+    const int first = static_cast<int>(search.States.size());
+    search.First[static_cast<std::size_t>(column)] = first;
+    const auto& runs = columns.Runs[static_cast<std::size_t>(column)];
+    for (int r = 0; r < static_cast<int>(runs.size()); ++r) {
+      const Candidate& run = runs[static_cast<std::size_t>(r)];
+      const double reward = run.What == Kind::Own      ? kOwnReward
+                            : run.What == Kind::OnLine ? kOnLineReward
+                                                       : kUnderReward;
+      State best{column, r, run.Centre(), run.Start, run.End, run.What};
+      // A path begins on the curve's own ink: a stretch beneath another
+      // ink at its end is entered from it, by the search in one direction
+      // or the other.
+      best.Score = run.What == Kind::Own ? reward : -1e300;
+      const bool wideRun = isWide(run.Start, run.End);
+      for (int k = previousFirst; k < previousEnd; ++k) {
+        const State& p = search.States[static_cast<std::size_t>(k)];
+        const bool bridge = p.Candidate < 0;
+        const double predicted = p.T + p.Slope;
+        const bool touching = !bridge && run.Start <= p.End + 1 && run.End >= p.Start - 1;
+        double cost = 0;
+        if (run.What == Kind::Under) {
+          // Beneath another ink only where the path's ink runs on into it,
+          // and only under a line, not a blob.
+          if (!touching || run.Length() > 2 * width + 4)
+            continue;
+          // And only along a line that goes on as the curve went (one drawn
+          // over it where the two coincide), not one that crosses it: the
+          // slow heading falls behind a line at an angle.
+          if (std::max({0.0, run.Start - predicted, predicted - run.End}) > kUnderReach)
+            continue;
+        } else if (!touching) {
+          const double distance = std::max({0.0, run.Start - predicted, predicted - run.End});
+          const double reach = width / 2 + 3 + 0.5 * std::min(p.Gap, kLongestReach);
+          if (distance > reach)
+            continue;
+          if (run.What == Kind::OnLine && distance > 1.5)
+            continue;
+          cost += kJumpCost * distance;
+        }
+        // Onto a long line across a gap only where the curve runs flat
+        // (along it); where its ink runs on into the line, it crosses it.
+        if (run.What == Kind::OnLine && !touching && std::abs(p.Slope) >= 0.5)
           continue;
-        // A run that clips the window may go on beyond it; judge what is seen.
-        const double distance = std::max({0.0, run.Start - predicted, predicted - run.End}) +
-                                std::abs(run.Centre() - predicted) * 1e-3;
-        if (distance <= nearest) {
-          nearest = distance;
-          chosen = &run;
+        if (!wideRun)
+          cost += std::min(kMostTurnCost, kTurnCost * std::abs(run.Centre() - predicted));
+        const double score = p.Score - cost + reward;
+        if (score > best.Score) {
+          best.Score = score;
+          best.Back = k;
+          // The heading follows the centres, slowly: a run pulled aside
+          // for a column or two (a crossing) turns it little.
+          best.Slope = bridge ? p.Slope : (1 - kFollow) * p.Slope + kFollow * (run.Centre() - p.T);
         }
       }
-      // A stretch of the curve that lies on a long straight line (it is flat
-      // there, or runs along a grid line) is followed where it goes on as
-      // headed; the walk keeps it only if the curve is found again after it.
-      if (chosen == nullptr && std::abs(slope) < 0.5) {
-        for (const Run& run : runs) {
-          if (run.Weak && run.Length() <= longest &&
-              std::max({0.0, run.Start - predicted, predicted - run.End}) <= 1.5)
-            chosen = &run;
-        }
-      }
+      search.States.push_back(best);
     }
-    if (chosen == nullptr) {
-      if (++missed > longestGap)
+    // The bridges: every state of the previous column carried on as headed,
+    // the best of those near one level kept.
+    bridges.clear();
+    for (int k = previousFirst; k < previousEnd; ++k) {
+      const State& p = search.States[static_cast<std::size_t>(k)];
+      if (p.Score <= 0)
+        continue;
+      State b = p;
+      b.Candidate = -1;
+      b.Back = k;
+      b.T = p.T + p.Slope;
+      // A curve that leaves the plot is not bridged beyond its edge, and a
+      // bridge goes only where its ink is not: where it is, the path takes it.
+      if (!lines.Inside(u, b.T))
+        continue;
+      const bool onInk = std::any_of(runs.begin(), runs.end(), [&](const Candidate& run) {
+        return run.What != Kind::Under && b.T >= run.Start - 1 && b.T <= run.End + 1;
+      });
+      if (onInk)
+        continue;
+      if (p.Candidate >= 0) {
+        b.Gap = 0;
+        // What covers it may begin within the line's width (a border the
+        // curve meets at a slant).
+        for (double d = -width - 2; d <= width + 2 && !b.Behind; d += 1)
+          b.Behind = lines.Behind(u, b.T + d);
+      }
+      const bool hidden = b.Behind || lines.Covered(u, b.T);
+      b.Gap += hidden ? kHiddenGapLength : 1;
+      if (b.Gap > longestGap)
+        continue;
+      b.Score -= hidden ? kHiddenGapCost : kGapCost;
+      b.Start = b.End = static_cast<int>(std::lround(b.T));
+      bridges.push_back(b);
+    }
+    std::sort(bridges.begin(), bridges.end(),
+              [](const State& a, const State& b) { return a.Score > b.Score; });
+    std::size_t kept = 0;
+    for (const State& b : bridges) {
+      if (kept == kMostBridges)
         break;
-      continue;
+      const auto from = search.States.begin() + first + static_cast<long>(runs.size());
+      const bool near = std::any_of(from, search.States.end(), [&](const State& other) {
+        return std::abs(other.T - b.T) < 2;
+      });
+      if (near)
+        continue;
+      search.States.push_back(b);
+      ++kept;
     }
-    missed = 0;
-    // A run much wider than the curve is the curve merged with something of
-    // its ink (a crossing curve, a grid line): its centre is pulled aside, so
-    // take the heading's point within it and leave the heading as it was.
-    if (chosen->Length() > 1.5 * width + 2) {
-      const double half = std::min(width / 2, chosen->Length() / 2.0);
-      found.push_back({step, std::clamp(predicted, chosen->Start + half, chosen->End - half),
-                       chosen->Start, chosen->End, chosen->Weak});
-      continue;
-    }
-    if (!chosen->Weak)
-      width = 0.9 * width + 0.1 * chosen->Length();
-    found.push_back({step, chosen->Centre(), chosen->Start, chosen->End, chosen->Weak});
-    recent.push_back(found.back());
-    constexpr std::size_t kHeading = 8;
-    if (recent.size() > kHeading)
-      recent.erase(recent.begin());
+    previousFirst = first;
+    previousEnd = static_cast<int>(search.States.size());
   }
-  while (!found.empty() && found.back().Weak)
-    found.pop_back();
-  // A short piece beyond a long gap at the walk's end is something else of
-  // the ink the bridging reached (a tick mark, a letter), not the curve.
-  while (found.size() >= 2) {
-    std::size_t i = found.size() - 1;
-    while (i > 0 && std::abs(found[i].Step - found[i - 1].Step) <= 3)
-      --i;
-    if (i == 0)
-      break;
-    const int gap = std::abs(found[i].Step - found[i - 1].Step);
-    if (3 * (found.size() - i) >= static_cast<std::size_t>(gap))
-      break;
-    found.resize(i);
-  }
+  search.First[static_cast<std::size_t>(count)] = static_cast<int>(search.States.size());
+  return search;
 }
 
-// Steep flanks (a notch, a sharp peak) make runs too long for the walk,
-// which steps over them. Between two samples with columns missing, follow
-// the ink column by column through runs that touch the previous one; where
-// such a path joins both samples it is the curve, and each column's run
-// gives its level.
-void FollowFlanks(const LevelLines& lines, double startU, double stepU, int longestGap,
-                  double width, std::vector<Sample>& samples) {
-  const auto isLong = [width](int start, int end) { return end - start + 1 > 1.5 * width + 2; };
-  std::vector<Sample> filled;
+// The candidates the best path through a state takes, from the state back
+// to where the path began; bridges left out.
+std::vector<Sample> PathBack(const Search& search, int state) {
   std::vector<Sample> path;
-  std::vector<Run> runs;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (i > 0) {
-      const Sample& a = samples[i - 1];
-      const Sample& b = samples[i];
-      path.clear();
-      if (b.Step - a.Step > 1 && b.Step - a.Step <= longestGap) {
-        int lastStart = a.Start;
-        int lastEnd = a.End;
-        bool joined = true;
-        for (int step = a.Step + 1; step < b.Step && joined; ++step) {
-          const double u = startU + step * stepU;
-          const auto [from, to] = lines.Extent(u);
-          lines.Runs(u, from, to, runs, true);
-          const Run* next = nullptr;
-          for (const Run& run : runs) {
-            if (run.Weak || run.End < lastStart - 1 || run.Start > lastEnd + 1 ||
-                run.Length() > (to - from) / 2)
-              continue;
-            if (next == nullptr || run.Length() > next->Length())
-              next = &run;
-          }
-          joined = next != nullptr;
-          if (joined) {
-            path.push_back({step, next->Centre(), next->Start, next->End, false});
-            lastStart = next->Start;
-            lastEnd = next->End;
-          }
-        }
-        // A gap the path crosses with runs of the line's width only is a
-        // crossing or a label, which the straight bridge reads better.
-        const bool flank = std::any_of(path.begin(), path.end(),
-                                       [&](const Sample& s) { return isLong(s.Start, s.End); });
-        if (!joined || !flank || b.End < lastStart - 1 || b.Start > lastEnd + 1)
-          path.clear();
-      }
-      filled.insert(filled.end(), path.begin(), path.end());
-    }
-    filled.push_back(samples[i]);
+  for (int k = state; k >= 0; k = search.States[static_cast<std::size_t>(k)].Back) {
+    const State& s = search.States[static_cast<std::size_t>(k)];
+    if (s.Candidate < 0)
+      continue;
+    path.push_back({s.Column, s.T, s.Start, s.End, s.What != Kind::Own, s.What == Kind::Under});
   }
-  samples = std::move(filled);
+  return path;
 }
 
 // A column at the turn of a notch or a sharp peak holds the tip: its run
@@ -378,8 +604,8 @@ ChartInks ScanInks(const ChartScan& scan) {
   return inks;
 }
 
-std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration& calibration,
-                                   const TraceSettings& settings) {
+TracedPath TracePath(const ChartScan& scan, const AxisCalibration& calibration,
+                     const TraceSettings& settings) {
   const RgbaImage& image = scan.Page;
   const InkClassifier ink(settings.Color, ScanInks(scan), settings.Tolerance);
   const LevelLines lines(scan, calibration, ink, settings);
@@ -424,6 +650,8 @@ std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration&
                           " lies at the point clicked: click on the curve itself.");
     }
   } else {
+    // Whether the colour draws a curve at all: some level line across the
+    // plot crosses it in a few line-wide runs.
     starts = FindStarts(lines, lowU, highU, settings.UseLines);
     if (starts.empty()) {
       const bool any = std::any_of(image.Pixels.begin(), image.Pixels.end(),
@@ -439,66 +667,277 @@ std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration&
     }
   }
 
-  // Gaps up to a tenth of the chart's width are bridged; a longer stretch
-  // without the curve is its end.
-  const int longestGap = std::max(40, static_cast<int>(std::min(stepsAcross / 10, 1e9)));
-  // One step is a pixel along the frequency axis, so no walk inside the
-  // image is longer than its diagonal, whatever the map says.
+  // One step is a pixel along the frequency axis, so no curve inside the
+  // image has more columns than its diagonal, whatever the map says.
   const int stepLimit = static_cast<int>(std::ceil(std::hypot(static_cast<double>(image.Width),
                                                               static_cast<double>(image.Height)))) +
                         2;
-  // From several starts when none is given, the longest curve: a start on a
-  // letter or a legend's sample line walks only a short way. A start on a
-  // curve already walked adds nothing and is skipped.
-  constexpr std::size_t kMostStarts = 8;
-  std::vector<Sample> best;
-  double bestU = 0;
-  double bestSpan = -1;
-  std::size_t tried = 0;
-  for (const Start& start : starts) {
-    if (tried == kMostStarts)
-      break;
-    if (bestSpan >= 0) {
-      const int step = static_cast<int>(std::lround((start.U - bestU) / stepU));
-      const bool walked = std::any_of(best.begin(), best.end(), [&](const Sample& s) {
-        return std::abs(s.Step - step) <= 1 && std::abs(s.T - start.T) <= start.Width + 3;
-      });
-      if (walked)
+  Columns columns;
+  columns.StepU = stepU;
+  // The columns lie one step apart across the image, through the point
+  // clicked when there is one, else half a step in from the image's side:
+  // through the middle of its pixels, not between two.
+  columns.FirstU = settings.Start
+                       ? starts.front().U - std::ceil((starts.front().U - lowU) / stepU) * stepU
+                       : lowU + stepU / 2;
+  const int count =
+      std::clamp(static_cast<int>(std::min(std::ceil(stepsAcross), 1e9)) + 2, 1, 2 * stepLimit);
+  columns.Runs.resize(static_cast<std::size_t>(count));
+  // A curve as pale as the paper's blends is told from the paper by its
+  // colour alone.
+  const bool paleCurve = DistanceSquared(settings.Color, {255, 255, 255}) < 120 * 120;
+  std::vector<Run> own;
+  std::vector<Run> under;
+  std::vector<int> lengths;
+  for (int column = 0; column < count; ++column) {
+    const double u = columns.U(column);
+    const auto [from, to] = lines.Extent(u);
+    if (from > to)
+      continue;
+    lines.ColumnRuns(u, from, to, own, under, paleCurve);
+    auto& candidates = columns.Runs[static_cast<std::size_t>(column)];
+    for (const Run& run : own) {
+      // A run over half the column is a filled area, not a line.
+      if (run.Length() > (to - from) / 2)
         continue;
+      candidates.push_back({run.Start, run.End, run.Weak ? Kind::OnLine : Kind::Own});
+      if (!run.Weak && run.Length() < 12)
+        lengths.push_back(run.Length());
     }
-    ++tried;
-    std::vector<Sample> below;
-    std::vector<Sample> above;
-    Walk(lines, start, stepU, -1, longestGap, stepLimit, below);
-    Walk(lines, start, stepU, +1, longestGap, stepLimit, above);
-    std::vector<Sample> samples(below.rbegin(), below.rend());
-    samples.push_back({0, start.T, static_cast<int>(std::floor(start.T - start.Width / 2)),
-                       static_cast<int>(std::ceil(start.T + start.Width / 2)), false});
-    samples.insert(samples.end(), above.begin(), above.end());
-    const double span = samples.back().Step - samples.front().Step;
-    if (span > bestSpan) {
-      bestSpan = span;
-      best = std::move(samples);
-      bestU = start.U;
+    // Another ink right beside the curve's is the blend at its edges, not a
+    // curve over it.
+    for (const Run& run : under) {
+      const bool edge = std::any_of(own.begin(), own.end(), [&](const Run& o) {
+        return run.Start <= o.End + 1 && run.End >= o.Start - 1;
+      });
+      if (!edge)
+        candidates.push_back({run.Start, run.End, Kind::Under});
     }
+  }
+  if (!lengths.empty()) {
+    const auto middle = lengths.begin() + static_cast<long>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    columns.Width = *middle;
+  }
+  const double width = columns.Width;
+
+  // Gaps up to a tenth of the chart's width are bridged (longer ones over
+  // lettering, a legend or other ink); a longer stretch without the curve
+  // is its end.
+  const double longestGap = std::max(40.0, std::min(stepsAcross / 10, 1e9));
+  // The best path through a run is the best one ending there from either
+  // side; both searches enter a stretch beneath another ink from the curve's
+  // own, with its heading.
+  const Search forward = SearchPaths(lines, columns, +1, longestGap);
+  const Search backward = SearchPaths(lines, columns, -1, longestGap);
+  int column = -1;
+  int chosen = -1;
+  if (settings.Start) {
+    // Through the run clicked.
+    const Start& start = starts.front();
+    column = static_cast<int>(std::lround((start.U - columns.FirstU) / stepU));
+    if (column >= 0 && column < count) {
+      const auto& candidates = columns.Runs[static_cast<std::size_t>(column)];
+      double nearest = 1e300;
+      for (int r = 0; r < static_cast<int>(candidates.size()); ++r) {
+        const Candidate& run = candidates[static_cast<std::size_t>(r)];
+        const double distance = std::max({0.0, run.Start - start.T, start.T - run.End});
+        if (run.What != Kind::Under && distance <= width + 3 && distance < nearest) {
+          nearest = distance;
+          chosen = r;
+        }
+      }
+    }
+    if (chosen < 0) {
+      throw DigitizeError("No pixel of the curve's colour " + Hex(settings.Color) +
+                          " lies at the point clicked: click on the curve itself.");
+    }
+  } else {
+    // Through the run of the curve's ink that the best path of all takes.
+    double bestScore = -1e300;
+    for (int c = 0; c < count; ++c) {
+      const auto& candidates = columns.Runs[static_cast<std::size_t>(c)];
+      for (int r = 0; r < static_cast<int>(candidates.size()); ++r) {
+        if (candidates[static_cast<std::size_t>(r)].What != Kind::Own)
+          continue;
+        const auto a = static_cast<std::size_t>(forward.First[static_cast<std::size_t>(c)] + r);
+        const auto b = static_cast<std::size_t>(backward.First[static_cast<std::size_t>(c)] + r);
+        const double score = forward.States[a].Score + backward.States[b].Score - kOwnReward;
+        if (score > bestScore) {
+          bestScore = score;
+          column = c;
+          chosen = r;
+        }
+      }
+    }
+  }
+  std::vector<Sample> best;
+  if (chosen >= 0) {
+    best = PathBack(forward, forward.First[static_cast<std::size_t>(column)] + chosen);
+    std::reverse(best.begin(), best.end());
+    const std::vector<Sample> after =
+        PathBack(backward, backward.First[static_cast<std::size_t>(column)] + chosen);
+    best.insert(best.end(), after.begin() + 1, after.end());
   }
 
-  double width = 0;
-  std::size_t counted = 0;
-  for (const Sample& sample : best) {
-    const int length = sample.End - sample.Start + 1;
-    if (length < 12) {
-      width += length;
-      ++counted;
+  // A path's ends are the curve's own ink: not a line it ran along, nor
+  // another ink, unless that ink carries it to the frame's side (a curve
+  // hidden beneath another one where the two coincide).
+  const auto trimEnd = [&](bool low) {
+    bool trimmed = true;
+    while (trimmed && !best.empty()) {
+      trimmed = false;
+      const Sample& end = low ? best.front() : best.back();
+      const int beyond = end.Step + (low ? -6 : 6);
+      const bool atSide = !lines.Inside(columns.U(beyond), end.T);
+      if (end.Weak && (!end.Under || !atSide)) {
+        if (low)
+          best.erase(best.begin());
+        else
+          best.pop_back();
+        trimmed = true;
+      }
+    }
+    // A short piece beyond a long gap at the path's end is something else
+    // of the ink the bridge reached (a tick mark, a letter), not the curve.
+    while (best.size() >= 2) {
+      if (low)
+        std::reverse(best.begin(), best.end());
+      std::size_t i = best.size() - 1;
+      while (i > 0 && std::abs(best[i].Step - best[i - 1].Step) <= 3)
+        --i;
+      bool cut = false;
+      if (i > 0) {
+        // Columns where print may hide the curve count less, as bridged.
+        const Sample& a = best[i - 1];
+        const Sample& b = best[i];
+        double gap = 0;
+        const int step = b.Step > a.Step ? 1 : -1;
+        for (int k = a.Step + step; k != b.Step; k += step) {
+          const double t = a.T + (b.T - a.T) * (k - a.Step) / (b.Step - a.Step);
+          gap += lines.Covered(columns.U(k), t) ? kHiddenGapLength : 1;
+        }
+        if (3.0 * static_cast<double>(best.size() - i) < gap) {
+          best.resize(i);
+          cut = true;
+        }
+      }
+      if (low)
+        std::reverse(best.begin(), best.end());
+      if (!cut)
+        break;
+    }
+  };
+  trimEnd(true);
+  trimEnd(false);
+  trimEnd(true);
+  // Where the path's own ink runs on into a line of another ink that keeps
+  // to its heading (a curve drawn over it where the two coincide), the
+  // curve goes on beneath that line, if it carries it to the frame's side
+  // (through the curve's own last slivers where it slips under).
+  for (const bool low : {true, false}) {
+    if (best.size() < 2)
+      break;
+    const int direction = low ? -1 : 1;
+    Sample at = low ? best.front() : best.back();
+    const Sample& inward = low ? best[std::min<std::size_t>(8, best.size() - 1)]
+                               : best[best.size() - 1 - std::min<std::size_t>(8, best.size() - 1)];
+    double slope = (at.T - inward.T) / std::max(1, std::abs(at.Step - inward.Step));
+    std::vector<Sample> beneath;
+    for (int c = at.Step + direction; c >= 0 && c < count; c += direction) {
+      const double predicted = at.T + slope;
+      const Candidate* next = nullptr;
+      for (const Candidate& run : columns.Runs[static_cast<std::size_t>(c)]) {
+        const bool touching = run.Start <= at.End + 1 && run.End >= at.Start - 1;
+        if (run.What != Kind::OnLine && touching && run.Length() <= 2 * width + 4 &&
+            std::max({0.0, run.Start - predicted, predicted - run.End}) <= kUnderReach &&
+            (next == nullptr ||
+             std::abs(run.Centre() - predicted) < std::abs(next->Centre() - predicted)))
+          next = &run;
+      }
+      if (next == nullptr)
+        break;
+      slope = (1 - kFollow) * slope + kFollow * (next->Centre() - at.T);
+      const bool under = next->What == Kind::Under;
+      at = {c, next->Centre(), next->Start, next->End, under, under};
+      beneath.push_back(at);
+    }
+    // The line beneath must go on about as the curve came in (the two
+    // merge), measured clear of the curve's last slivers: one that crosses
+    // the curve's end steeply is another curve.
+    const auto heading = [](const std::vector<Sample>& samples, std::size_t from, std::size_t to) {
+      return (samples[to].T - samples[from].T) / std::abs(samples[to].Step - samples[from].Step);
+    };
+    const std::size_t n = best.size();
+    if (beneath.size() < 2 * kHeadingSpan || n < 3 * kHeadingSpan)
+      continue;
+    const double came = low ? heading(best, 2 * kHeadingSpan, kHeadingSpan)
+                            : heading(best, n - 1 - 2 * kHeadingSpan, n - 1 - kHeadingSpan);
+    const double goes = heading(beneath, kHeadingSpan / 2, 2 * kHeadingSpan - 1);
+    if (std::abs(goes - came) > kMostTurnBeneath ||
+        lines.Inside(columns.U(at.Step + 6 * direction), at.T))
+      continue;
+    if (low)
+      best.insert(best.begin(), beneath.rbegin(), beneath.rend());
+    else
+      best.insert(best.end(), beneath.begin(), beneath.end());
+  }
+
+  // A line's round cap reaches past where the curve ends by half its width
+  // in runs thinner than the line: the curve ends where the line is whole.
+  for (const bool low : {true, false}) {
+    for (int k = 0; k < static_cast<int>(width / 2 + 0.5) && best.size() > 2; ++k) {
+      const Sample& end = low ? best.front() : best.back();
+      if (end.Weak || end.End - end.Start + 1 >= 0.75 * width)
+        break;
+      if (low)
+        best.erase(best.begin());
+      else
+        best.pop_back();
     }
   }
-  width = counted > 0 ? width / static_cast<double>(counted) : 3;
-  FollowFlanks(lines, bestU, stepU, longestGap, width, best);
+  if (best.empty()) {
+    throw DigitizeError("The curve's colour " + Hex(settings.Color) +
+                        " occurs only in specks and hairlines, not as a curve: check the "
+                        "colour or raise the tolerance.");
+  }
+
+  // A run much wider than the line, between two of the line's width, is the
+  // curve merged with something of its ink (a crossing curve, a grid line):
+  // its centre is pulled aside, so the level between the two, kept within
+  // the run, is the curve's. Runs longer still are a steep flank, which
+  // their centres follow.
+  const double wide = 1.5 * width + 2;
+  for (std::size_t i = 0; i < best.size();) {
+    if (best[i].End - best[i].Start + 1 <= wide) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < best.size() && best[j].End - best[j].Start + 1 > wide)
+      ++j;
+    if (i > 0 && j < best.size()) {
+      const Sample& a = best[i - 1];
+      const Sample& b = best[j];
+      const double slope = (b.T - a.T) / (b.Step - a.Step);
+      const double longest = std::max(4 * width, 12.0) + 2 * std::abs(slope);
+      const double half = width / 2;
+      for (std::size_t k = i; k < j; ++k) {
+        Sample& s = best[k];
+        if (s.End - s.Start + 1 <= longest)
+          s.T = std::clamp(a.T + slope * (s.Step - a.Step), s.Start + half, s.End - half);
+      }
+    }
+    i = j;
+  }
   KeepExtremes(width, best);
 
-  std::vector<TracePoint> trace;
+  const double bestU = columns.FirstU;
+  TracedPath path;
+  std::vector<TracePoint>& trace = path.Points;
   trace.reserve(best.size());
   for (const Sample& sample : best) {
+    path.Beneath += sample.Under ? 1 : 0;
     const double u = bestU + sample.Step * stepU;
     // The level lines are straight and evenly sampled, as an affine map
     // has them; a projective one (a photo's keystone) bends the frame's
@@ -512,7 +951,12 @@ std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration&
   std::stable_sort(trace.begin(), trace.end(), [](const TracePoint& a, const TracePoint& b) {
     return a.Frequency < b.Frequency;
   });
-  return trace;
+  return path;
+}
+
+std::vector<TracePoint> TraceCurve(const ChartScan& scan, const AxisCalibration& calibration,
+                                   const TraceSettings& settings) {
+  return TracePath(scan, calibration, settings).Points;
 }
 
 }  // namespace trimscribe

@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "digitize/pipeline.h"
 #include "render/image_loader.h"
@@ -23,6 +25,21 @@ using testing::Cli;
 using testing::DrawnChart;
 using testing::EditorFixture;
 using testing::Result;
+
+// The frequency a message writes right after `lead` ("399" of "covers only
+// 399–908 Hz"), or 0 when there is none.
+double HzAfter(const std::string& text, const std::string& lead) {
+  const std::size_t at = text.find(lead);
+  if (at == std::string::npos)
+    return 0;
+  std::string digits;
+  for (std::size_t i = at + lead.size();
+       i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ',');
+       ++i)
+    if (text[i] != ',')
+      digits += text[i];
+  return digits.empty() ? 0 : std::stod(digits);
+}
 
 class DigitizeCli : public Cli {
  protected:
@@ -158,7 +175,10 @@ class DigitizeCliCharts : public Cli {
 TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
   const Result refused = Digitize("mpl_partial.png", " --color 1F77B4");
   EXPECT_EQ(refused.exit, 1);
-  EXPECT_NE(refused.err.find("The trace covers only 401\u2013"), std::string::npos) << refused.err;
+  // The curve is drawn from 400 Hz; the trace starts within a pixel of it
+  // (a 200th of a decade).
+  EXPECT_NEAR(std::log10(HzAfter(refused.err, "The trace covers only ") / 400), 0, 0.005)
+      << refused.err;
   // The colour was given: the advice is what was not.
   EXPECT_NE(refused.err.find("Hz of 20\u201320,000 Hz: give a point on the curve with --start, or "
                              "accept the trace with --partial"),
@@ -168,7 +188,7 @@ TEST_F(DigitizeCliCharts, RefusesAPartialTraceUnlessAskedFor) {
 
   const Result accepted = Digitize("mpl_partial.png", " --color 1F77B4 --partial");
   EXPECT_EQ(accepted.exit, 0) << accepted.err;
-  EXPECT_NE(accepted.out.find("Traced 401\u2013"), std::string::npos) << accepted.out;
+  EXPECT_NEAR(std::log10(HzAfter(accepted.out, "Traced ") / 400), 0, 0.005) << accepted.out;
   EXPECT_NE(accepted.out.find(" Hz of 20\u201320,000 Hz\n"), std::string::npos) << accepted.out;
   EXPECT_TRUE(fs::exists(Path("out.MCM")));
 }

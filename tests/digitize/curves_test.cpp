@@ -277,7 +277,11 @@ TEST(Checks, NameALostEndAndHoldTheCurvesOwnEnds) {
   EXPECT_EQ(result.Curves[0].HighEnd, CurveEnd::Own);
   const std::string ends = EndsText(result.Curves[0]);
   EXPECT_EQ(ends.rfind("The curve itself starts at ", 0), 0U) << ends;
-  EXPECT_NE(ends.find(" and ends at 15,000 Hz inside the frame; its end values are held beyond."),
+  // The curve is drawn to 15 kHz; its end is read to within a pixel (one
+  // 300th of a decade), however the columns fall on its round cap.
+  EXPECT_NEAR(std::log10(result.Curves[0].High / 15000), 0, 1.0 / 300);
+  EXPECT_NE(ends.find(" and ends at " + HzText(result.Curves[0].High) +
+                      " inside the frame; its end values are held beyond."),
             std::string::npos)
       << ends;
 
@@ -290,7 +294,8 @@ TEST(Checks, NameALostEndAndHoldTheCurvesOwnEnds) {
   EXPECT_EQ(lost.Verdict, CurveVerdict::Partial);
   EXPECT_NEAR(std::log10(lost.HighInkTo / 15000), 0, 0.01);
   EXPECT_EQ(lost.Message.rfind("The trace stops at ", 0), 0U) << lost.Message;
-  EXPECT_NE(lost.Message.find(" Hz, but the curve's ink goes on to 15,000 Hz"), std::string::npos)
+  EXPECT_NE(lost.Message.find(" Hz, but the curve's ink goes on to " + HzText(lost.HighInkTo)),
+            std::string::npos)
       << lost.Message;
 }
 

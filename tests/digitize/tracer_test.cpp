@@ -123,6 +123,70 @@ TEST(Tracer, FollowsTheCurveAcrossGridCrossingsGapsAndAnotherCurve) {
   }
 }
 
+// The path over the columns, where a walk from a start would stop: a white
+// box with a black border over the curve, wider than any gap bridged over
+// paper, and the low end hidden under a red curve drawn over it where the
+// two coincide. Beside them, what must end the path: a curve that ends
+// where another one crosses it, and one that leaves the plot.
+TEST(Tracer, PathBridgesABoxAndGoesOnBeneathACurveOverIt) {
+  Chart chart;
+  chart.Grid();
+  chart.Curve(Wave, 20, 20000, 3, kBlue);
+  const auto red = [](double f) { return f <= 300 ? Wave(f) : Wave(f) - 3 * std::log10(f / 300); };
+  chart.Curve(red, 20, 20000, 3, kRed);
+  const int x0 = static_cast<int>(Chart::X(1200)), x1 = static_cast<int>(Chart::X(3500));
+  const int y0 = static_cast<int>(Chart::Y(Wave(2000))) - 45;
+  const int y1 = static_cast<int>(Chart::Y(Wave(2000))) + 45;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      chart.image.At(x, y) = (x == x0 || x == x1 || y == y0 || y == y1) ? Rgba{0, 0, 0, 255}
+                                                                        : Rgba{255, 255, 255, 255};
+
+  const Quad plot{{PixelPoint{50, 100}, {950, 100}, {950, 500}, {50, 500}}};
+  const TracedPath path = TracePath(ScanChart(chart.image), Chart::Calibration(),
+                                    {kBlue, kDefaultTolerance, std::nullopt, plot, true});
+  ASSERT_GE(path.Points.size(), 2u);
+  EXPECT_NEAR(std::log10(path.Points.front().Frequency / 20), 0, 0.01);
+  EXPECT_NEAR(std::log10(path.Points.back().Frequency / 20000), 0, 0.01);
+  EXPECT_LT(WorstError(path.Points, Wave), 0.15);
+  // Beneath the red curve up to 300 Hz; nothing of the box is taken.
+  EXPECT_GT(path.Beneath, 100u);
+  for (const TracePoint& point : path.Points)
+    EXPECT_FALSE(point.X > x0 && point.X < x1) << point.X << ", " << point.Y;
+}
+
+TEST(Tracer, PathEndsWhereTheCurvesOwnInkEnds) {
+  const Quad plot{{PixelPoint{50, 100}, {950, 100}, {950, 500}, {50, 500}}};
+  {
+    // Ending where a steep red line crosses it: the path does not go on
+    // beneath the red one (it would, were the two to merge).
+    Chart chart;
+    chart.Grid();
+    chart.Curve(Wave, 30, 1000, 3, kBlue);
+    chart.Curve([](double f) { return Wave(1000) + 30 * std::log10(f / 1000); }, 20, 20000, 3,
+                kRed);
+    const auto trace = TraceCurve(ScanChart(chart.image), Chart::Calibration(),
+                                  {kBlue, kDefaultTolerance, std::nullopt, plot, true});
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_NEAR(std::log10(trace.front().Frequency / 30), 0, 0.01);
+    // Its last few pixels lie under the red line.
+    EXPECT_NEAR(std::log10(trace.back().Frequency / 1000), 0, 0.02);
+  }
+  {
+    // A resonance far above the top between about 6.9 and 8.6 kHz: the path
+    // is not bridged across the top to where the curve comes back.
+    Chart chart;
+    chart.Grid();
+    chart.Curve([](double f) { return 40 - 600 * std::abs(std::log10(f / 7700)); }, 3000, 20000, 3,
+                kBlue);
+    const auto trace = TraceCurve(ScanChart(chart.image), Chart::Calibration(),
+                                  {kBlue, kDefaultTolerance, std::nullopt, plot, true});
+    ASSERT_GE(trace.size(), 2u);
+    for (const TracePoint& point : trace)
+      EXPECT_FALSE(point.Frequency > 7000 && point.Frequency < 8500) << point.Frequency;
+  }
+}
+
 TEST(Tracer, RefusesAColorThatIsNotACurve) {
   struct Case {
     const char* name;
