@@ -15,6 +15,7 @@
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "digitize/digitize_error.h"
 #include "digitize/inks.h"
@@ -51,25 +52,18 @@ constexpr double kPi = std::numbers::pi;
 constexpr int kInked = 40 * 40;
 
 // The page with the paper's light divided out, channel by channel, so a tint
-// becomes white too.
-RgbaImage NormalisePaper(const RgbaImage& image) {
-  const int width = image.Width;
-  const int height = image.Height;
+// becomes white too; in place.
+void NormalisePaper(RgbaImage& page) {
+  const int width = page.Width;
+  const int height = page.Height;
   // Partly transparent pixels are laid over white paper first.
-  const bool opaque =
-      std::all_of(image.Pixels.begin(), image.Pixels.end(), [](Rgba p) { return p.A == 255; });
-  RgbaImage flat;
-  if (!opaque) {
-    flat = RgbaImage(width, height);
-    for (std::size_t i = 0; i < image.Pixels.size(); ++i) {
-      const Rgb c = OverPaper(image.Pixels[i]);
-      flat.Pixels[i] = {c.R, c.G, c.B, 255};
+  for (Rgba& pixel : page.Pixels)
+    if (pixel.A != 255) {
+      const Rgb c = OverPaper(pixel);
+      pixel = {c.R, c.G, c.B, 255};
     }
-  }
-  const RgbaImage& source = opaque ? image : flat;
-  // OpenCV reads the buffer in place: four bytes a pixel, R G B A.
-  const cv::Mat rgba(height, width, CV_8UC4,
-                     const_cast<Rgba*>(source.Pixels.data()));  // read only
+  // OpenCV works on the buffer in place: four bytes a pixel, R G B A.
+  cv::Mat rgba(height, width, CV_8UC4, page.Pixels.data());
   // The light at about a twentieth of the page: wider than any line or
   // letter, narrower than a shadow's edge.
   const double shrink = std::max(1.0, std::max(width, height) / 400.0);
@@ -86,7 +80,7 @@ RgbaImage NormalisePaper(const RgbaImage& image) {
   double lowest = 255;
   cv::minMaxLoc(light.reshape(1), &lowest);
   if (lowest >= 240)
-    return source;
+    return;
   cv::Mat full;
   cv::resize(light, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
   // value · 255 / paper, in fixed point, clipped at white.
@@ -95,20 +89,15 @@ RgbaImage NormalisePaper(const RgbaImage& image) {
     scale[static_cast<std::size_t>(paper)] =
         paper < 8 ? 65536u
                   : static_cast<std::uint32_t>((255u << 16) / static_cast<unsigned>(paper));
-  RgbaImage page(width, height);
   for (int y = 0; y < height; ++y) {
-    const auto* c = rgba.ptr<std::uint8_t>(y);
+    auto* c = rgba.ptr<std::uint8_t>(y);
     const auto* l = full.ptr<std::uint8_t>(y);
-    Rgba* to = &page.At(0, y);
-    for (int x = 0; x < width; ++x) {
-      const auto channel = [&](int i) {
-        const std::uint32_t v = (c[4 * x + i] * scale[l[4 * x + i]] + 32768u) >> 16;
-        return static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
-      };
-      to[x] = {channel(0), channel(1), channel(2), 255};
-    }
+    for (int x = 0; x < 4 * width; x += 4)
+      for (int i = 0; i < 3; ++i) {
+        const std::uint32_t v = (c[x + i] * scale[l[x + i]] + 32768u) >> 16;
+        c[x + i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
+      }
   }
-  return page;
 }
 
 // Squared distance of a colour from the blends of an ink with the paper.
@@ -121,10 +110,20 @@ int BlendDistance(Rgb color, Rgb ink, Rgb paper) {
   return static_cast<int>(er * er + eg * eg + eb * eb);
 }
 
+// A coarse copy of the ink: a cell is inked when any of its pixels is.
+struct Cells {
+  int Size = 1;
+  int Columns = 0;
+  int Rows = 0;
+  std::vector<std::uint8_t> Inked;
+};
+
 // Each pixel's ink through a table over colours quantised to 5 bits a
 // channel: the paper when near it, else the ink whose blend line with the
-// paper passes nearest (anti-aliased and JPEG edges are such blends).
-void SortInks(ChartScan& scan) {
+// paper passes nearest (anti-aliased and JPEG edges are such blends). In the
+// same pass, the coarse copy of the ink for the line vote and the number of
+// pixels of each ink.
+Cells SortInks(ChartScan& scan, std::vector<std::size_t>& counts) {
   constexpr int kBits = 5;
   constexpr int kLevels = 1 << kBits;
   std::vector<std::int8_t> table(static_cast<std::size_t>(kLevels * kLevels * kLevels));
@@ -154,12 +153,46 @@ void SortInks(ChartScan& scan) {
         }
         table[static_cast<std::size_t>((r << (2 * kBits)) | (g << kBits) | b)] = ink;
       }
+  Cells cells;
+  cells.Size =
+      std::max(2, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 700.0)));
+  cells.Columns = (scan.Width + cells.Size - 1) / cells.Size;
+  cells.Rows = (scan.Height + cells.Size - 1) / cells.Size;
+  cells.Inked.assign(static_cast<std::size_t>(cells.Columns) * static_cast<std::size_t>(cells.Rows),
+                     0);
+  counts.assign(scan.Palette.size(), 0);
   scan.Inks.resize(scan.Page.Pixels.size());
-  for (std::size_t i = 0; i < scan.Page.Pixels.size(); ++i) {
-    const Rgba c = scan.Page.Pixels[i];
-    scan.Inks[i] = table[static_cast<std::size_t>(((c.R >> 3) << (2 * kBits)) |
-                                                  ((c.G >> 3) << kBits) | (c.B >> 3))];
+  // Plain pointers: a store through int8_t may alias anything, and would
+  // have the vectors' own pointers read again for every pixel.
+  const std::int8_t* lookup = table.data();
+  const Rgba* pixels = scan.Page.Pixels.data();
+  std::int8_t* inks = scan.Inks.data();
+  std::size_t* count = counts.data();
+  const int width = scan.Width;
+  const int size = cells.Size;
+  for (int y = 0; y < scan.Height; ++y) {
+    std::uint8_t* cell =
+        &cells.Inked[static_cast<std::size_t>(y / size) * static_cast<std::size_t>(cells.Columns)];
+    const std::size_t row = scan.Index(0, y);
+    for (int from = 0; from < width; from += size) {
+      const int to = std::min(width, from + size);
+      bool inked = false;
+      for (std::size_t i = row + static_cast<std::size_t>(from);
+           i < row + static_cast<std::size_t>(to); ++i) {
+        const Rgba c = pixels[i];
+        const std::int8_t ink =
+            lookup[((c.R >> 3) << (2 * kBits)) | ((c.G >> 3) << kBits) | (c.B >> 3)];
+        inks[i] = ink;
+        if (ink != kPaperInk) {
+          ++count[ink];
+          inked = true;
+        }
+      }
+      if (inked)
+        cell[from / size] = 1;
+    }
   }
+  return cells;
 }
 
 // A candidate line in the form y = Offset + Slope·x (horizontal) or
@@ -185,24 +218,44 @@ std::vector<Candidate> VoteLines(const std::vector<std::uint8_t>& cells, int col
   std::vector<double> slopes(static_cast<std::size_t>(angles));
   for (int a = 0; a < angles; ++a)
     slopes[static_cast<std::size_t>(a)] = std::tan(((a - (angles - 1) / 2) * step) * kPi / 180);
-  // Each cell votes once per angle; a bin counts cells along its line.
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      if (cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
-                static_cast<std::size_t>(c)] == 0)
-        continue;
-      const double a0 = horizontal ? c : r;  // along
-      const double b0 = horizontal ? r : c;  // across
-      for (int a = 0; a < angles; ++a) {
-        const int bin =
-            static_cast<int>(std::lround(b0 - slopes[static_cast<std::size_t>(a)] * a0) + margin);
-        if (bin >= 0 && bin < bins) {
-          auto& vote = votes[static_cast<std::size_t>(a) * static_cast<std::size_t>(bins) +
-                             static_cast<std::size_t>(bin)];
-          if (vote < 65535)
-            ++vote;
-        }
-      }
+  // Each cell votes once per angle; a bin counts cells along its line. A
+  // cell at (along a, across b) votes in bin b + round(-slope·a) + margin, so
+  // the cells of a stretch of `along` with one rounded shift vote together:
+  // counted once through running sums along each row (or column) of cells,
+  // they are added to the votes a whole stretch at a time.
+  const auto cellAt = [&](int a, int b) {
+    const int c = horizontal ? a : b;
+    const int r = horizontal ? b : a;
+    return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
+                 static_cast<std::size_t>(c)];
+  };
+  // sums[a][b]: the inked cells before `a` at `b`. No line holds more cells
+  // than `along`, so the counts fit.
+  const std::size_t acrossCount = static_cast<std::size_t>(across);
+  std::vector<std::uint16_t> sums((static_cast<std::size_t>(along) + 1) * acrossCount, 0);
+  for (int a = 0; a < along; ++a) {
+    const std::uint16_t* before = &sums[static_cast<std::size_t>(a) * acrossCount];
+    std::uint16_t* after = &sums[static_cast<std::size_t>(a + 1) * acrossCount];
+    for (int b = 0; b < across; ++b)
+      after[b] = static_cast<std::uint16_t>(before[b] + (cellAt(a, b) != 0 ? 1 : 0));
+  }
+  for (int angle = 0; angle < angles; ++angle) {
+    const double slope = slopes[static_cast<std::size_t>(angle)];
+    std::uint16_t* row = &votes[static_cast<std::size_t>(angle) * static_cast<std::size_t>(bins)];
+    for (int first = 0; first < along;) {
+      const long shift = std::lround(-slope * first);
+      int last = first + 1;
+      while (last < along && std::lround(-slope * last) == shift)
+        ++last;
+      const std::uint16_t* from = &sums[static_cast<std::size_t>(first) * acrossCount];
+      const std::uint16_t* to = &sums[static_cast<std::size_t>(last) * acrossCount];
+      // Only the bins on the table.
+      const int offset = static_cast<int>(shift) + margin;
+      const int low = std::max(0, -offset);
+      const int high = std::min(across, bins - offset);
+      for (int b = low; b < high; ++b)
+        row[b + offset] = static_cast<std::uint16_t>(row[b + offset] + (to[b] - from[b]));
+      first = last;
     }
   }
   std::vector<Candidate> found;
@@ -376,33 +429,6 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
   if (*commonest > 0 && commonest - inks.begin() < static_cast<std::ptrdiff_t>(scan.Palette.size()))
     result.Ink = scan.Palette[static_cast<std::size_t>(commonest - inks.begin())].Color;
   return result;
-}
-
-// A coarse copy of the ink: a cell is inked when any of its pixels is.
-struct Cells {
-  int Size = 1;
-  int Columns = 0;
-  int Rows = 0;
-  std::vector<std::uint8_t> Inked;
-};
-
-Cells MakeCells(const ChartScan& scan) {
-  Cells cells;
-  cells.Size =
-      std::max(2, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 700.0)));
-  cells.Columns = (scan.Width + cells.Size - 1) / cells.Size;
-  cells.Rows = (scan.Height + cells.Size - 1) / cells.Size;
-  cells.Inked.assign(static_cast<std::size_t>(cells.Columns) * static_cast<std::size_t>(cells.Rows),
-                     0);
-  for (int y = 0; y < scan.Height; ++y) {
-    const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
-    std::uint8_t* row = &cells.Inked[static_cast<std::size_t>(y / cells.Size) *
-                                     static_cast<std::size_t>(cells.Columns)];
-    for (int x = 0; x < scan.Width; ++x)
-      if (inks[x] != kPaperInk)
-        row[x / cells.Size] = 1;
-  }
-  return cells;
 }
 
 // Every long line near the rows or the columns.
@@ -819,10 +845,17 @@ void MarkOutside(ChartScan& scan) {
       left = low;
       right = high;
     }
+    // Inside from the first column at or right of left - 0.5 to the last at
+    // or left of right + 0.5.
+    const double width = scan.Width;
+    const int first = any ? static_cast<int>(std::clamp(std::ceil(left - 0.5), 0.0, width)) : 0;
+    const int last =
+        any ? static_cast<int>(std::clamp(std::floor(right + 0.5), -1.0, width - 1)) : -1;
     std::uint8_t* layers = &scan.Layers[scan.Index(0, y)];
-    for (int x = 0; x < scan.Width; ++x)
-      if (!any || x < left - 0.5 || x > right + 0.5)
-        layers[x] |= kOutsideFrame;
+    for (int x = 0; x < first; ++x)
+      layers[x] |= kOutsideFrame;
+    for (int x = std::max(first, last + 1); x < scan.Width; ++x)
+      layers[x] |= kOutsideFrame;
   }
 }
 
@@ -864,32 +897,29 @@ void FindText(ChartScan& scan) {
 
 }  // namespace
 
-ChartScan ScanChart(const RgbaImage& image, const ScanSettings& settings) {
+ChartScan ScanChart(RgbaImage image, const ScanSettings& settings) {
   if (image.Width < 16 || image.Height < 16)
     throw DigitizeError("The image is too small to hold a chart.");
   ChartScan scan;
   scan.Width = image.Width;
   scan.Height = image.Height;
   scan.Paper = PaperColor(image);
-  scan.Page = NormalisePaper(image);
+  scan.Page = std::move(image);
+  NormalisePaper(scan.Page);
 
   const ChartInks inks = FindInks(scan.Page);
   for (const Rgb ink : inks.Printed) {
     const int chroma = std::max({ink.R, ink.G, ink.B}) - std::min({ink.R, ink.G, ink.B});
     scan.Palette.push_back({ink, 0, chroma < 40});
   }
-  SortInks(scan);
-  std::vector<std::size_t> counts(scan.Palette.size());
+  std::vector<std::size_t> counts;
+  const Cells cells = SortInks(scan, counts);
   std::size_t inked = 0;
-  for (const std::int8_t ink : scan.Inks)
-    if (ink != kPaperInk) {
-      ++counts[static_cast<std::size_t>(ink)];
-      ++inked;
-    }
+  for (const std::size_t count : counts)
+    inked += count;
   for (std::size_t i = 0; i < scan.Palette.size(); ++i)
     scan.Palette[i].Share = inked > 0 ? static_cast<double>(counts[i]) / inked : 0;
 
-  const Cells cells = MakeCells(scan);
   scan.Lines = KeepGridLines(FindLines(scan, cells, true, settings),
                              FindLines(scan, cells, false, settings));
   scan.Layers.assign(scan.Page.Pixels.size(), 0);
