@@ -206,41 +206,59 @@ std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const Pixel
     CurveColorChoice Choice;
     std::size_t Order = 0;
   };
-  std::vector<Ranked> ranked;
-  for (std::size_t order = 0; order < inks.Printed.size(); ++order) {
-    const Rgb ink = inks.Printed[order];
-    int sampled = 0;
-    int inked = 0;
-    int curveLike = 0;
-    for (int x = left; x <= right; x += step) {
-      ++sampled;
-      int runs = 0;
-      int longest = 0;
-      int length = 0;
-      for (int y = top; y <= bottom + 1; ++y) {
+  // Every ink's runs down a column in one walk down it: the pixels are read
+  // once, not once per ink.
+  struct Tally {
+    int Inked = 0;
+    int CurveLike = 0;
+    int Runs = 0;
+    int Longest = 0;
+    int Length = 0;
+  };
+  std::vector<Tally> tallies(inks.Printed.size());
+  int sampled = 0;
+  for (int x = left; x <= right; x += step) {
+    ++sampled;
+    for (Tally& tally : tallies)
+      tally.Runs = tally.Longest = tally.Length = 0;
+    for (int y = top; y <= bottom + 1; ++y) {
+      Rgb color;
+      int paperDistance = 0;
+      bool onLine = true;
+      if (y <= bottom) {
+        color = OverPaper(image.At(x, y));
+        paperDistance = DistanceSquared(color, inks.Paper);
+        onLine = scan.OnLine(x, y);
+      }
+      for (std::size_t order = 0; order < tallies.size(); ++order) {
+        Tally& tally = tallies[order];
         bool on = false;
-        if (y <= bottom) {
-          const Rgb color = OverPaper(image.At(x, y));
-          const int distance = DistanceSquared(color, ink);
-          on = distance <= limit && distance < DistanceSquared(color, inks.Paper) &&
-               !scan.OnLine(x, y);
+        if (!onLine) {
+          const int distance = DistanceSquared(color, inks.Printed[order]);
+          on = distance <= limit && distance < paperDistance;
         }
         if (on) {
-          runs += length == 0 ? 1 : 0;
-          ++length;
+          tally.Runs += tally.Length == 0 ? 1 : 0;
+          ++tally.Length;
         } else {
-          longest = std::max(longest, length);
-          length = 0;
+          tally.Longest = std::max(tally.Longest, tally.Length);
+          tally.Length = 0;
         }
       }
-      if (runs == 0)
-        continue;
-      ++inked;
-      curveLike += runs <= 2 && longest < longRun ? 1 : 0;
     }
-    const double share = sampled == 0 ? 0 : static_cast<double>(curveLike) / sampled;
-    if (share >= 0.15 && curveLike * 2 > inked)
-      ranked.push_back({{ink, share}, order});
+    for (Tally& tally : tallies) {
+      if (tally.Runs == 0)
+        continue;
+      ++tally.Inked;
+      tally.CurveLike += tally.Runs <= 2 && tally.Longest < longRun ? 1 : 0;
+    }
+  }
+  std::vector<Ranked> ranked;
+  for (std::size_t order = 0; order < tallies.size(); ++order) {
+    const Tally& tally = tallies[order];
+    const double share = sampled == 0 ? 0 : static_cast<double>(tally.CurveLike) / sampled;
+    if (share >= 0.15 && tally.CurveLike * 2 > tally.Inked)
+      ranked.push_back({{inks.Printed[order], share}, order});
   }
   // The longest curves first; of those nearly as long as the longest, the
   // commoner ink (a thicker line, the chart's main curve).

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -47,6 +49,16 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// std::lround without the library call, for the coordinates on a page (the
+// scan rounds millions of them); anything else goes to std::lround.
+long Nearest(double x) {
+  if (!(std::abs(x) < 1e9))
+    return std::lround(x);
+  const long whole = static_cast<long>(x);             // towards zero
+  const double rest = x - static_cast<double>(whole);  // exact
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
 // A pixel this far (in RGB) from the white paper is ink of some kind: grid
 // lines in light grey included, JPEG noise on the paper not.
 constexpr int kInked = 40 * 40;
@@ -57,11 +69,15 @@ void NormalisePaper(RgbaImage& page) {
   const int width = page.Width;
   const int height = page.Height;
   // Partly transparent pixels are laid over white paper first.
-  for (Rgba& pixel : page.Pixels)
-    if (pixel.A != 255) {
-      const Rgb c = OverPaper(pixel);
-      pixel = {c.R, c.G, c.B, 255};
-    }
+  std::uint8_t opaque = 255;
+  for (const Rgba pixel : page.Pixels)
+    opaque &= pixel.A;
+  if (opaque != 255)
+    for (Rgba& pixel : page.Pixels)
+      if (pixel.A != 255) {
+        const Rgb c = OverPaper(pixel);
+        pixel = {c.R, c.G, c.B, 255};
+      }
   // OpenCV works on the buffer in place: four bytes a pixel, R G B A.
   cv::Mat rgba(height, width, CV_8UC4, page.Pixels.data());
   // The light at about a twentieth of the page: wider than any line or
@@ -165,32 +181,43 @@ Cells SortInks(ChartScan& scan, std::vector<std::size_t>& counts) {
   // Plain pointers: a store through int8_t may alias anything, and would
   // have the vectors' own pointers read again for every pixel.
   const std::int8_t* lookup = table.data();
-  const Rgba* pixels = scan.Page.Pixels.data();
-  std::int8_t* inks = scan.Inks.data();
   std::size_t* count = counts.data();
   const int width = scan.Width;
-  const int size = cells.Size;
+  std::vector<int> cellOf(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x)
+    cellOf[static_cast<std::size_t>(x)] = x / cells.Size;
+  const int* cellColumn = cellOf.data();
   for (int y = 0; y < scan.Height; ++y) {
-    std::uint8_t* cell =
-        &cells.Inked[static_cast<std::size_t>(y / size) * static_cast<std::size_t>(cells.Columns)];
-    const std::size_t row = scan.Index(0, y);
-    for (int from = 0; from < width; from += size) {
-      const int to = std::min(width, from + size);
-      bool inked = false;
-      for (std::size_t i = row + static_cast<std::size_t>(from);
-           i < row + static_cast<std::size_t>(to); ++i) {
-        const Rgba c = pixels[i];
-        const std::int8_t ink =
-            lookup[((c.R >> 3) << (2 * kBits)) | ((c.G >> 3) << kBits) | (c.B >> 3)];
-        inks[i] = ink;
-        if (ink != kPaperInk) {
-          ++count[ink];
-          inked = true;
-        }
+    const Rgba* from = &scan.Page.Pixels[scan.Index(0, y)];
+    std::int8_t* to = &scan.Inks[scan.Index(0, y)];
+    std::uint8_t* cell = &cells.Inked[static_cast<std::size_t>(y / cells.Size) *
+                                      static_cast<std::size_t>(cells.Columns)];
+    const auto sort = [&](int x) {
+      const Rgba c = from[x];
+      const std::int8_t ink =
+          lookup[((c.R >> 3) << (2 * kBits)) | ((c.G >> 3) << kBits) | (c.B >> 3)];
+      to[x] = ink;
+      if (ink != kPaperInk) {
+        ++count[ink];
+        cell[cellColumn[x]] = 1;
       }
-      if (inked)
-        cell[from / size] = 1;
+    };
+    int x = 0;
+    static_assert(sizeof(Rgba) == 4 && std::endian::native == std::endian::little);
+    // Eight pixels at a time where all are paper for certain (every
+    // channel 240 or more, which the table holds as paper): most of a page.
+    for (; x + 8 <= width; x += 8) {
+      std::array<std::uint64_t, 4> words;
+      std::memcpy(words.data(), from + x, sizeof words);
+      constexpr std::uint64_t kPale = 0x00F0F0F000F0F0F0;
+      if ((words[0] & words[1] & words[2] & words[3] & kPale) == kPale)
+        std::fill_n(to + x, 8, kPaperInk);
+      else
+        for (int i = x; i < x + 8; ++i)
+          sort(i);
     }
+    for (; x < width; ++x)
+      sort(x);
   }
   return cells;
 }
@@ -243,9 +270,9 @@ std::vector<Candidate> VoteLines(const std::vector<std::uint8_t>& cells, int col
     const double slope = slopes[static_cast<std::size_t>(angle)];
     std::uint16_t* row = &votes[static_cast<std::size_t>(angle) * static_cast<std::size_t>(bins)];
     for (int first = 0; first < along;) {
-      const long shift = std::lround(-slope * first);
+      const long shift = Nearest(-slope * first);
       int last = first + 1;
-      while (last < along && std::lround(-slope * last) == shift)
+      while (last < along && Nearest(-slope * last) == shift)
         ++last;
       const std::uint16_t* from = &sums[static_cast<std::size_t>(first) * acrossCount];
       const std::uint16_t* to = &sums[static_cast<std::size_t>(last) * acrossCount];
@@ -317,7 +344,7 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
     const int window = pass == 0 ? reach : 3;
     for (int a = 0; a < along; ++a) {
       const double predicted = line.Offset + line.Slope * a;
-      const int centre = static_cast<int>(std::lround(predicted));
+      const int centre = static_cast<int>(Nearest(predicted));
       if (centre < -window || centre >= acrossSize + window)
         continue;
       // The run of ink nearest the prediction within the window.
@@ -408,7 +435,7 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
     if (on[i]->Hidden || std::abs(on[i]->B - (line.Offset + line.Slope * on[i]->A)) > 1.2)
       continue;
     thickness.push_back(on[i]->Thickness);
-    const int b = static_cast<int>(std::lround(on[i]->B));
+    const int b = static_cast<int>(Nearest(on[i]->B));
     const int x = horizontal ? on[i]->A : b;
     const int y = horizontal ? b : on[i]->A;
     if (scan.Contains(x, y) && scan.InkAt(x, y) >= 0)
@@ -588,8 +615,11 @@ std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
   const auto meets = [](const PageLine& line, PixelPoint corner) {
     return BeyondEnds(line, corner) <= 3 + 0.01 * line.Length() + line.Width;
   };
+  // Every quadrilateral of grid lines qualifies too, so there are many:
+  // they are kept small until the nested ones are gone.
   struct Found {
-    PlotFrame Frame;
+    std::array<const PageLine*, 4> Sides;  // top, right, bottom, left
+    std::array<PixelPoint, 4> Corners;     // clockwise from the top left
     double Area = 0;
   };
   std::vector<Found> found;
@@ -597,35 +627,21 @@ std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
     for (const PageLine* bottom : across) {
       if ((bottom->From.Y + bottom->To.Y) <= (top->From.Y + top->To.Y) + 40)
         continue;
-      for (const PageLine* left : down)
+      for (const PageLine* left : down) {
+        const PixelPoint tl = Intersect(*top, *left), bl = Intersect(*bottom, *left);
+        if (!meets(*top, tl) || !meets(*bottom, bl) || !meets(*left, tl) || !meets(*left, bl))
+          continue;
         for (const PageLine* right : down) {
           if ((right->From.X + right->To.X) <= (left->From.X + left->To.X) + 40)
             continue;
-          const PixelPoint tl = Intersect(*top, *left), tr = Intersect(*top, *right);
-          const PixelPoint br = Intersect(*bottom, *right), bl = Intersect(*bottom, *left);
-          if (!meets(*top, tl) || !meets(*top, tr) || !meets(*bottom, bl) || !meets(*bottom, br) ||
-              !meets(*left, tl) || !meets(*left, bl) || !meets(*right, tr) || !meets(*right, br))
+          const PixelPoint tr = Intersect(*top, *right), br = Intersect(*bottom, *right);
+          if (!meets(*top, tr) || !meets(*bottom, br) || !meets(*right, tr) || !meets(*right, br))
             continue;
-          Found f;
-          f.Frame.Edge.Corners = {tl, tr, br, bl};
-          const std::array<const PageLine*, 4> sides = {top, right, bottom, left};
-          for (std::size_t s = 0; s < 4; ++s) {
-            f.Frame.Drawn[s] = true;
-            f.Frame.LineWidth[s] = sides[s]->Width;
-          }
-          // The inside: each corner moved inward by half of both its lines.
-          const auto inward = [&](PixelPoint corner, double dx, double dy) {
-            return PixelPoint{corner.X + dx, corner.Y + dy};
-          };
-          const double ht = top->Width / 2 + 0.5, hb = bottom->Width / 2 + 0.5;
-          const double hl = left->Width / 2 + 0.5, hr = right->Width / 2 + 0.5;
-          f.Frame.Inside.Corners = {inward(tl, hl, ht), inward(tr, -hr, ht), inward(br, -hr, -hb),
-                                    inward(bl, hl, -hb)};
           const double area =
               0.5 * std::abs((br.X - tl.X) * (bl.Y - tr.Y) - (bl.X - tr.X) * (br.Y - tl.Y));
-          f.Area = area;
-          found.push_back(std::move(f));
+          found.push_back({{top, right, bottom, left}, {tl, tr, br, bl}, area});
         }
+      }
     }
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.Area > b.Area; });
@@ -633,13 +649,29 @@ std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
   // quadrilateral of grid lines is not a frame. Panels side by side stay.
   std::vector<PlotFrame> frames;
   for (const Found& f : found) {
-    const PixelPoint middle{(f.Frame.Edge.Corners[0].X + f.Frame.Edge.Corners[2].X) / 2,
-                            (f.Frame.Edge.Corners[0].Y + f.Frame.Edge.Corners[2].Y) / 2};
+    const PixelPoint middle{(f.Corners[0].X + f.Corners[2].X) / 2,
+                            (f.Corners[0].Y + f.Corners[2].Y) / 2};
     const bool inside = std::any_of(frames.begin(), frames.end(), [&](const PlotFrame& outer) {
       return outer.Edge.Contains(middle);
     });
-    if (!inside)
-      frames.push_back(f.Frame);
+    if (inside)
+      continue;
+    PlotFrame frame;
+    frame.Edge.Corners = f.Corners;
+    for (std::size_t s = 0; s < 4; ++s) {
+      frame.Drawn[s] = true;
+      frame.LineWidth[s] = f.Sides[s]->Width;
+    }
+    // The inside: each corner moved inward by half of both its lines.
+    const auto half = [&](FrameSide side) {
+      return f.Sides[static_cast<std::size_t>(side)]->Width / 2 + 0.5;
+    };
+    const double ht = half(FrameSide::Top), hb = half(FrameSide::Bottom);
+    const double hl = half(FrameSide::Left), hr = half(FrameSide::Right);
+    const auto& [tl, tr, br, bl] = f.Corners;
+    frame.Inside.Corners = {PixelPoint{tl.X + hl, tl.Y + ht}, PixelPoint{tr.X - hr, tr.Y + ht},
+                            PixelPoint{br.X - hr, br.Y - hb}, PixelPoint{bl.X + hl, bl.Y - hb}};
+    frames.push_back(std::move(frame));
   }
   return frames;
 }
@@ -661,8 +693,8 @@ void FindMarks(const ChartScan& scan, PlotFrame& frame) {
     // Half a pixel either way along the side: a thin mark steps across
     // pixel columns on a turned page.
     const auto inkedAt = [&](double s, double d) {
-      const int x = static_cast<int>(std::lround(a.X + tx * s + nx * d));
-      const int y = static_cast<int>(std::lround(a.Y + ty * s + ny * d));
+      const int x = static_cast<int>(Nearest(a.X + tx * s + nx * d));
+      const int y = static_cast<int>(Nearest(a.Y + ty * s + ny * d));
       return scan.Contains(x, y) && scan.InkAt(x, y) != kPaperInk;
     };
     const auto inked = [&](double s, double d) {
@@ -753,8 +785,8 @@ void MarkLines(ChartScan& scan) {
       const double cy = line.From.Y + (line.To.Y - line.From.Y) * t;
       for (int d = static_cast<int>(-std::ceil(half)); d <= static_cast<int>(std::ceil(half));
            ++d) {
-        const int x = static_cast<int>(std::lround(horizontal ? cx : cx + d));
-        const int y = static_cast<int>(std::lround(horizontal ? cy + d : cy));
+        const int x = static_cast<int>(Nearest(horizontal ? cx : cx + d));
+        const int y = static_cast<int>(Nearest(horizontal ? cy + d : cy));
         if (!scan.Contains(x, y))
           continue;
         const std::size_t i = scan.Index(x, y);
@@ -782,8 +814,8 @@ void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
     // The side's own ink: the commonest along its middle.
     std::vector<int> counts(scan.Palette.size(), 0);
     for (double t = 0; t < length; t += 2) {
-      const int x = static_cast<int>(std::lround(a.X + tx * t));
-      const int y = static_cast<int>(std::lround(a.Y + ty * t));
+      const int x = static_cast<int>(Nearest(a.X + tx * t));
+      const int y = static_cast<int>(Nearest(a.Y + ty * t));
       if (scan.Contains(x, y) && scan.InkAt(x, y) >= 0)
         ++counts[static_cast<std::size_t>(scan.InkAt(x, y))];
     }
@@ -800,8 +832,8 @@ void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
       // another ink, where there is one).
       const double middle = mark.At * length;
       const auto inkAt = [&](double w, double d) {
-        const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
-        const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+        const int x = static_cast<int>(Nearest(a.X + tx * (middle + w) + nx * d));
+        const int y = static_cast<int>(Nearest(a.Y + ty * (middle + w) + ny * d));
         return scan.Contains(x, y) ? scan.InkAt(x, y) : kPaperInk;
       };
       int reach = 0;
@@ -811,8 +843,8 @@ void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
         continue;  // a line of the frame's ink across the plot, not a tick
       for (double d = 0; d <= reach + 0.5; d += 0.5)
         for (double w = -mark.Width / 2 - 0.5; w <= mark.Width / 2 + 0.5; w += 0.5) {
-          const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
-          const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+          const int x = static_cast<int>(Nearest(a.X + tx * (middle + w) + nx * d));
+          const int y = static_cast<int>(Nearest(a.Y + ty * (middle + w) + ny * d));
           if (scan.Contains(x, y) && scan.Inks[scan.Index(x, y)] != kPaperInk)
             scan.Layers[scan.Index(x, y)] |= bit;
         }
@@ -866,14 +898,27 @@ void FindText(ChartScan& scan) {
   const int width = (scan.Width + shrink - 1) / shrink;
   const int height = (scan.Height + shrink - 1) / shrink;
   cv::Mat mask = cv::Mat::zeros(height, width, CV_8U);
+  std::vector<int> columnOf(static_cast<std::size_t>(scan.Width));
+  for (int x = 0; x < scan.Width; ++x)
+    columnOf[static_cast<std::size_t>(x)] = x / shrink;
   for (int y = 0; y < scan.Height; ++y) {
     auto* row = mask.ptr<std::uint8_t>(y / shrink);
-    const std::size_t at = scan.Index(0, y);
-    for (int x = 0; x < scan.Width; ++x)
-      if (scan.Inks[at + static_cast<std::size_t>(x)] != kPaperInk &&
-          (scan.Layers[at + static_cast<std::size_t>(x)] & (kOnHorizontalLine | kOnVerticalLine)) ==
-              0)
-        row[x / shrink] = 255;
+    const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
+    const std::uint8_t* layers = &scan.Layers[scan.Index(0, y)];
+    for (int x = 0; x < scan.Width; ++x) {
+      // Eight pixels of paper at once: most of a page.
+      if (x % 8 == 0 && x + 8 <= scan.Width) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, inks + x, sizeof eight);
+        static_assert(static_cast<std::uint8_t>(kPaperInk) == 0xff);
+        if (eight == ~std::uint64_t{0}) {
+          x += 7;
+          continue;
+        }
+      }
+      if (inks[x] != kPaperInk && (layers[x] & (kOnHorizontalLine | kOnVerticalLine)) == 0)
+        row[columnOf[static_cast<std::size_t>(x)]] = 255;
+    }
   }
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
