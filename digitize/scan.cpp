@@ -317,17 +317,81 @@ std::vector<Candidate> VoteLines(const std::vector<std::uint8_t>& cells, int col
   return found;
 }
 
+// Whether each pixel is inked, as bits along the page's columns (for the
+// lines across it) or its rows (for the lines down it), so that the line fit
+// finds the runs of ink across a line a word at a time. Each column (or row)
+// ends with at least one bit of paper.
+class InkBits {
+ public:
+  InkBits(const ChartScan& scan, bool alongColumns)
+      : words_((alongColumns ? scan.Height : scan.Width) / 64 + 1) {
+    const int count = alongColumns ? scan.Width : scan.Height;
+    bits_.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(words_), 0);
+    for (int y = 0; y < scan.Height; ++y) {
+      const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
+      for (int x = 0; x < scan.Width; ++x) {
+        // Eight pixels of paper at once: most of a page.
+        if (x % 8 == 0 && x + 8 <= scan.Width) {
+          std::uint64_t eight = 0;
+          std::memcpy(&eight, inks + x, sizeof eight);
+          if (eight == ~std::uint64_t{0}) {
+            x += 7;
+            continue;
+          }
+        }
+        if (inks[x] == kPaperInk)
+          continue;
+        const int line = alongColumns ? x : y;
+        const int at = alongColumns ? y : x;
+        bits_[static_cast<std::size_t>(line) * static_cast<std::size_t>(words_) +
+              static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
+      }
+    }
+  }
+
+  // Column x (or row y).
+  const std::uint64_t* Line(int i) const {
+    return &bits_[static_cast<std::size_t>(i) * static_cast<std::size_t>(words_)];
+  }
+  static bool Inked(const std::uint64_t* line, int at) { return (line[at / 64] >> (at % 64)) & 1; }
+  // The first inked pixel from `from` to `to`, or to + 1.
+  static int NextInked(const std::uint64_t* line, int from, int to) {
+    for (int i = from; i <= to; i = (i | 63) + 1) {
+      const std::uint64_t word = line[i / 64] >> (i % 64);
+      if (word != 0)
+        return std::min(to + 1, i + std::countr_zero(word));
+    }
+    return to + 1;
+  }
+  // The last pixel of the run of ink through `at`.
+  static int RunEnd(const std::uint64_t* line, int at) {
+    for (int i = at;; i = (i | 63) + 1) {
+      const std::uint64_t paper = ~line[i / 64] >> (i % 64);
+      if (paper != 0)
+        return i + std::countr_zero(paper) - 1;
+    }
+  }
+  // The first pixel of the run of ink through `at`.
+  static int RunStart(const std::uint64_t* line, int at) {
+    for (int i = at; i >= 0; i = (i & ~63) - 1) {
+      const std::uint64_t paper = ~line[i / 64] << (63 - i % 64);
+      if (paper != 0)
+        return i - std::countl_zero(paper) + 1;
+    }
+    return 0;
+  }
+
+ private:
+  int words_;
+  std::vector<std::uint64_t> bits_;
+};
+
 // A line fitted at full resolution along a candidate: nothing when the ink
 // along it is not one straight thin line for at least `least` pixels.
-std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool horizontal,
-                                int reach, double least) {
+std::optional<PageLine> FitLine(const ChartScan& scan, const InkBits& ink, Candidate candidate,
+                                bool horizontal, int reach, double least) {
   const int along = horizontal ? scan.Width : scan.Height;
   const int acrossSize = horizontal ? scan.Height : scan.Width;
-  const auto inked = [&](int a, int b) {
-    const int x = horizontal ? a : b;
-    const int y = horizontal ? b : a;
-    return scan.Inks[scan.Index(x, y)] != kPaperInk;
-  };
   constexpr int kThickest = 9;
   struct Sample {
     int A = 0;
@@ -350,24 +414,18 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
       // The run of ink nearest the prediction within the window.
       int bestFrom = 0, bestTo = -1;
       double bestDistance = 1e9;
-      for (int b = std::max(0, centre - window); b <= std::min(acrossSize - 1, centre + window);) {
-        if (!inked(a, b)) {
-          ++b;
-          continue;
-        }
-        int end = b;
-        while (end + 1 < acrossSize && inked(a, end + 1))
-          ++end;
-        int start = b;
-        while (start > 0 && inked(a, start - 1))
-          --start;
+      const std::uint64_t* across = ink.Line(a);
+      const int last = std::min(acrossSize - 1, centre + window);
+      for (int b = InkBits::NextInked(across, std::max(0, centre - window), last); b <= last;) {
+        const int end = InkBits::RunEnd(across, b);
+        const int start = InkBits::RunStart(across, b);
         const double distance = std::max({0.0, start - predicted, predicted - end});
         if (distance < bestDistance) {
           bestDistance = distance;
           bestFrom = start;
           bestTo = end;
         }
-        b = end + 1;
+        b = InkBits::NextInked(across, end + 1, last);
       }
       if (bestTo < bestFrom)
         continue;
@@ -469,9 +527,12 @@ std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse, bool
       std::max(30.0, settings.LongLine * (horizontal ? scan.Width : scan.Height));
   const std::vector<Candidate> candidates = VoteLines(
       cells, columns, rows, cell, horizontal, settings.MostTurnDegrees + 3, leastPixels / cell);
+  if (candidates.empty())
+    return {};
+  const InkBits ink(scan, horizontal);
   std::vector<PageLine> lines;
   for (const Candidate& candidate : candidates) {
-    const auto line = FitLine(scan, candidate, horizontal, cell + 3, leastPixels);
+    const auto line = FitLine(scan, ink, candidate, horizontal, cell + 3, leastPixels);
     if (!line)
       continue;
     // One line found from two neighbouring peaks counts once.
