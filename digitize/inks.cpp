@@ -206,22 +206,28 @@ std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const Pixel
     CurveColorChoice Choice;
     std::size_t Order = 0;
   };
-  // Every ink's runs down a column in one walk down it: the pixels are read
-  // once, not once per ink.
+  // Every ink's runs down every sampled column, row after row: each pixel
+  // is read once, not once per ink, and the rows are read in the order they
+  // lie in memory.
   struct Tally {
     int Inked = 0;
     int CurveLike = 0;
+  };
+  struct Column {
     int Runs = 0;
     int Longest = 0;
     int Length = 0;
   };
-  std::vector<Tally> tallies(inks.Printed.size());
-  int sampled = 0;
-  for (int x = left; x <= right; x += step) {
-    ++sampled;
-    for (Tally& tally : tallies)
-      tally.Runs = tally.Longest = tally.Length = 0;
-    for (int y = top; y <= bottom + 1; ++y) {
+  const std::size_t inkCount = inks.Printed.size();
+  std::vector<Tally> tallies(inkCount);
+  std::vector<int> xs;
+  for (int x = left; x <= right; x += step)
+    xs.push_back(x);
+  const int sampled = static_cast<int>(xs.size());
+  std::vector<Column> columns(xs.size() * inkCount);  // by sampled column, then ink
+  for (int y = top; y <= bottom + 1; ++y) {
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      const int x = xs[k];
       Rgb color;
       int paperDistance = 0;
       bool onLine = true;
@@ -230,29 +236,32 @@ std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const Pixel
         paperDistance = DistanceSquared(color, inks.Paper);
         onLine = scan.OnLine(x, y);
       }
-      for (std::size_t order = 0; order < tallies.size(); ++order) {
-        Tally& tally = tallies[order];
+      Column* column = &columns[k * inkCount];
+      for (std::size_t order = 0; order < inkCount; ++order) {
+        Column& c = column[order];
         bool on = false;
         if (!onLine) {
           const int distance = DistanceSquared(color, inks.Printed[order]);
           on = distance <= limit && distance < paperDistance;
         }
         if (on) {
-          tally.Runs += tally.Length == 0 ? 1 : 0;
-          ++tally.Length;
+          c.Runs += c.Length == 0 ? 1 : 0;
+          ++c.Length;
         } else {
-          tally.Longest = std::max(tally.Longest, tally.Length);
-          tally.Length = 0;
+          c.Longest = std::max(c.Longest, c.Length);
+          c.Length = 0;
         }
       }
     }
-    for (Tally& tally : tallies) {
-      if (tally.Runs == 0)
-        continue;
-      ++tally.Inked;
-      tally.CurveLike += tally.Runs <= 2 && tally.Longest < longRun ? 1 : 0;
-    }
   }
+  for (std::size_t k = 0; k < xs.size(); ++k)
+    for (std::size_t order = 0; order < inkCount; ++order) {
+      const Column& c = columns[k * inkCount + order];
+      if (c.Runs == 0)
+        continue;
+      ++tallies[order].Inked;
+      tallies[order].CurveLike += c.Runs <= 2 && c.Longest < longRun ? 1 : 0;
+    }
   std::vector<Ranked> ranked;
   for (std::size_t order = 0; order < tallies.size(); ++order) {
     const Tally& tally = tallies[order];

@@ -683,24 +683,43 @@ std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
     std::array<PixelPoint, 4> Corners;     // clockwise from the top left
     double Area = 0;
   };
+  // Where each line across meets each line down, and whether both reach
+  // there: a corner of every quadrilateral they may make.
+  struct Corner {
+    PixelPoint At;
+    bool Met = false;
+  };
+  std::vector<Corner> corners;
+  corners.reserve(across.size() * down.size());
+  for (const PageLine* h : across)
+    for (const PageLine* v : down) {
+      const PixelPoint at = Intersect(*h, *v);
+      corners.push_back({at, meets(*h, at) && meets(*v, at)});
+    }
+  const auto corner = [&](std::size_t h, std::size_t v) -> const Corner& {
+    return corners[h * down.size() + v];
+  };
   std::vector<Found> found;
-  for (const PageLine* top : across)
-    for (const PageLine* bottom : across) {
-      if ((bottom->From.Y + bottom->To.Y) <= (top->From.Y + top->To.Y) + 40)
+  for (std::size_t top = 0; top < across.size(); ++top)
+    for (std::size_t bottom = 0; bottom < across.size(); ++bottom) {
+      const PageLine& t = *across[top];
+      const PageLine& b = *across[bottom];
+      if ((b.From.Y + b.To.Y) <= (t.From.Y + t.To.Y) + 40)
         continue;
-      for (const PageLine* left : down) {
-        const PixelPoint tl = Intersect(*top, *left), bl = Intersect(*bottom, *left);
-        if (!meets(*top, tl) || !meets(*bottom, bl) || !meets(*left, tl) || !meets(*left, bl))
+      for (std::size_t left = 0; left < down.size(); ++left) {
+        if (!corner(top, left).Met || !corner(bottom, left).Met)
           continue;
-        for (const PageLine* right : down) {
-          if ((right->From.X + right->To.X) <= (left->From.X + left->To.X) + 40)
+        const PageLine& l = *down[left];
+        for (std::size_t right = 0; right < down.size(); ++right) {
+          const PageLine& r = *down[right];
+          if ((r.From.X + r.To.X) <= (l.From.X + l.To.X) + 40 || !corner(top, right).Met ||
+              !corner(bottom, right).Met)
             continue;
-          const PixelPoint tr = Intersect(*top, *right), br = Intersect(*bottom, *right);
-          if (!meets(*top, tr) || !meets(*bottom, br) || !meets(*right, tr) || !meets(*right, br))
-            continue;
+          const PixelPoint tl = corner(top, left).At, tr = corner(top, right).At;
+          const PixelPoint br = corner(bottom, right).At, bl = corner(bottom, left).At;
           const double area =
               0.5 * std::abs((br.X - tl.X) * (bl.Y - tr.Y) - (bl.X - tr.X) * (br.Y - tl.Y));
-          found.push_back({{top, right, bottom, left}, {tl, tr, br, bl}, area});
+          found.push_back({{&t, &r, &b, &l}, {tl, tr, br, bl}, area});
         }
       }
     }
