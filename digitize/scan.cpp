@@ -64,8 +64,8 @@ long Nearest(double x) {
 constexpr int kInked = 40 * 40;
 
 // The page with the paper's light divided out, channel by channel, so a tint
-// becomes white too; in place.
-void NormalisePaper(RgbaImage& page) {
+// becomes white too; in place. Whether there was light to divide out.
+bool NormalisePaper(RgbaImage& page) {
   const int width = page.Width;
   const int height = page.Height;
   // Partly transparent pixels are laid over white paper first.
@@ -96,7 +96,7 @@ void NormalisePaper(RgbaImage& page) {
   double lowest = 255;
   cv::minMaxLoc(light.reshape(1), &lowest);
   if (lowest >= 240)
-    return;
+    return false;
   cv::Mat full;
   cv::resize(light, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
   // value · 255 / paper, in fixed point, clipped at white.
@@ -114,6 +114,7 @@ void NormalisePaper(RgbaImage& page) {
         c[x + i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
       }
   }
+  return true;
 }
 
 // Squared distance of a colour from the blends of an ink with the paper.
@@ -323,32 +324,18 @@ std::vector<Candidate> VoteLines(const std::vector<std::uint8_t>& cells, int col
 // ends with at least one bit of paper.
 class InkBits {
  public:
-  InkBits(const ChartScan& scan, bool alongColumns)
-      : words_((alongColumns ? scan.Height : scan.Width) / 64 + 1) {
-    const int count = alongColumns ? scan.Width : scan.Height;
-    bits_.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(words_), 0);
-    for (int y = 0; y < scan.Height; ++y) {
-      const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
-      for (int x = 0; x < scan.Width; ++x) {
-        // Eight pixels of paper at once: most of a page.
-        if (x % 8 == 0 && x + 8 <= scan.Width) {
-          std::uint64_t eight = 0;
-          std::memcpy(&eight, inks + x, sizeof eight);
-          if (eight == ~std::uint64_t{0}) {
-            x += 7;
-            continue;
-          }
-        }
-        if (inks[x] == kPaperInk)
-          continue;
-        const int line = alongColumns ? x : y;
-        const int at = alongColumns ? y : x;
-        bits_[static_cast<std::size_t>(line) * static_cast<std::size_t>(words_) +
-              static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
-      }
-    }
-  }
+  InkBits(int lines, int length)
+      : words_(length / 64 + 1),
+        bits_(static_cast<std::size_t>(lines) * static_cast<std::size_t>(words_), 0) {}
 
+  // Both at once, in one pass over the page.
+  struct Both;
+  static Both Of(const ChartScan& scan);
+
+  void Set(int line, int at) {
+    bits_[static_cast<std::size_t>(line) * static_cast<std::size_t>(words_) +
+          static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
+  }
   // Column x (or row y).
   const std::uint64_t* Line(int i) const {
     return &bits_[static_cast<std::size_t>(i) * static_cast<std::size_t>(words_)];
@@ -385,6 +372,34 @@ class InkBits {
   int words_;
   std::vector<std::uint64_t> bits_;
 };
+
+struct InkBits::Both {
+  InkBits Columns;
+  InkBits Rows;
+};
+
+InkBits::Both InkBits::Of(const ChartScan& scan) {
+  Both both{{scan.Width, scan.Height}, {scan.Height, scan.Width}};
+  for (int y = 0; y < scan.Height; ++y) {
+    const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
+    for (int x = 0; x < scan.Width; ++x) {
+      // Eight pixels of paper at once: most of a page.
+      if (x % 8 == 0 && x + 8 <= scan.Width) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, inks + x, sizeof eight);
+        if (eight == ~std::uint64_t{0}) {
+          x += 7;
+          continue;
+        }
+      }
+      if (inks[x] != kPaperInk) {
+        both.Columns.Set(x, y);
+        both.Rows.Set(y, x);
+      }
+    }
+  }
+  return both;
+}
 
 // A line fitted at full resolution along a candidate: nothing when the ink
 // along it is not one straight thin line for at least `least` pixels.
@@ -517,7 +532,8 @@ std::optional<PageLine> FitLine(const ChartScan& scan, const InkBits& ink, Candi
 }
 
 // Every long line near the rows or the columns.
-std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse, bool horizontal,
+std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse,
+                                const InkBits::Both& bits, bool horizontal,
                                 const ScanSettings& settings) {
   const int cell = coarse.Size;
   const int columns = coarse.Columns;
@@ -527,9 +543,7 @@ std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse, bool
       std::max(30.0, settings.LongLine * (horizontal ? scan.Width : scan.Height));
   const std::vector<Candidate> candidates = VoteLines(
       cells, columns, rows, cell, horizontal, settings.MostTurnDegrees + 3, leastPixels / cell);
-  if (candidates.empty())
-    return {};
-  const InkBits ink(scan, horizontal);
+  const InkBits& ink = horizontal ? bits.Columns : bits.Rows;
   std::vector<PageLine> lines;
   for (const Candidate& candidate : candidates) {
     const auto line = FitLine(scan, ink, candidate, horizontal, cell + 3, leastPixels);
@@ -723,12 +737,23 @@ std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
         }
       }
     }
-  std::sort(found.begin(), found.end(),
-            [](const Found& a, const Found& b) { return a.Area > b.Area; });
+  // Largest first; sorted as areas with their places, which is the order
+  // sorting the quadrilaterals themselves would give, and cheaper.
+  struct Ranked {
+    double Area = 0;
+    std::size_t At = 0;
+  };
+  std::vector<Ranked> order;
+  order.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i)
+    order.push_back({found[i].Area, i});
+  std::sort(order.begin(), order.end(),
+            [](const Ranked& a, const Ranked& b) { return a.Area > b.Area; });
   // Of frames nested in one another, the outer one only: an inner
   // quadrilateral of grid lines is not a frame. Panels side by side stay.
   std::vector<PlotFrame> frames;
-  for (const Found& f : found) {
+  for (const Ranked& ranked : order) {
+    const Found& f = found[ranked.At];
     const PixelPoint middle{(f.Corners[0].X + f.Corners[2].X) / 2,
                             (f.Corners[0].Y + f.Corners[2].Y) / 2};
     const bool inside = std::any_of(frames.begin(), frames.end(), [&](const PlotFrame& outer) {
@@ -1028,11 +1053,14 @@ ChartScan ScanChart(RgbaImage image, const ScanSettings& settings) {
   ChartScan scan;
   scan.Width = image.Width;
   scan.Height = image.Height;
-  scan.Paper = PaperColor(image);
+  // The inks of the page as it is; the paper's colour is theirs. Laying
+  // partly transparent pixels over the paper does not change them (they are
+  // counted as they would print), dividing the light out does.
+  ChartInks inks = FindInks(image);
+  scan.Paper = inks.Paper;
   scan.Page = std::move(image);
-  NormalisePaper(scan.Page);
-
-  const ChartInks inks = FindInks(scan.Page);
+  if (NormalisePaper(scan.Page))
+    inks = FindInks(scan.Page);
   for (const Rgb ink : inks.Printed) {
     const int chroma = std::max({ink.R, ink.G, ink.B}) - std::min({ink.R, ink.G, ink.B});
     scan.Palette.push_back({ink, 0, chroma < 40});
@@ -1045,8 +1073,9 @@ ChartScan ScanChart(RgbaImage image, const ScanSettings& settings) {
   for (std::size_t i = 0; i < scan.Palette.size(); ++i)
     scan.Palette[i].Share = inked > 0 ? static_cast<double>(counts[i]) / inked : 0;
 
-  scan.Lines = KeepGridLines(FindLines(scan, cells, true, settings),
-                             FindLines(scan, cells, false, settings));
+  const InkBits::Both bits = InkBits::Of(scan);
+  scan.Lines = KeepGridLines(FindLines(scan, cells, bits, true, settings),
+                             FindLines(scan, cells, bits, false, settings));
   scan.Layers.assign(scan.Page.Pixels.size(), 0);
   MarkLines(scan);
 
