@@ -1,13 +1,14 @@
 // Reading a curve off a 4000 x 3000 chart image (a 12-megapixel scan): the
-// scan alone, the tracer on a scan with the colour given, as after a click,
-// and the whole pipeline with the colour given and with every curve found.
-// Decoding is Qt's and is not counted: the image is drawn and converted to
-// pixels once, before timing. The scan takes its image over, as the batch
-// tool hands over the one it decoded; the copy each run makes for that is not
-// counted either.
+// scan alone (also under uneven light), the tracer on a scan with the colour
+// given, as after a click, and the whole pipeline with the colour given and
+// with every curve found. Decoding is Qt's and is not counted: the image is
+// drawn and converted to pixels once, before timing. The scan takes its image
+// over, as the batch tool hands over the one it decoded; the copy each run
+// makes for that is not counted either.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,33 @@ void BM_ScanChart4000x3000(benchmark::State& state) {
     benchmark::DoNotOptimize(ScanChart(Untimed(state, scan.image)).Lines.data());
 }
 BENCHMARK(BM_ScanChart4000x3000)->Unit(benchmark::kMillisecond);
+
+// The same chart under uneven light, as a photo of a printed page has it
+// (three quarters of the light at the left edge, all of it at the right): the
+// scan divides the light out before anything else.
+const RgbaImage& ShadedImage() {
+  static const RgbaImage image = [] {
+    RgbaImage shaded = BigScan().image;
+    for (int y = 0; y < shaded.Height; ++y)
+      for (int x = 0; x < shaded.Width; ++x) {
+        Rgba& pixel = shaded.At(x, y);
+        const double light = 0.75 + 0.25 * x / shaded.Width;
+        const auto dim = [&](std::uint8_t channel) {
+          return static_cast<std::uint8_t>(channel * light);
+        };
+        pixel = {dim(pixel.R), dim(pixel.G), dim(pixel.B), 255};
+      }
+    return shaded;
+  }();
+  return image;
+}
+
+void BM_ScanShadedChart4000x3000(benchmark::State& state) {
+  const RgbaImage& image = ShadedImage();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ScanChart(Untimed(state, image)).Lines.data());
+}
+BENCHMARK(BM_ScanShadedChart4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_TraceCurve4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();

@@ -97,22 +97,27 @@ bool NormalisePaper(RgbaImage& page) {
   cv::minMaxLoc(light.reshape(1), &lowest);
   if (lowest >= 240)
     return false;
-  cv::Mat full;
-  cv::resize(light, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
   // value · 255 / paper, in fixed point, clipped at white.
   std::array<std::uint32_t, 256> scale{};
   for (int paper = 0; paper < 256; ++paper)
     scale[static_cast<std::size_t>(paper)] =
         paper < 8 ? 65536u
                   : static_cast<std::uint32_t>((255u << 16) / static_cast<unsigned>(paper));
-  for (int y = 0; y < height; ++y) {
-    auto* c = rgba.ptr<std::uint8_t>(y);
-    const auto* l = full.ptr<std::uint8_t>(y);
-    for (int x = 0; x < 4 * width; x += 4)
-      for (int i = 0; i < 3; ++i) {
-        const std::uint32_t v = (c[x + i] * scale[l[x + i]] + 32768u) >> 16;
-        c[x + i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
+  // The light at full size one channel at a time (a quarter of the memory
+  // of all four at once, and the same values).
+  cv::Mat channel;
+  cv::Mat full;
+  for (int i = 0; i < 3; ++i) {
+    cv::extractChannel(light, channel, i);
+    cv::resize(channel, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    for (int y = 0; y < height; ++y) {
+      auto* c = rgba.ptr<std::uint8_t>(y) + i;
+      const auto* l = full.ptr<std::uint8_t>(y);
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t v = (c[4 * x] * scale[l[x]] + 32768u) >> 16;
+        c[4 * x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
       }
+    }
   }
   return true;
 }
