@@ -345,7 +345,6 @@ class InkBits {
   const std::uint64_t* Line(int i) const {
     return &bits_[static_cast<std::size_t>(i) * static_cast<std::size_t>(words_)];
   }
-  static bool Inked(const std::uint64_t* line, int at) { return (line[at / 64] >> (at % 64)) & 1; }
   // The first inked pixel from `from` to `to`, or to + 1.
   static int NextInked(const std::uint64_t* line, int from, int to) {
     for (int i = from; i <= to; i = (i | 63) + 1) {
