@@ -1,12 +1,14 @@
 // Reading a curve off a 4000 x 3000 chart image (a 12-megapixel scan): the
-// scan alone, the tracer on a scan with the colour given, as after a click,
-// and the whole pipeline with the colour given and with every curve found.
-// Decoding is Qt's and is not counted: the image is drawn and converted to
-// pixels once, before timing.
+// scan alone (also under uneven light), the tracer on a scan with the colour
+// given, as after a click, and the whole pipeline with the colour given and
+// with every curve found. Decoding is Qt's and is not counted: the image is
+// drawn and converted to pixels once, before timing. The scan takes its image
+// over, as the batch tool hands over the one it decoded; the copy each run
+// makes for that is not counted either.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <QTemporaryDir>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,47 @@ const Scan& BigScan() {
   return scan;
 }
 
+// A copy of the image to hand over, made with the clock stopped.
+RgbaImage Untimed(benchmark::State& state, const RgbaImage& image) {
+  state.PauseTiming();
+  RgbaImage copy = image;
+  state.ResumeTiming();
+  return copy;
+}
+
 void BM_ScanChart4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
   for (auto _ : state)
-    benchmark::DoNotOptimize(ScanChart(scan.image).Lines.data());
+    benchmark::DoNotOptimize(ScanChart(Untimed(state, scan.image)).Lines.data());
 }
 BENCHMARK(BM_ScanChart4000x3000)->Unit(benchmark::kMillisecond);
+
+// The same chart under uneven light, as a photo of a printed page has it
+// (three quarters of the light at the left edge, all of it at the right): the
+// scan divides the light out before anything else.
+const RgbaImage& ShadedImage() {
+  static const RgbaImage image = [] {
+    RgbaImage shaded = BigScan().image;
+    for (int y = 0; y < shaded.Height; ++y)
+      for (int x = 0; x < shaded.Width; ++x) {
+        Rgba& pixel = shaded.At(x, y);
+        const double light = 0.75 + 0.25 * x / shaded.Width;
+        const auto dim = [&](std::uint8_t channel) {
+          return static_cast<std::uint8_t>(channel * light);
+        };
+        pixel = {dim(pixel.R), dim(pixel.G), dim(pixel.B), 255};
+      }
+    return shaded;
+  }();
+  return image;
+}
+
+void BM_ScanShadedChart4000x3000(benchmark::State& state) {
+  const RgbaImage& image = ShadedImage();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ScanChart(Untimed(state, image)).Lines.data());
+}
+BENCHMARK(BM_ScanShadedChart4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_TraceCurve4000x3000(benchmark::State& state) {
   const Scan& scan = BigScan();
@@ -72,8 +109,9 @@ void BM_DigitizeChart4000x3000(benchmark::State& state) {
   std::size_t points = 0;
   std::size_t curves = 0;
   for (auto _ : state) {
-    const DigitizeResult result = DigitizeChart(
-        scan.image, {scan.chart.References(), color, kDefaultTolerance, std::nullopt, {}});
+    const DigitizeResult result =
+        DigitizeChart(Untimed(state, scan.image),
+                      {scan.chart.References(), color, kDefaultTolerance, std::nullopt, {}});
     points = result.ChosenCurve() != nullptr ? result.ChosenCurve()->Trace.size() : 0;
     curves = result.Curves.size();
     benchmark::DoNotOptimize(result.Curves.data());
@@ -102,18 +140,17 @@ BENCHMARK(BM_TraceToConnections)->Unit(benchmark::kMillisecond);
 // The largest chart the loader takes (12500 x 8000, 100 megapixels) as the
 // batch tool reads it: the PNG decoded and converted to the digitizer's
 // pixels, then the whole pipeline with the colour searched for.
+// The file goes into a folder of this run's own: several runs at once (the
+// suite's and a measurement) must not remove each other's.
 struct Poster {
   Poster() {
     const testing::DrawnChart chart{{.Width = 12500, .Height = 8000}};
     references = chart.References();
     chart.Draw().save(QString::fromStdString(path), "png", 100);
   }
-  ~Poster() { std::remove(path.c_str()); }
-  Poster(const Poster&) = delete;
-  Poster& operator=(const Poster&) = delete;
 
-  // The process's own name: benchmarks of other builds may run beside it.
-  std::string path = "/tmp/trimscribe-bench-12500x8000-" + std::to_string(getpid()) + ".png";
+  QTemporaryDir folder;
+  std::string path = folder.filePath("chart-12500x8000.png").toStdString();
   std::vector<ReferencePoint> references;
 };
 
@@ -136,8 +173,9 @@ void BM_DigitizeChart12500x8000(benchmark::State& state) {
   const RgbaImage image = LoadChartPixels(poster.path);
   std::size_t points = 0;
   for (auto _ : state) {
-    const DigitizeResult result = DigitizeChart(
-        image, {poster.references, std::nullopt, kDefaultTolerance, std::nullopt, {}});
+    const DigitizeResult result =
+        DigitizeChart(Untimed(state, image),
+                      {poster.references, std::nullopt, kDefaultTolerance, std::nullopt, {}});
     points = result.ChosenCurve() != nullptr ? result.ChosenCurve()->Trace.size() : 0;
     benchmark::DoNotOptimize(result.Curves.data());
   }

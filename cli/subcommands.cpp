@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/batch_host.h"
@@ -689,7 +690,7 @@ int Digitize(Session& s) {
     if (!read) {
       if (options.AutoAxes)
         found = FindReferencePoints(image, options.Request.References);
-      read = DigitizeChart(image, options.Request);
+      read = DigitizeChart(std::move(image), options.Request);
     }
     const DigitizeResult& result = *read;
     const std::vector<const FoundCurve*> curves = CurvesToWrite(result, options);

@@ -206,41 +206,68 @@ std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const Pixel
     CurveColorChoice Choice;
     std::size_t Order = 0;
   };
-  std::vector<Ranked> ranked;
-  for (std::size_t order = 0; order < inks.Printed.size(); ++order) {
-    const Rgb ink = inks.Printed[order];
-    int sampled = 0;
-    int inked = 0;
-    int curveLike = 0;
-    for (int x = left; x <= right; x += step) {
-      ++sampled;
-      int runs = 0;
-      int longest = 0;
-      int length = 0;
-      for (int y = top; y <= bottom + 1; ++y) {
+  // Every ink's runs down every sampled column, row after row: each pixel
+  // is read once, not once per ink, and the rows are read in the order they
+  // lie in memory.
+  struct Tally {
+    int Inked = 0;
+    int CurveLike = 0;
+  };
+  struct Column {
+    int Runs = 0;
+    int Longest = 0;
+    int Length = 0;
+  };
+  const std::size_t inkCount = inks.Printed.size();
+  std::vector<Tally> tallies(inkCount);
+  std::vector<int> xs;
+  for (int x = left; x <= right; x += step)
+    xs.push_back(x);
+  const int sampled = static_cast<int>(xs.size());
+  std::vector<Column> columns(xs.size() * inkCount);  // by sampled column, then ink
+  for (int y = top; y <= bottom + 1; ++y) {
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      const int x = xs[k];
+      Rgb color;
+      int paperDistance = 0;
+      bool onLine = true;
+      if (y <= bottom) {
+        color = OverPaper(image.At(x, y));
+        paperDistance = DistanceSquared(color, inks.Paper);
+        onLine = scan.OnLine(x, y);
+      }
+      Column* column = &columns[k * inkCount];
+      for (std::size_t order = 0; order < inkCount; ++order) {
+        Column& c = column[order];
         bool on = false;
-        if (y <= bottom) {
-          const Rgb color = OverPaper(image.At(x, y));
-          const int distance = DistanceSquared(color, ink);
-          on = distance <= limit && distance < DistanceSquared(color, inks.Paper) &&
-               !scan.OnLine(x, y);
+        if (!onLine) {
+          const int distance = DistanceSquared(color, inks.Printed[order]);
+          on = distance <= limit && distance < paperDistance;
         }
         if (on) {
-          runs += length == 0 ? 1 : 0;
-          ++length;
+          c.Runs += c.Length == 0 ? 1 : 0;
+          ++c.Length;
         } else {
-          longest = std::max(longest, length);
-          length = 0;
+          c.Longest = std::max(c.Longest, c.Length);
+          c.Length = 0;
         }
       }
-      if (runs == 0)
-        continue;
-      ++inked;
-      curveLike += runs <= 2 && longest < longRun ? 1 : 0;
     }
-    const double share = sampled == 0 ? 0 : static_cast<double>(curveLike) / sampled;
-    if (share >= 0.15 && curveLike * 2 > inked)
-      ranked.push_back({{ink, share}, order});
+  }
+  for (std::size_t k = 0; k < xs.size(); ++k)
+    for (std::size_t order = 0; order < inkCount; ++order) {
+      const Column& c = columns[k * inkCount + order];
+      if (c.Runs == 0)
+        continue;
+      ++tallies[order].Inked;
+      tallies[order].CurveLike += c.Runs <= 2 && c.Longest < longRun ? 1 : 0;
+    }
+  std::vector<Ranked> ranked;
+  for (std::size_t order = 0; order < tallies.size(); ++order) {
+    const Tally& tally = tallies[order];
+    const double share = sampled == 0 ? 0 : static_cast<double>(tally.CurveLike) / sampled;
+    if (share >= 0.15 && tally.CurveLike * 2 > tally.Inked)
+      ranked.push_back({{inks.Printed[order], share}, order});
   }
   // The longest curves first; of those nearly as long as the longest, the
   // commoner ink (a thicker line, the chart's main curve).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "digitize/checks.h"
 #include "digitize/digitize_error.h"
@@ -434,8 +435,8 @@ void FollowCoveringCurves(DigitizeResult& result, const CheckContext& context) {
 
 }  // namespace
 
-DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& request) {
-  return DigitizeChart(std::make_shared<const ChartScan>(ScanChart(image)), request);
+DigitizeResult DigitizeChart(RgbaImage image, const DigitizeRequest& request) {
+  return DigitizeChart(std::make_shared<const ChartScan>(ScanChart(std::move(image))), request);
 }
 
 DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scanned,

@@ -104,7 +104,8 @@ struct DigitizeResult {
 // Runs every stage. Throws DigitizeError with the user's message when a stage
 // cannot be done at all (no calibration, a reference point that does not fit
 // the others, no curve of the colour given, no curve through the start).
-DigitizeResult DigitizeChart(const RgbaImage& image, const DigitizeRequest& request);
+// The image becomes the scan's page: hand it over when it is not needed after.
+DigitizeResult DigitizeChart(RgbaImage image, const DigitizeRequest& request);
 // The same on a scan already made (the window scans once per image).
 DigitizeResult DigitizeChart(std::shared_ptr<const ChartScan> scan, const DigitizeRequest& request);
 

@@ -9,12 +9,17 @@
 // sides are then searched for grid lines and tick marks.
 #include "digitize/scan.h"
 
+#include <sys/mman.h>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "digitize/digitize_error.h"
 #include "digitize/inks.h"
@@ -46,30 +51,60 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// std::lround without the library call, for the coordinates on a page (the
+// scan rounds millions of them); anything else goes to std::lround.
+long Nearest(double x) {
+  if (!(std::abs(x) < 1e9))
+    return std::lround(x);
+  const long whole = static_cast<long>(x);             // towards zero
+  const double rest = x - static_cast<double>(whole);  // exact
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
+// The first touch of every 4 KB page of a fresh buffer costs a fault in the
+// kernel (about 3 µs each where it was measured, 8 ms for the inks of a
+// 12-megapixel page); the per-pixel buffers ask for 2 MB pages instead,
+// before they are first touched. Only advice: where the system has none to
+// give, nothing changes.
+void PreferLargePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t to = (at + bytes) & ~(kLarge - 1);
+  if (to > from)
+    static_cast<void>(madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE));
+}
+
+// A per-pixel buffer of the page, every pixel `value`.
+template <typename T>
+void PixelBuffer(std::vector<T>& buffer, std::size_t pixels, T value) {
+  buffer.clear();
+  buffer.reserve(pixels);
+  PreferLargePages(buffer.data(), pixels * sizeof(T));
+  buffer.assign(pixels, value);
+}
+
 // A pixel this far (in RGB) from the white paper is ink of some kind: grid
 // lines in light grey included, JPEG noise on the paper not.
 constexpr int kInked = 40 * 40;
 
 // The page with the paper's light divided out, channel by channel, so a tint
-// becomes white too.
-RgbaImage NormalisePaper(const RgbaImage& image) {
-  const int width = image.Width;
-  const int height = image.Height;
+// becomes white too; in place. Whether there was light to divide out.
+bool NormalisePaper(RgbaImage& page) {
+  const int width = page.Width;
+  const int height = page.Height;
   // Partly transparent pixels are laid over white paper first.
-  const bool opaque =
-      std::all_of(image.Pixels.begin(), image.Pixels.end(), [](Rgba p) { return p.A == 255; });
-  RgbaImage flat;
-  if (!opaque) {
-    flat = RgbaImage(width, height);
-    for (std::size_t i = 0; i < image.Pixels.size(); ++i) {
-      const Rgb c = OverPaper(image.Pixels[i]);
-      flat.Pixels[i] = {c.R, c.G, c.B, 255};
-    }
-  }
-  const RgbaImage& source = opaque ? image : flat;
-  // OpenCV reads the buffer in place: four bytes a pixel, R G B A.
-  const cv::Mat rgba(height, width, CV_8UC4,
-                     const_cast<Rgba*>(source.Pixels.data()));  // read only
+  std::uint8_t opaque = 255;
+  for (const Rgba pixel : page.Pixels)
+    opaque &= pixel.A;
+  if (opaque != 255)
+    for (Rgba& pixel : page.Pixels)
+      if (pixel.A != 255) {
+        const Rgb c = OverPaper(pixel);
+        pixel = {c.R, c.G, c.B, 255};
+      }
+  // OpenCV works on the buffer in place: four bytes a pixel, R G B A.
+  cv::Mat rgba(height, width, CV_8UC4, page.Pixels.data());
   // The light at about a twentieth of the page: wider than any line or
   // letter, narrower than a shadow's edge.
   const double shrink = std::max(1.0, std::max(width, height) / 400.0);
@@ -86,29 +121,30 @@ RgbaImage NormalisePaper(const RgbaImage& image) {
   double lowest = 255;
   cv::minMaxLoc(light.reshape(1), &lowest);
   if (lowest >= 240)
-    return source;
-  cv::Mat full;
-  cv::resize(light, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    return false;
   // value · 255 / paper, in fixed point, clipped at white.
   std::array<std::uint32_t, 256> scale{};
   for (int paper = 0; paper < 256; ++paper)
     scale[static_cast<std::size_t>(paper)] =
         paper < 8 ? 65536u
                   : static_cast<std::uint32_t>((255u << 16) / static_cast<unsigned>(paper));
-  RgbaImage page(width, height);
-  for (int y = 0; y < height; ++y) {
-    const auto* c = rgba.ptr<std::uint8_t>(y);
-    const auto* l = full.ptr<std::uint8_t>(y);
-    Rgba* to = &page.At(0, y);
-    for (int x = 0; x < width; ++x) {
-      const auto channel = [&](int i) {
-        const std::uint32_t v = (c[4 * x + i] * scale[l[4 * x + i]] + 32768u) >> 16;
-        return static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
-      };
-      to[x] = {channel(0), channel(1), channel(2), 255};
+  // The light at full size one channel at a time (a quarter of the memory
+  // of all four at once, and the same values).
+  cv::Mat channel;
+  cv::Mat full;
+  for (int i = 0; i < 3; ++i) {
+    cv::extractChannel(light, channel, i);
+    cv::resize(channel, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    for (int y = 0; y < height; ++y) {
+      auto* c = rgba.ptr<std::uint8_t>(y) + i;
+      const auto* l = full.ptr<std::uint8_t>(y);
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t v = (c[4 * x] * scale[l[x]] + 32768u) >> 16;
+        c[4 * x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
+      }
     }
   }
-  return page;
+  return true;
 }
 
 // Squared distance of a colour from the blends of an ink with the paper.
@@ -121,10 +157,20 @@ int BlendDistance(Rgb color, Rgb ink, Rgb paper) {
   return static_cast<int>(er * er + eg * eg + eb * eb);
 }
 
+// A coarse copy of the ink: a cell is inked when any of its pixels is.
+struct Cells {
+  int Size = 1;
+  int Columns = 0;
+  int Rows = 0;
+  std::vector<std::uint8_t> Inked;
+};
+
 // Each pixel's ink through a table over colours quantised to 5 bits a
 // channel: the paper when near it, else the ink whose blend line with the
-// paper passes nearest (anti-aliased and JPEG edges are such blends).
-void SortInks(ChartScan& scan) {
+// paper passes nearest (anti-aliased and JPEG edges are such blends). In the
+// same pass, the coarse copy of the ink for the line vote and the number of
+// pixels of each ink.
+Cells SortInks(ChartScan& scan, std::vector<std::size_t>& counts) {
   constexpr int kBits = 5;
   constexpr int kLevels = 1 << kBits;
   std::vector<std::int8_t> table(static_cast<std::size_t>(kLevels * kLevels * kLevels));
@@ -154,12 +200,57 @@ void SortInks(ChartScan& scan) {
         }
         table[static_cast<std::size_t>((r << (2 * kBits)) | (g << kBits) | b)] = ink;
       }
-  scan.Inks.resize(scan.Page.Pixels.size());
-  for (std::size_t i = 0; i < scan.Page.Pixels.size(); ++i) {
-    const Rgba c = scan.Page.Pixels[i];
-    scan.Inks[i] = table[static_cast<std::size_t>(((c.R >> 3) << (2 * kBits)) |
-                                                  ((c.G >> 3) << kBits) | (c.B >> 3))];
+  Cells cells;
+  cells.Size =
+      std::max(2, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 700.0)));
+  cells.Columns = (scan.Width + cells.Size - 1) / cells.Size;
+  cells.Rows = (scan.Height + cells.Size - 1) / cells.Size;
+  cells.Inked.assign(static_cast<std::size_t>(cells.Columns) * static_cast<std::size_t>(cells.Rows),
+                     0);
+  counts.assign(scan.Palette.size(), 0);
+  PixelBuffer(scan.Inks, scan.Page.Pixels.size(), kPaperInk);
+  // Plain pointers: a store through int8_t may alias anything, and would
+  // have the vectors' own pointers read again for every pixel.
+  const std::int8_t* lookup = table.data();
+  std::size_t* count = counts.data();
+  const int width = scan.Width;
+  std::vector<int> cellOf(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x)
+    cellOf[static_cast<std::size_t>(x)] = x / cells.Size;
+  const int* cellColumn = cellOf.data();
+  for (int y = 0; y < scan.Height; ++y) {
+    const Rgba* from = &scan.Page.Pixels[scan.Index(0, y)];
+    std::int8_t* to = &scan.Inks[scan.Index(0, y)];
+    std::uint8_t* cell = &cells.Inked[static_cast<std::size_t>(y / cells.Size) *
+                                      static_cast<std::size_t>(cells.Columns)];
+    const auto sort = [&](int x) {
+      const Rgba c = from[x];
+      const std::int8_t ink =
+          lookup[((c.R >> 3) << (2 * kBits)) | ((c.G >> 3) << kBits) | (c.B >> 3)];
+      to[x] = ink;
+      if (ink != kPaperInk) {
+        ++count[ink];
+        cell[cellColumn[x]] = 1;
+      }
+    };
+    int x = 0;
+    static_assert(sizeof(Rgba) == 4 && std::endian::native == std::endian::little);
+    // Eight pixels at a time where all are paper for certain (every
+    // channel 240 or more, which the table holds as paper): most of a page.
+    for (; x + 8 <= width; x += 8) {
+      std::array<std::uint64_t, 4> words;
+      std::memcpy(words.data(), from + x, sizeof words);
+      constexpr std::uint64_t kPale = 0x00F0F0F000F0F0F0;
+      if ((words[0] & words[1] & words[2] & words[3] & kPale) == kPale)
+        std::fill_n(to + x, 8, kPaperInk);
+      else
+        for (int i = x; i < x + 8; ++i)
+          sort(i);
+    }
+    for (; x < width; ++x)
+      sort(x);
   }
+  return cells;
 }
 
 // A candidate line in the form y = Offset + Slope·x (horizontal) or
@@ -185,24 +276,44 @@ std::vector<Candidate> VoteLines(const std::vector<std::uint8_t>& cells, int col
   std::vector<double> slopes(static_cast<std::size_t>(angles));
   for (int a = 0; a < angles; ++a)
     slopes[static_cast<std::size_t>(a)] = std::tan(((a - (angles - 1) / 2) * step) * kPi / 180);
-  // Each cell votes once per angle; a bin counts cells along its line.
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      if (cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
-                static_cast<std::size_t>(c)] == 0)
-        continue;
-      const double a0 = horizontal ? c : r;  // along
-      const double b0 = horizontal ? r : c;  // across
-      for (int a = 0; a < angles; ++a) {
-        const int bin =
-            static_cast<int>(std::lround(b0 - slopes[static_cast<std::size_t>(a)] * a0) + margin);
-        if (bin >= 0 && bin < bins) {
-          auto& vote = votes[static_cast<std::size_t>(a) * static_cast<std::size_t>(bins) +
-                             static_cast<std::size_t>(bin)];
-          if (vote < 65535)
-            ++vote;
-        }
-      }
+  // Each cell votes once per angle; a bin counts cells along its line. A
+  // cell at (along a, across b) votes in bin b + round(-slope·a) + margin, so
+  // the cells of a stretch of `along` with one rounded shift vote together:
+  // counted once through running sums along each row (or column) of cells,
+  // they are added to the votes a whole stretch at a time.
+  const auto cellAt = [&](int a, int b) {
+    const int c = horizontal ? a : b;
+    const int r = horizontal ? b : a;
+    return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
+                 static_cast<std::size_t>(c)];
+  };
+  // sums[a][b]: the inked cells before `a` at `b`. No line holds more cells
+  // than `along`, so the counts fit.
+  const std::size_t acrossCount = static_cast<std::size_t>(across);
+  std::vector<std::uint16_t> sums((static_cast<std::size_t>(along) + 1) * acrossCount, 0);
+  for (int a = 0; a < along; ++a) {
+    const std::uint16_t* before = &sums[static_cast<std::size_t>(a) * acrossCount];
+    std::uint16_t* after = &sums[static_cast<std::size_t>(a + 1) * acrossCount];
+    for (int b = 0; b < across; ++b)
+      after[b] = static_cast<std::uint16_t>(before[b] + (cellAt(a, b) != 0 ? 1 : 0));
+  }
+  for (int angle = 0; angle < angles; ++angle) {
+    const double slope = slopes[static_cast<std::size_t>(angle)];
+    std::uint16_t* row = &votes[static_cast<std::size_t>(angle) * static_cast<std::size_t>(bins)];
+    for (int first = 0; first < along;) {
+      const long shift = Nearest(-slope * first);
+      int last = first + 1;
+      while (last < along && Nearest(-slope * last) == shift)
+        ++last;
+      const std::uint16_t* from = &sums[static_cast<std::size_t>(first) * acrossCount];
+      const std::uint16_t* to = &sums[static_cast<std::size_t>(last) * acrossCount];
+      // Only the bins on the table.
+      const int offset = static_cast<int>(shift) + margin;
+      const int low = std::max(0, -offset);
+      const int high = std::min(across, bins - offset);
+      for (int b = low; b < high; ++b)
+        row[b + offset] = static_cast<std::uint16_t>(row[b + offset] + (to[b] - from[b]));
+      first = last;
     }
   }
   std::vector<Candidate> found;
@@ -237,17 +348,94 @@ std::vector<Candidate> VoteLines(const std::vector<std::uint8_t>& cells, int col
   return found;
 }
 
+// Whether each pixel is inked, as bits along the page's columns (for the
+// lines across it) or its rows (for the lines down it), so that the line fit
+// finds the runs of ink across a line a word at a time. Each column (or row)
+// ends with at least one bit of paper.
+class InkBits {
+ public:
+  InkBits(int lines, int length)
+      : words_(length / 64 + 1),
+        bits_(static_cast<std::size_t>(lines) * static_cast<std::size_t>(words_), 0) {}
+
+  // Both at once, in one pass over the page.
+  struct Both;
+  static Both Of(const ChartScan& scan);
+
+  void Set(int line, int at) {
+    bits_[static_cast<std::size_t>(line) * static_cast<std::size_t>(words_) +
+          static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
+  }
+  // Column x (or row y).
+  const std::uint64_t* Line(int i) const {
+    return &bits_[static_cast<std::size_t>(i) * static_cast<std::size_t>(words_)];
+  }
+  // The first inked pixel from `from` to `to`, or to + 1.
+  static int NextInked(const std::uint64_t* line, int from, int to) {
+    for (int i = from; i <= to; i = (i | 63) + 1) {
+      const std::uint64_t word = line[i / 64] >> (i % 64);
+      if (word != 0)
+        return std::min(to + 1, i + std::countr_zero(word));
+    }
+    return to + 1;
+  }
+  // The last pixel of the run of ink through `at`.
+  static int RunEnd(const std::uint64_t* line, int at) {
+    for (int i = at;; i = (i | 63) + 1) {
+      const std::uint64_t paper = ~line[i / 64] >> (i % 64);
+      if (paper != 0)
+        return i + std::countr_zero(paper) - 1;
+    }
+  }
+  // The first pixel of the run of ink through `at`.
+  static int RunStart(const std::uint64_t* line, int at) {
+    for (int i = at; i >= 0; i = (i & ~63) - 1) {
+      const std::uint64_t paper = ~line[i / 64] << (63 - i % 64);
+      if (paper != 0)
+        return i - std::countl_zero(paper) + 1;
+    }
+    return 0;
+  }
+
+ private:
+  int words_;
+  std::vector<std::uint64_t> bits_;
+};
+
+struct InkBits::Both {
+  InkBits Columns;
+  InkBits Rows;
+};
+
+InkBits::Both InkBits::Of(const ChartScan& scan) {
+  Both both{{scan.Width, scan.Height}, {scan.Height, scan.Width}};
+  for (int y = 0; y < scan.Height; ++y) {
+    const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
+    for (int x = 0; x < scan.Width; ++x) {
+      // Eight pixels of paper at once: most of a page.
+      if (x % 8 == 0 && x + 8 <= scan.Width) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, inks + x, sizeof eight);
+        if (eight == ~std::uint64_t{0}) {
+          x += 7;
+          continue;
+        }
+      }
+      if (inks[x] != kPaperInk) {
+        both.Columns.Set(x, y);
+        both.Rows.Set(y, x);
+      }
+    }
+  }
+  return both;
+}
+
 // A line fitted at full resolution along a candidate: nothing when the ink
 // along it is not one straight thin line for at least `least` pixels.
-std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool horizontal,
-                                int reach, double least) {
+std::optional<PageLine> FitLine(const ChartScan& scan, const InkBits& ink, Candidate candidate,
+                                bool horizontal, int reach, double least) {
   const int along = horizontal ? scan.Width : scan.Height;
   const int acrossSize = horizontal ? scan.Height : scan.Width;
-  const auto inked = [&](int a, int b) {
-    const int x = horizontal ? a : b;
-    const int y = horizontal ? b : a;
-    return scan.Inks[scan.Index(x, y)] != kPaperInk;
-  };
   // Lines are drawn thicker on a scan of higher resolution: a frame line of
   // 0.8 pt is 10 px across at 600 dpi, blurred.
   const int thickest =
@@ -287,30 +475,24 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
     const int window = pass == 0 ? reach : 3;
     for (int a = 0; a < along; ++a) {
       const double predicted = line.Offset + line.Slope * a;
-      const int centre = static_cast<int>(std::lround(predicted));
+      const int centre = static_cast<int>(Nearest(predicted));
       if (centre < -window || centre >= acrossSize + window)
         continue;
       // The run of ink nearest the prediction within the window.
       int bestFrom = 0, bestTo = -1;
       double bestDistance = 1e9;
-      for (int b = std::max(0, centre - window); b <= std::min(acrossSize - 1, centre + window);) {
-        if (!inked(a, b)) {
-          ++b;
-          continue;
-        }
-        int end = b;
-        while (end + 1 < acrossSize && inked(a, end + 1))
-          ++end;
-        int start = b;
-        while (start > 0 && inked(a, start - 1))
-          --start;
+      const std::uint64_t* across = ink.Line(a);
+      const int last = std::min(acrossSize - 1, centre + window);
+      for (int b = InkBits::NextInked(across, std::max(0, centre - window), last); b <= last;) {
+        const int end = InkBits::RunEnd(across, b);
+        const int start = InkBits::RunStart(across, b);
         const double distance = std::max({0.0, start - predicted, predicted - end});
         if (distance < bestDistance) {
           bestDistance = distance;
           bestFrom = start;
           bestTo = end;
         }
-        b = end + 1;
+        b = InkBits::NextInked(across, end + 1, last);
       }
       if (bestTo < bestFrom)
         continue;
@@ -378,7 +560,7 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
     if (on[i]->Hidden || std::abs(on[i]->B - (line.Offset + line.Slope * on[i]->A)) > 1.2)
       continue;
     thickness.push_back(on[i]->Thickness);
-    const int b = static_cast<int>(std::lround(on[i]->B));
+    const int b = static_cast<int>(Nearest(on[i]->B));
     const int x = horizontal ? on[i]->A : b;
     const int y = horizontal ? b : on[i]->A;
     if (scan.Contains(x, y) && scan.InkAt(x, y) >= 0)
@@ -401,35 +583,9 @@ std::optional<PageLine> FitLine(const ChartScan& scan, Candidate candidate, bool
   return result;
 }
 
-// A coarse copy of the ink: a cell is inked when any of its pixels is.
-struct Cells {
-  int Size = 1;
-  int Columns = 0;
-  int Rows = 0;
-  std::vector<std::uint8_t> Inked;
-};
-
-Cells MakeCells(const ChartScan& scan) {
-  Cells cells;
-  cells.Size =
-      std::max(2, static_cast<int>(std::lround(std::max(scan.Width, scan.Height) / 700.0)));
-  cells.Columns = (scan.Width + cells.Size - 1) / cells.Size;
-  cells.Rows = (scan.Height + cells.Size - 1) / cells.Size;
-  cells.Inked.assign(static_cast<std::size_t>(cells.Columns) * static_cast<std::size_t>(cells.Rows),
-                     0);
-  for (int y = 0; y < scan.Height; ++y) {
-    const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
-    std::uint8_t* row = &cells.Inked[static_cast<std::size_t>(y / cells.Size) *
-                                     static_cast<std::size_t>(cells.Columns)];
-    for (int x = 0; x < scan.Width; ++x)
-      if (inks[x] != kPaperInk)
-        row[x / cells.Size] = 1;
-  }
-  return cells;
-}
-
 // Every long line near the rows or the columns.
-std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse, bool horizontal,
+std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse,
+                                const InkBits::Both& bits, bool horizontal,
                                 const ScanSettings& settings) {
   const int cell = coarse.Size;
   const int columns = coarse.Columns;
@@ -439,9 +595,10 @@ std::vector<PageLine> FindLines(const ChartScan& scan, const Cells& coarse, bool
       std::max(30.0, settings.LongLine * (horizontal ? scan.Width : scan.Height));
   const std::vector<Candidate> candidates = VoteLines(
       cells, columns, rows, cell, horizontal, settings.MostTurnDegrees + 3, leastPixels / cell);
+  const InkBits& ink = horizontal ? bits.Columns : bits.Rows;
   std::vector<PageLine> lines;
   for (const Candidate& candidate : candidates) {
-    const auto line = FitLine(scan, candidate, horizontal, cell + 3, leastPixels);
+    const auto line = FitLine(scan, ink, candidate, horizontal, cell + 3, leastPixels);
     if (!line)
       continue;
     // One line found from two neighbouring peaks counts once.
@@ -597,58 +754,93 @@ std::vector<PlotFrame> FindFrames(const std::vector<PageLine>& lines) {
   const auto meets = [](const PageLine& line, PixelPoint corner) {
     return BeyondEnds(line, corner) <= 3 + 0.01 * line.Length() + line.Width;
   };
+  // Every quadrilateral of grid lines qualifies too, so there are many:
+  // they are kept small until the nested ones are gone.
   struct Found {
-    PlotFrame Frame;
+    std::array<const PageLine*, 4> Sides;  // top, right, bottom, left
+    std::array<PixelPoint, 4> Corners;     // clockwise from the top left
     double Area = 0;
   };
+  // Where each line across meets each line down, and whether both reach
+  // there: a corner of every quadrilateral they may make.
+  struct Corner {
+    PixelPoint At;
+    bool Met = false;
+  };
+  std::vector<Corner> corners;
+  corners.reserve(across.size() * down.size());
+  for (const PageLine* h : across)
+    for (const PageLine* v : down) {
+      const PixelPoint at = Intersect(*h, *v);
+      corners.push_back({at, meets(*h, at) && meets(*v, at)});
+    }
+  const auto corner = [&](std::size_t h, std::size_t v) -> const Corner& {
+    return corners[h * down.size() + v];
+  };
   std::vector<Found> found;
-  for (const PageLine* top : across)
-    for (const PageLine* bottom : across) {
-      if ((bottom->From.Y + bottom->To.Y) <= (top->From.Y + top->To.Y) + 40)
+  for (std::size_t top = 0; top < across.size(); ++top)
+    for (std::size_t bottom = 0; bottom < across.size(); ++bottom) {
+      const PageLine& t = *across[top];
+      const PageLine& b = *across[bottom];
+      if ((b.From.Y + b.To.Y) <= (t.From.Y + t.To.Y) + 40)
         continue;
-      for (const PageLine* left : down)
-        for (const PageLine* right : down) {
-          if ((right->From.X + right->To.X) <= (left->From.X + left->To.X) + 40)
+      for (std::size_t left = 0; left < down.size(); ++left) {
+        if (!corner(top, left).Met || !corner(bottom, left).Met)
+          continue;
+        const PageLine& l = *down[left];
+        for (std::size_t right = 0; right < down.size(); ++right) {
+          const PageLine& r = *down[right];
+          if ((r.From.X + r.To.X) <= (l.From.X + l.To.X) + 40 || !corner(top, right).Met ||
+              !corner(bottom, right).Met)
             continue;
-          const PixelPoint tl = Intersect(*top, *left), tr = Intersect(*top, *right);
-          const PixelPoint br = Intersect(*bottom, *right), bl = Intersect(*bottom, *left);
-          if (!meets(*top, tl) || !meets(*top, tr) || !meets(*bottom, bl) || !meets(*bottom, br) ||
-              !meets(*left, tl) || !meets(*left, bl) || !meets(*right, tr) || !meets(*right, br))
-            continue;
-          Found f;
-          f.Frame.Edge.Corners = {tl, tr, br, bl};
-          const std::array<const PageLine*, 4> sides = {top, right, bottom, left};
-          for (std::size_t s = 0; s < 4; ++s) {
-            f.Frame.Drawn[s] = true;
-            f.Frame.LineWidth[s] = sides[s]->Width;
-          }
-          // The inside: each corner moved inward by half of both its lines.
-          const auto inward = [&](PixelPoint corner, double dx, double dy) {
-            return PixelPoint{corner.X + dx, corner.Y + dy};
-          };
-          const double ht = top->Width / 2 + 0.5, hb = bottom->Width / 2 + 0.5;
-          const double hl = left->Width / 2 + 0.5, hr = right->Width / 2 + 0.5;
-          f.Frame.Inside.Corners = {inward(tl, hl, ht), inward(tr, -hr, ht), inward(br, -hr, -hb),
-                                    inward(bl, hl, -hb)};
+          const PixelPoint tl = corner(top, left).At, tr = corner(top, right).At;
+          const PixelPoint br = corner(bottom, right).At, bl = corner(bottom, left).At;
           const double area =
               0.5 * std::abs((br.X - tl.X) * (bl.Y - tr.Y) - (bl.X - tr.X) * (br.Y - tl.Y));
-          f.Area = area;
-          found.push_back(std::move(f));
+          found.push_back({{&t, &r, &b, &l}, {tl, tr, br, bl}, area});
         }
+      }
     }
-  std::sort(found.begin(), found.end(),
-            [](const Found& a, const Found& b) { return a.Area > b.Area; });
+  // Largest first; sorted as areas with their places, which is the order
+  // sorting the quadrilaterals themselves would give, and cheaper.
+  struct Ranked {
+    double Area = 0;
+    std::size_t At = 0;
+  };
+  std::vector<Ranked> order;
+  order.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i)
+    order.push_back({found[i].Area, i});
+  std::sort(order.begin(), order.end(),
+            [](const Ranked& a, const Ranked& b) { return a.Area > b.Area; });
   // Of frames nested in one another, the outer one only: an inner
   // quadrilateral of grid lines is not a frame. Panels side by side stay.
   std::vector<PlotFrame> frames;
-  for (const Found& f : found) {
-    const PixelPoint middle{(f.Frame.Edge.Corners[0].X + f.Frame.Edge.Corners[2].X) / 2,
-                            (f.Frame.Edge.Corners[0].Y + f.Frame.Edge.Corners[2].Y) / 2};
+  for (const Ranked& ranked : order) {
+    const Found& f = found[ranked.At];
+    const PixelPoint middle{(f.Corners[0].X + f.Corners[2].X) / 2,
+                            (f.Corners[0].Y + f.Corners[2].Y) / 2};
     const bool inside = std::any_of(frames.begin(), frames.end(), [&](const PlotFrame& outer) {
       return outer.Edge.Contains(middle);
     });
-    if (!inside)
-      frames.push_back(f.Frame);
+    if (inside)
+      continue;
+    PlotFrame frame;
+    frame.Edge.Corners = f.Corners;
+    for (std::size_t s = 0; s < 4; ++s) {
+      frame.Drawn[s] = true;
+      frame.LineWidth[s] = f.Sides[s]->Width;
+    }
+    // The inside: each corner moved inward by half of both its lines.
+    const auto half = [&](FrameSide side) {
+      return f.Sides[static_cast<std::size_t>(side)]->Width / 2 + 0.5;
+    };
+    const double ht = half(FrameSide::Top), hb = half(FrameSide::Bottom);
+    const double hl = half(FrameSide::Left), hr = half(FrameSide::Right);
+    const auto& [tl, tr, br, bl] = f.Corners;
+    frame.Inside.Corners = {PixelPoint{tl.X + hl, tl.Y + ht}, PixelPoint{tr.X - hr, tr.Y + ht},
+                            PixelPoint{br.X - hr, br.Y - hb}, PixelPoint{bl.X + hl, bl.Y - hb}};
+    frames.push_back(std::move(frame));
   }
   return frames;
 }
@@ -685,8 +877,8 @@ void FindMarks(const ChartScan& scan, PlotFrame& frame) {
     // Half a pixel either way along the side: a thin mark steps across
     // pixel columns on a turned page.
     const auto inkedAt = [&](double s, double d) {
-      const int x = static_cast<int>(std::lround(a.X + tx * s + nx * d));
-      const int y = static_cast<int>(std::lround(a.Y + ty * s + ny * d));
+      const int x = static_cast<int>(Nearest(a.X + tx * s + nx * d));
+      const int y = static_cast<int>(Nearest(a.Y + ty * s + ny * d));
       return scan.Contains(x, y) && scan.InkAt(x, y) != kPaperInk;
     };
     const auto inked = [&](double s, double d) {
@@ -817,8 +1009,8 @@ void MarkLines(ChartScan& scan) {
       const double cy = line.From.Y + (line.To.Y - line.From.Y) * t;
       for (int d = static_cast<int>(-std::ceil(half)); d <= static_cast<int>(std::ceil(half));
            ++d) {
-        const int x = static_cast<int>(std::lround(horizontal ? cx : cx + d));
-        const int y = static_cast<int>(std::lround(horizontal ? cy + d : cy));
+        const int x = static_cast<int>(Nearest(horizontal ? cx : cx + d));
+        const int y = static_cast<int>(Nearest(horizontal ? cy + d : cy));
         if (!scan.Contains(x, y))
           continue;
         const std::size_t i = scan.Index(x, y);
@@ -846,8 +1038,8 @@ void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
     // The side's own ink: the commonest along its middle.
     std::vector<int> counts(scan.Palette.size(), 0);
     for (double t = 0; t < length; t += 2) {
-      const int x = static_cast<int>(std::lround(a.X + tx * t));
-      const int y = static_cast<int>(std::lround(a.Y + ty * t));
+      const int x = static_cast<int>(Nearest(a.X + tx * t));
+      const int y = static_cast<int>(Nearest(a.Y + ty * t));
       if (scan.Contains(x, y) && scan.InkAt(x, y) >= 0)
         ++counts[static_cast<std::size_t>(scan.InkAt(x, y))];
     }
@@ -864,8 +1056,8 @@ void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
       // another ink, where there is one).
       const double middle = mark.At * length;
       const auto inkAt = [&](double w, double d) {
-        const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
-        const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+        const int x = static_cast<int>(Nearest(a.X + tx * (middle + w) + nx * d));
+        const int y = static_cast<int>(Nearest(a.Y + ty * (middle + w) + ny * d));
         return scan.Contains(x, y) ? scan.InkAt(x, y) : kPaperInk;
       };
       int reach = 0;
@@ -883,8 +1075,8 @@ void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
         continue;
       for (double d = 0; d <= reach + 0.5; d += 0.5)
         for (double w = -mark.Width / 2 - 0.5; w <= mark.Width / 2 + 0.5; w += 0.5) {
-          const int x = static_cast<int>(std::lround(a.X + tx * (middle + w) + nx * d));
-          const int y = static_cast<int>(std::lround(a.Y + ty * (middle + w) + ny * d));
+          const int x = static_cast<int>(Nearest(a.X + tx * (middle + w) + nx * d));
+          const int y = static_cast<int>(Nearest(a.Y + ty * (middle + w) + ny * d));
           if (scan.Contains(x, y) && scan.Inks[scan.Index(x, y)] != kPaperInk)
             scan.Layers[scan.Index(x, y)] |= bit;
         }
@@ -917,10 +1109,17 @@ void MarkOutside(ChartScan& scan) {
       left = low;
       right = high;
     }
+    // Inside from the first column at or right of left - 0.5 to the last at
+    // or left of right + 0.5.
+    const double width = scan.Width;
+    const int first = any ? static_cast<int>(std::clamp(std::ceil(left - 0.5), 0.0, width)) : 0;
+    const int last =
+        any ? static_cast<int>(std::clamp(std::floor(right + 0.5), -1.0, width - 1)) : -1;
     std::uint8_t* layers = &scan.Layers[scan.Index(0, y)];
-    for (int x = 0; x < scan.Width; ++x)
-      if (!any || x < left - 0.5 || x > right + 0.5)
-        layers[x] |= kOutsideFrame;
+    for (int x = 0; x < first; ++x)
+      layers[x] |= kOutsideFrame;
+    for (int x = std::max(first, last + 1); x < scan.Width; ++x)
+      layers[x] |= kOutsideFrame;
   }
 }
 
@@ -931,16 +1130,30 @@ void FindText(ChartScan& scan) {
   const int width = (scan.Width + shrink - 1) / shrink;
   const int height = (scan.Height + shrink - 1) / shrink;
   cv::Mat mask = cv::Mat::zeros(height, width, CV_8U);
+  std::vector<int> columnOf(static_cast<std::size_t>(scan.Width));
+  for (int x = 0; x < scan.Width; ++x)
+    columnOf[static_cast<std::size_t>(x)] = x / shrink;
   for (int y = 0; y < scan.Height; ++y) {
     auto* row = mask.ptr<std::uint8_t>(y / shrink);
-    const std::size_t at = scan.Index(0, y);
-    for (int x = 0; x < scan.Width; ++x)
-      if (scan.Inks[at + static_cast<std::size_t>(x)] != kPaperInk &&
-          (scan.Layers[at + static_cast<std::size_t>(x)] & (kOnHorizontalLine | kOnVerticalLine)) ==
-              0)
-        row[x / shrink] = 255;
+    const std::int8_t* inks = &scan.Inks[scan.Index(0, y)];
+    const std::uint8_t* layers = &scan.Layers[scan.Index(0, y)];
+    for (int x = 0; x < scan.Width; ++x) {
+      // Eight pixels of paper at once: most of a page.
+      if (x % 8 == 0 && x + 8 <= scan.Width) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, inks + x, sizeof eight);
+        static_assert(static_cast<std::uint8_t>(kPaperInk) == 0xff);
+        if (eight == ~std::uint64_t{0}) {
+          x += 7;
+          continue;
+        }
+      }
+      if (inks[x] != kPaperInk && (layers[x] & (kOnHorizontalLine | kOnVerticalLine)) == 0)
+        row[columnOf[static_cast<std::size_t>(x)]] = 255;
+    }
   }
-  cv::Mat labels, stats, centroids;
+  cv::Mat labels(height, width, CV_32S), stats, centroids;
+  PreferLargePages(labels.data, labels.total() * labels.elemSize());
   const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
   const int largest = std::max(8, std::min(scan.Width, scan.Height) / 25 / shrink);
   for (int i = 1; i < count; ++i) {
@@ -962,35 +1175,36 @@ void FindText(ChartScan& scan) {
 
 }  // namespace
 
-ChartScan ScanChart(const RgbaImage& image, const ScanSettings& settings) {
+ChartScan ScanChart(RgbaImage image, const ScanSettings& settings) {
   if (image.Width < 16 || image.Height < 16)
     throw DigitizeError("The image is too small to hold a chart.");
   ChartScan scan;
   scan.Width = image.Width;
   scan.Height = image.Height;
-  scan.Paper = PaperColor(image);
-  scan.Page = NormalisePaper(image);
-
-  const ChartInks inks = FindInks(scan.Page);
+  // The inks of the page as it is; the paper's colour is theirs. Laying
+  // partly transparent pixels over the paper does not change them (they are
+  // counted as they would print), dividing the light out does.
+  ChartInks inks = FindInks(image);
+  scan.Paper = inks.Paper;
+  scan.Page = std::move(image);
+  if (NormalisePaper(scan.Page))
+    inks = FindInks(scan.Page);
   for (const Rgb ink : inks.Printed) {
     const int chroma = std::max({ink.R, ink.G, ink.B}) - std::min({ink.R, ink.G, ink.B});
     scan.Palette.push_back({ink, 0, chroma < 40});
   }
-  SortInks(scan);
-  std::vector<std::size_t> counts(scan.Palette.size());
+  std::vector<std::size_t> counts;
+  const Cells cells = SortInks(scan, counts);
   std::size_t inked = 0;
-  for (const std::int8_t ink : scan.Inks)
-    if (ink != kPaperInk) {
-      ++counts[static_cast<std::size_t>(ink)];
-      ++inked;
-    }
+  for (const std::size_t count : counts)
+    inked += count;
   for (std::size_t i = 0; i < scan.Palette.size(); ++i)
     scan.Palette[i].Share = inked > 0 ? static_cast<double>(counts[i]) / inked : 0;
 
-  const Cells cells = MakeCells(scan);
-  scan.Lines = KeepGridLines(FindLines(scan, cells, true, settings),
-                             FindLines(scan, cells, false, settings));
-  scan.Layers.assign(scan.Page.Pixels.size(), 0);
+  const InkBits::Both bits = InkBits::Of(scan);
+  scan.Lines = KeepGridLines(FindLines(scan, cells, bits, true, settings),
+                             FindLines(scan, cells, bits, false, settings));
+  PixelBuffer(scan.Layers, scan.Page.Pixels.size(), std::uint8_t{0});
   MarkLines(scan);
 
   std::vector<PlotFrame> frames = FindFrames(scan.Lines);

@@ -131,8 +131,10 @@ struct ScanSettings {
   double MostTurnDegrees = 5;
 };
 
-// Scans a chart image. Throws DigitizeError for an image too small to hold
-// a chart.
-ChartScan ScanChart(const RgbaImage& image, const ScanSettings& settings = {});
+// Scans a chart image, which becomes the scan's page (hand it over with
+// std::move when it is not needed after: a copy of a large image costs more
+// than some stages of the scan). Throws DigitizeError for an image too small
+// to hold a chart.
+ChartScan ScanChart(RgbaImage image, const ScanSettings& settings = {});
 
 }  // namespace trimscribe
