@@ -2,6 +2,7 @@
 # Builds everything and runs every test, the cheapest and most telling first
 # so that a fault stops the run early:
 #
+#   0. the Debian packages and locales that are missing (tools/setup.sh);
 #   1. the format, layering and code map checks (seconds, no build needed);
 #   2. the main build (build/) and its whole suite;
 #   3. the programs in a Release configuration (build-release/, compiled
@@ -20,7 +21,7 @@
 # X server), packaging (install tree, Debian package, lintian) and slow; e.g.
 # `ctest -L unit` in build/ for the quick loop.
 #
-# tools/test.sh --quick: stages 1 and 2 without the packaging and Xvfb tests,
+# tools/test.sh --quick: stages 0 to 2 without the packaging and Xvfb tests,
 # for daily work. The full run is the default and CI's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -82,6 +83,10 @@ run_suite() {
 closing_lines() {
   sed -n '/tests passed, /,$p' "$1"
 }
+
+begin "missing packages and locales (tools/setup.sh)"
+bash "$root/tools/setup.sh"
+passed
 
 begin "format, layering and code map checks"
 bash "$root/tools/check-format.sh"
