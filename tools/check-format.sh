@@ -3,6 +3,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+if ! command -v clang-format >/dev/null 2>&1; then
+  echo "format check: clang-format is not installed (tools/setup.sh installs it)" >&2
+  exit 1
+fi
 # In a git checkout, the sources git tracks or would (what .gitignore leaves);
 # in an unpacked tree without git, every source outside the build folders.
 if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
