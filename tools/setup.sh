@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang-format
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libomp-14-dev
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins zlib1g-dev
   libpoppler-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
