@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang-format
   clang libclang-rt-14-dev libomp-14-dev
+  # llvm-symbolizer: the sanitizers name the functions of their stacks with
+  # it, and the leak suppressions by function name match only named frames.
+  llvm
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins zlib1g-dev
   libpoppler-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
