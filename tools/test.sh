@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, the cheapest and most telling first
-# so that a fault stops the run early:
+# Installs what is missing (tools/setup.sh), then builds everything and runs
+# every test, the cheapest and most telling first so that a fault stops the
+# run early:
 #
-#   0. the Debian packages and locales that are missing (tools/setup.sh);
 #   1. the format, layering and code map checks (seconds, no build needed);
 #   2. the main build (build/) and its whole suite;
 #   3. the programs in a Release configuration (build-release/, compiled
@@ -21,8 +21,8 @@
 # X server), packaging (install tree, Debian package, lintian) and slow; e.g.
 # `ctest -L unit` in build/ for the quick loop.
 #
-# tools/test.sh --quick: stages 0 to 2 without the packaging and Xvfb tests,
-# for daily work. The full run is the default and CI's.
+# tools/test.sh --quick: the setup and stages 1 and 2 without the packaging
+# and Xvfb tests, for daily work. The full run is the default and CI's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=false
