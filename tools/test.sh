@@ -39,6 +39,11 @@ jobs=${TRIMSCRIBE_TEST_JOBS:-$(nproc)}
 # running a test per core they only fight over the cores (one axes test took
 # 117 s that way instead of 3.5 s).
 export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
+# The tests expect the system's messages and numbers in no particular
+# language (a German desktop gave "47,5" and "Datei oder Verzeichnis nicht
+# gefunden"); the tests of a locale's numbers set that locale themselves.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 # Each stage's outcome, printed again at the end however the run ends.
 stages=()
