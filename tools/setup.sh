@@ -6,7 +6,10 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang-format
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libomp-14-dev
+  # llvm-symbolizer: the sanitizers name the functions of their stacks with
+  # it, and the leak suppressions by function name match only named frames.
+  llvm
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins zlib1g-dev
   libpoppler-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -36,7 +39,13 @@ make_locales() {
   done
   [ ${#wanted[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
-    echo "setup: these locales are missing and neither root nor sudo is available: ${wanted[*]}" >&2
+    echo "setup: these locales are missing: ${wanted[*]}" >&2
+    echo "setup: generating them needs root, and sudo is not installed; as root, run" >&2
+    local l
+    for l in "${wanted[@]}"; do
+      echo "  localedef -i ${l%%.*} -c -f UTF-8 -A /usr/share/locale/locale.alias $l" >&2
+    done
+    echo "setup: or run this script as root" >&2
     return 1
   fi
   local run=()
@@ -63,7 +72,10 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
   sudo=(sudo)
 else
-  echo "setup: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+  echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup: installing them needs root, and sudo is not installed; as root, run" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "setup: or run this script as root" >&2
   exit 1
 fi
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, the cheapest and most telling first
-# so that a fault stops the run early:
+# Installs what is missing (tools/setup.sh), then builds everything and runs
+# every test, the cheapest and most telling first so that a fault stops the
+# run early:
 #
 #   1. the format, layering and code map checks (seconds, no build needed);
 #   2. the main build (build/) and its whole suite;
@@ -20,8 +21,8 @@
 # X server), packaging (install tree, Debian package, lintian) and slow; e.g.
 # `ctest -L unit` in build/ for the quick loop.
 #
-# tools/test.sh --quick: stages 1 and 2 without the packaging and Xvfb tests,
-# for daily work. The full run is the default and CI's.
+# tools/test.sh --quick: the setup and stages 1 and 2 without the packaging
+# and Xvfb tests, for daily work. The full run is the default and CI's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=false
@@ -38,6 +39,11 @@ jobs=${TRIMSCRIBE_TEST_JOBS:-$(nproc)}
 # running a test per core they only fight over the cores (one axes test took
 # 117 s that way instead of 3.5 s).
 export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
+# The tests expect the system's messages and numbers in no particular
+# language (a German desktop gave "47,5" and "Datei oder Verzeichnis nicht
+# gefunden"); the tests of a locale's numbers set that locale themselves.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 # Each stage's outcome, printed again at the end however the run ends.
 stages=()
@@ -82,6 +88,10 @@ run_suite() {
 closing_lines() {
   sed -n '/tests passed, /,$p' "$1"
 }
+
+begin "missing packages and locales (tools/setup.sh)"
+bash "$root/tools/setup.sh"
+passed
 
 begin "format, layering and code map checks"
 bash "$root/tools/check-format.sh"

@@ -81,11 +81,15 @@ require() {  # what, file on this machine
   echo "FAIL: $what ($path) belongs to no installed package"
 }
 
+# ldconfig lives in /sbin, which a user's PATH on Debian leaves out.
+ldconfig=$(PATH=$PATH:/usr/sbin:/sbin command -v ldconfig) ||
+  { echo "FAIL: ldconfig is not installed (package libc-bin)"; exit 1; }
+
 for program in usr/bin/trimscribe usr/bin/trimscribe-cli; do
   [[ -x $work/root/$program ]] || { echo "FAIL: $program is not in the package"; exit 1; }
   for library in $(objdump -p "$work/root/$program" | awk '$1 == "NEEDED" { print $2 }'); do
     # The loader's cache, for this machine's architecture first.
-    path=$(ldconfig -p | awk -v l="$library" '$1 == l { print ($0 ~ /x86-64|64bit/ ? 0 : 1), $NF }' |
+    path=$("$ldconfig" -p | awk -v l="$library" '$1 == l { print ($0 ~ /x86-64|64bit/ ? 0 : 1), $NF }' |
       sort -n | sed -n '1s/^[01] //p')
     if [[ -z $path ]]; then
       echo "FAIL: $program needs $library, which is not found on this machine"
