@@ -132,7 +132,13 @@ GlyphBox WithSign(const RgbaImage& page, const Upright& upright, GlyphBox box, d
   };
   double left = box.Left;
   bool seen = false;
-  for (double x = box.Left - 1; x >= box.Left - 1.5 * digit && x > limit; x -= 1) {
+  for (double x = box.Left - 1; x >= box.Left - 1.5 * digit; x -= 1) {
+    if (x <= limit) {
+      // Ink that runs on to the side's line is the side's tick.
+      if (seen)
+        return box;
+      break;
+    }
     if (inked(x)) {
       seen = true;
       left = x - 0.5;
@@ -223,6 +229,15 @@ struct SideReading {
 // A label's text as read: its number, then a raised exponent after "^" or a
 // small raised ring as a degree sign. `limit` keeps a sign looked for before
 // the label from reaching back over the frame.
+// Where a sign before a label may be looked for: on the right-hand side,
+// only beyond the side's line. Ink that runs on to the line is a tick, not
+// a sign (a tick beside "90°" would read "-90°").
+double SignLimit(const ChartScan& scan, const Upright& upright, FrameSide side) {
+  if (side != FrameSide::Right)
+    return -INFINITY;
+  return upright.Width + scan.Frame->LineWidth[static_cast<std::size_t>(side)] / 2 + 1.5;
+}
+
 std::string ReadLabel(const ChartScan& scan, const Upright& upright, LabelReader& reader,
                       LabelBox& label, double limit) {
   SplitTouchingExponent(scan.Page, upright, label);
@@ -333,7 +348,7 @@ SideReading ReadSide(const ChartScan& scan, const Upright& upright, LabelReader&
   reading.Boxes = LabelStrip(beyond, edge, outward, horizontal);
   reading.PastEnds = InLineWith(reading.Boxes, pastEnds, horizontal, outward);
 
-  const double limit = side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
+  const double limit = SignLimit(scan, upright, side);
   for (LabelBox& label : reading.Boxes)
     reading.Texts.push_back(ReadLabel(scan, upright, reader, label, limit));
   const DecimalMark mark = DecimalMarkOf(reading.Texts);
@@ -448,7 +463,7 @@ std::optional<std::string> LabelPastEnd(const ChartScan& scan, const Upright& up
                                         const AxisVerdict& verdict) {
   const bool horizontal = HorizontalSide(side.Side);
   const double length = testimony.Ends[1];
-  const double limit = side.Side == FrameSide::Right ? upright.Width + 2 : -INFINITY;
+  const double limit = SignLimit(scan, upright, side.Side);
   for (LabelBox label : side.PastEnds) {
     const std::string text = ReadLabel(scan, upright, reader, label, limit);
     const auto value = ReadTickLabel(text, side.Mark);
@@ -798,16 +813,16 @@ std::vector<std::string> AxesEvidence(const FoundAxes& axes) {
     const char* name = axis.Axis == ChartAxis::Frequency ? "Frequency"
                        : axis.Axis == ChartAxis::Level   ? "Level"
                                                          : "Phase";
-    std::string line = std::string(name) + " axis (" + kSides[static_cast<int>(axis.Side)] + "): ";
+    std::string line = std::string(name) + " axis (" + kSides[static_cast<int>(axis.Side)] + ")";
     const AxisVerdict& v = axis.Verdict;
     if (v.Disagreement[0] && v.Disagreement[1]) {
       char text[96];
       std::snprintf(text, sizeof text, " %s within %.2f px at the frame's ends",
                     v.Agreed ? "agree" : "do not agree",
                     std::max(*v.Disagreement[0], *v.Disagreement[1]));
-      line += v.Witnesses + text;
-    } else {
-      line += v.Witnesses;
+      line += ": " + v.Witnesses + text;
+    } else if (!v.Witnesses.empty()) {
+      line += ": " + v.Witnesses;
     }
     int used = 0, read = 0;
     std::string outvoted;
@@ -824,7 +839,8 @@ std::vector<std::string> AxesEvidence(const FoundAxes& axes) {
       line += ", outvoted: " + outvoted;
     if (!v.Agreed)
       line += "; not used: " + v.Refusal;
-    lines.push_back(line + ".");
+    // A refusal ends in its own full stop.
+    lines.push_back(line.ends_with('.') ? line : line + ".");
   }
   return lines;
 }

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include "digitize/axes_finder.h"
 #include "digitize/digitize_error.h"
+#include "digitize/scan.h"
 #include "digitize/tesseract_reader.h"
 #include "render/image_loader.h"
 #include "tests/digitize/labelled_chart.h"
@@ -112,6 +114,22 @@ TEST(FindAxesOnScan, AgreesWithTheTrueScaleWithinAPixelAtTheCorners) {
       ADD_FAILURE() << error.what();
     }
   }
+}
+
+// matplotlib's right-hand phase axis: its ticks stand between the frame and
+// the labels, and a tick beside "90°" is no minus sign.
+TEST(FindAxesOnScan, ReadsAPhaseAxisPastItsTicks) {
+  const RgbaImage image = LoadChartPixels(std::string(TRIMSCRIBE_SOURCE_DIR) +
+                                          "/tests/data/charts/set/axes_phase_matplotlib.png");
+  const FoundAxes axes = FindAxes(ScanChart(image), Reader());
+  SCOPED_TRACE(Describe(axes));
+  ASSERT_TRUE(axes.Phase) << axes.PhaseRefusal;
+  // The frame's right side, from the chart's own data-to-pixel map: +180° at
+  // its top (y 99.5), -180° at its bottom (y 849.5).
+  const double degreesPerPixel = 360 / 750.0;
+  EXPECT_NEAR(axes.Phase->DegreesAt({1439.5, 99.5}), 180, degreesPerPixel);
+  EXPECT_NEAR(axes.Phase->DegreesAt({1439.5, 474.5}), 0, degreesPerPixel);
+  EXPECT_NEAR(axes.Phase->DegreesAt({1439.5, 849.5}), -180, degreesPerPixel);
 }
 
 TEST(FindAxesOnScan, RefusesWhenLabelsAndLinesDisagree) {
