@@ -236,9 +236,8 @@ std::vector<CurveColorChoice> RankCurveColors(const ChartScan& scan, const Pixel
         paperDistance = DistanceSquared(color, inks.Paper);
         onLine = scan.OnLine(x, y);
       }
-      Column* column = &columns[k * inkCount];
       for (std::size_t order = 0; order < inkCount; ++order) {
-        Column& c = column[order];
+        Column& c = columns[k * inkCount + order];
         bool on = false;
         if (!onLine) {
           const int distance = DistanceSquared(color, inks.Printed[order]);
