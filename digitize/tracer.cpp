@@ -236,16 +236,24 @@ class LevelLines {
     }
   }
 
+  // The pixel nearest a point of the calibrated frame, when it lies in the
+  // area traced.
+  std::optional<std::pair<int, int>> PixelIn(double u, double t) const {
+    const PixelPoint p = At(u, t);
+    const long x = std::lround(p.X);
+    const long y = std::lround(p.Y);
+    if (x < area_.Left || y < area_.Top || x > area_.Right || y > area_.Bottom)
+      return std::nullopt;
+    return std::pair{static_cast<int>(x), static_cast<int>(y)};
+  }
+
   // Whether a pixel of the line at u is ink, a line down the page, lettering
   // or the legend: a place where the curve may be hidden, not a gap in it.
   bool Covered(double u, double t) const {
-    const PixelPoint p = At(u, t);
-    const long lx = std::lround(p.X);
-    const long ly = std::lround(p.Y);
-    if (lx < area_.Left || ly < area_.Top || lx > area_.Right || ly > area_.Bottom)
+    const auto pixel = PixelIn(u, t);
+    if (!pixel)
       return false;
-    const int x = static_cast<int>(lx);
-    const int y = static_cast<int>(ly);
+    const auto [x, y] = *pixel;
     if (scan_.Legend && scan_.Legend->Contains(x, y))
       return true;
     // A horizontal line is not a cover: the curve along one is its ink there.
@@ -256,13 +264,10 @@ class LevelLines {
   // Whether a pixel of the line at u is printed over the curve: another ink
   // (not a line down the page, which it crosses), a label box or the legend.
   bool Behind(double u, double t) const {
-    const PixelPoint p = At(u, t);
-    const long lx = std::lround(p.X);
-    const long ly = std::lround(p.Y);
-    if (lx < area_.Left || ly < area_.Top || lx > area_.Right || ly > area_.Bottom)
+    const auto pixel = PixelIn(u, t);
+    if (!pixel)
       return false;
-    const int x = static_cast<int>(lx);
-    const int y = static_cast<int>(ly);
+    const auto [x, y] = *pixel;
     if (scan_.Legend && scan_.Legend->Contains(x, y))
       return true;
     return scan_.InkAt(x, y) != kPaperInk && !ink_.IsCurve(image_.At(x, y)) &&

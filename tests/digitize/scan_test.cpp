@@ -22,6 +22,18 @@ constexpr int kHeight = 600;
 // The frame on the flat page, and its grid.
 constexpr double kLeft = 80, kTop = 40, kRight = 860, kBottom = 520;
 
+// The grid inside the frame, in the painter's pen: nine columns, six rows.
+void DrawGridLines(QPainter& painter) {
+  for (int i = 1; i < 9; ++i) {
+    const double x = kLeft + (kRight - kLeft) * i / 9;
+    painter.drawLine(QPointF(x, kTop), QPointF(x, kBottom));
+  }
+  for (int i = 1; i < 6; ++i) {
+    const double y = kTop + (kBottom - kTop) * i / 6;
+    painter.drawLine(QPointF(kLeft, y), QPointF(kRight, y));
+  }
+}
+
 // The flat page's point seen through `view`, in our pixel convention.
 PixelPoint Seen(const QTransform& view, double x, double y) {
   const QPointF p = view.map(QPointF(x, y));
@@ -38,14 +50,7 @@ QImage DrawPage(const QTransform& view, double scale = 1, double frameWidth = 2)
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setTransform(view * QTransform::fromScale(scale, scale));
   painter.setPen(QPen(QColor(170, 170, 170), 1));
-  for (int i = 1; i < 9; ++i) {
-    const double x = kLeft + (kRight - kLeft) * i / 9;
-    painter.drawLine(QPointF(x, kTop), QPointF(x, kBottom));
-  }
-  for (int i = 1; i < 6; ++i) {
-    const double y = kTop + (kBottom - kTop) * i / 6;
-    painter.drawLine(QPointF(kLeft, y), QPointF(kRight, y));
-  }
+  DrawGridLines(painter);
   painter.setPen(QPen(Qt::black, frameWidth));
   painter.drawRect(QRectF(QPointF(kLeft, kTop), QPointF(kRight, kBottom)));
   painter.setPen(QPen(QColor(25, 70, 200), 2));
@@ -209,14 +214,7 @@ TEST(ScanChart, FindsTheFrameOfABlurredScanWithinAPixel) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(view);
     painter.setPen(QPen(QColor(150, 150, 150), 2));
-    for (int i = 1; i < 9; ++i) {
-      const double x = kLeft + (kRight - kLeft) * i / 9;
-      painter.drawLine(QPointF(x, kTop), QPointF(x, kBottom));
-    }
-    for (int i = 1; i < 6; ++i) {
-      const double y = kTop + (kBottom - kTop) * i / 6;
-      painter.drawLine(QPointF(kLeft, y), QPointF(kRight, y));
-    }
+    DrawGridLines(painter);
     painter.setPen(QPen(Qt::black, 5));
     painter.drawRect(QRectF(QPointF(kLeft, kTop), QPointF(kRight, kBottom)));
   }
