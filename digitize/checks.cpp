@@ -305,18 +305,15 @@ std::optional<LevelStretch> PieceOffTheCurve(const std::vector<TracePoint>& trac
     const TracePoint& before = trace[first - 1];
     const TracePoint& after = trace[last + 1];
     const double ub = std::log10(before.Frequency), ua = std::log10(after.Frequency);
-    double worst = 0;
-    for (std::size_t i = first; i <= last; ++i) {
-      const double t = (std::log10(trace[i].Frequency) - ub) / (ua - ub);
-      const double across = before.Level + t * (after.Level - before.Level);
-      worst = std::max(worst, std::abs(trace[i].Level - across) * columns.PixelsPerDb);
-    }
     // All of it off, not one end of a steep stretch.
-    double nearest = 1e300;
+    double worst = 0, nearest = 1e300;
     for (std::size_t i = first; i <= last; ++i) {
       const double t = (std::log10(trace[i].Frequency) - ub) / (ua - ub);
-      const double across = before.Level + t * (after.Level - before.Level);
-      nearest = std::min(nearest, std::abs(trace[i].Level - across) * columns.PixelsPerDb);
+      const double off =
+          std::abs(trace[i].Level - (before.Level + t * (after.Level - before.Level))) *
+          columns.PixelsPerDb;
+      worst = std::max(worst, off);
+      nearest = std::min(nearest, off);
     }
     if (worst >= kOff && nearest >= kOff / 2)
       return LevelStretch{trace[first].Frequency, trace[last].Frequency, trace[first].Level};
@@ -515,8 +512,10 @@ void CheckCurves(DigitizeResult& result, const CheckContext& context) {
                       ", not along the curve; trace that stretch by hand in the digitizer window";
     } else if (const auto piece = PieceOffTheCurve(curve.Trace, columns)) {
       curve.Verdict = CurveVerdict::Refused;
-      curve.Message = "The trace takes in ink beside the curve at " +
-                      RangeText(piece->Low, piece->High) +
+      const std::string where = HzText(piece->Low) == HzText(piece->High)
+                                    ? HzText(piece->Low)
+                                    : RangeText(piece->Low, piece->High);
+      curve.Message = "The trace takes in ink beside the curve at " + where +
                       " (lettering or a box's corner?), "
                       "where the curve itself is hidden; trace that stretch by hand in the "
                       "digitizer window";

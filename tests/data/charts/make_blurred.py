@@ -24,9 +24,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SET = os.path.join(HERE, "set")
 QUALITY = 88
 
-# The variants the set keeps: case, sigma (px), and what each mode expects.
-READS = dict(color="reads", found="reads", start="reads")
+# The variants the set keeps, case and sigma (px), each expected to read as
+# its case is: ones that were read wrong and reported as done before the
+# checks learned better.
 KEPT = [
+    ("cert_R", 1.0),                    # one curve traced in two shades
+    ("hidden90_R", 1.0),                # two curves, both in greys and pale red
+    ("hidden90_matplotlib", 1.0),
+    ("hidden90_gnuplot_turn1", 2.0),
+    ("labelbox_gnuplot", 1.0),          # the trace along a box's border
+    ("labelbox_R_turn1", 2.0),
+    ("small600_flat_matplotlib", 1.0),  # a curve end that was not its own
+    ("offscale_matplotlib", 2.0),       # a steep peak fading before the top
 ]
 
 
@@ -39,9 +48,9 @@ def variant_name(name, sigma):
     return "%s_blur%g" % (name, sigma)
 
 
-def make(name, sigma, expect=None):
-    """Writes NAME blurred by SIGMA; `expect` replaces the case's own
-    expectations (the --auto-axes one is dropped either way)."""
+def make(name, sigma):
+    """Writes NAME blurred by SIGMA, expected to read as the case is (but
+    for --auto-axes, which the axis cases test)."""
     lines = read_truth(name)
     image = next(line.split()[1] for line in lines if line.startswith("image "))
     picture = Image.open(os.path.join(SET, image))
@@ -63,12 +72,8 @@ def make(name, sigma, expect=None):
                 out, line[len("# %s: " % name):], sigma, QUALITY)
         elif line.startswith("image "):
             line = "image %s.jpg" % out
-        elif line.startswith("expect "):
-            mode = line.split()[1]
-            if mode == "auto" or (expect is not None and mode not in expect):
-                continue
-            if expect is not None:
-                line = "expect %s %s" % (mode, expect[mode])
+        elif line.startswith("expect auto "):
+            continue
         written.append(line)
     with open(os.path.join(SET, out + ".truth"), "w") as text:
         text.write("\n".join(written) + "\n")
@@ -96,7 +101,7 @@ def main(arguments):
             for sigma in (1.0, 2.0):
                 print(make(name, sigma))
         return
-    names = [make(name, sigma, expect) for name, sigma, expect in KEPT]
+    names = [make(name, sigma) for name, sigma in KEPT]
     path = os.path.join(SET, "manifest.txt")
     with open(path) as manifest:
         listed = [line.strip() for line in manifest]
