@@ -248,12 +248,16 @@ bool Coincide(const FoundCurve& a, const FoundCurve& b, double pixelsPerDb) {
 }
 
 // Of two tracings of one curve, whether the first is the one to read: it
-// covers more of the plot, or as much with more of its own ink.
+// covers more of the plot, or as much with more of its own ink, or as much
+// again in a darker ink: the middle of a blurred line, not its paler edges.
 bool Better(const FoundCurve& a, const FoundCurve& b, const DigitizeResult& result) {
   const double shareA = PlotShare(a, result), shareB = PlotShare(b, result);
   if (std::abs(shareA - shareB) > 0.02)
     return shareA > shareB;
-  return a.Support > b.Support + 0.02;
+  if (std::abs(a.Support - b.Support) > 0.02)
+    return a.Support > b.Support;
+  const Rgb paper = result.Scan ? ScanInks(*result.Scan).Paper : Rgb{255, 255, 255};
+  return DistanceSquared(a.Color, paper) > DistanceSquared(b.Color, paper);
 }
 
 std::string ListText(const DigitizeResult& result, const std::vector<std::size_t>& which) {
@@ -348,6 +352,13 @@ void ChooseCurve(DigitizeResult& result, const DigitizeRequest& request) {
     if (!distinct.empty())
       chosen = distinct.front();
   }
+  // The same curve traced again in another shade, the grid's too: the better
+  // tracing of it.
+  for (std::size_t i = 0; i < count; ++i)
+    if (i != chosen && responseCurve(result.Curves[i], 0.5) &&
+        Coincide(result.Curves[i], result.Curves[chosen], pixelsPerDb) &&
+        Better(result.Curves[i], result.Curves[chosen], result))
+      chosen = i;
   // Another response curve apart from it over a good part of the plot (a
   // 90° curve that shows only where it leaves the 0° one): which is meant is
   // the user's word.
