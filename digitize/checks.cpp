@@ -282,10 +282,11 @@ std::optional<LevelStretch> AlongBoxBorder(const ChartScan& scan,
   return std::nullopt;
 }
 
-// A short piece of the trace, on its own between two gaps, that lies off
-// the line from the trace before it to the trace after it: ink beside the
-// curve taken in (a letter, a box's corner), while the curve itself was
-// bridged. Pieces of a dashed curve lie on that line.
+// A short piece of the trace, on its own between two gaps or jumps, that
+// lies off the line from the trace before it to the trace after it: ink
+// beside the curve taken in (a letter, a box's corner), while the curve
+// itself was bridged at one side at least. Pieces of a dashed curve, and
+// the steps of a steep flank, lie on that line.
 std::optional<LevelStretch> PieceOffTheCurve(const std::vector<TracePoint>& trace,
                                              const Columns& columns) {
   constexpr double kGap = 3;     // columns between pieces
@@ -294,13 +295,17 @@ std::optional<LevelStretch> PieceOffTheCurve(const std::vector<TracePoint>& trac
   const auto column = [&](std::size_t i) { return std::log10(trace[i].Frequency) / columns.StepU; };
   std::vector<std::pair<std::size_t, std::size_t>> pieces;
   for (std::size_t i = 0; i < trace.size(); ++i)
-    if (i == 0 || column(i) - column(i - 1) > kGap)
+    if (i == 0 || column(i) - column(i - 1) > kGap ||
+        std::abs(trace[i].Level - trace[i - 1].Level) * columns.PixelsPerDb >= kOff)
       pieces.emplace_back(i, i);
     else
       pieces.back().second = i;
   for (std::size_t k = 1; k + 1 < pieces.size(); ++k) {
     const auto [first, last] = pieces[k];
-    if (column(last) - column(first) > kShort)
+    // A notch's tip between the jumps of two steep flanks is the curve's.
+    const bool gap =
+        column(first) - column(first - 1) > kGap || column(last + 1) - column(last) > kGap;
+    if (column(last) - column(first) > kShort || !gap)
       continue;
     const TracePoint& before = trace[first - 1];
     const TracePoint& after = trace[last + 1];

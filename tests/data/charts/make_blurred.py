@@ -33,6 +33,7 @@ KEPT = [
     ("hidden90_matplotlib", 1.0),
     ("hidden90_gnuplot_turn1", 2.0),
     ("labelbox_gnuplot", 1.0),          # the trace along a box's border
+    ("labelbox_gnuplot", 2.0),
     ("labelbox_R_turn1", 2.0),
     ("small600_flat_matplotlib", 1.0),  # a curve end that was not its own
     ("offscale_matplotlib", 2.0),       # a steep peak fading before the top
