@@ -2,8 +2,9 @@
 // behind. A curve is done only when neither end was lost (more of its ink
 // continuing it beyond a trace end inside the frame), when its own ink
 // supports it, when it does not run along a grid or frame line for a stretch
-// that its own ink does not continue on both sides, and when it covers a good
-// part of the plot. Otherwise its verdict says partial or refused and its
+// that its own ink does not continue on both sides, nor along a box's border
+// or through ink beside the curve, and when it covers a good part of the
+// plot. Otherwise its verdict says partial or refused and its
 // message names why and where.
 #pragma once
 

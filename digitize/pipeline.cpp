@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -237,6 +238,48 @@ bool Straight(const FoundCurve& curve) {
   return worst < 0.3;
 }
 
+// Whether two curves are one curve traced in two inks (the darker core of a
+// blurred line and its paler edges, each bridging where the other found ink):
+// where both were traced, their mean distance over every tenth of a decade
+// under six pixels. A paler edge lies within a blurred line's width of its
+// core; two curves drawn apart are farther apart over a stretch.
+bool Coincide(const FoundCurve& a, const FoundCurve& b, double pixelsPerDb) {
+  constexpr double kStretch = 0.1;  // decades
+  int both = 0;
+  std::map<long, std::pair<double, int>> stretches;  // offset sum (px) and count
+  for (const TracePoint& point : a.Trace) {
+    const auto it = std::lower_bound(b.Trace.begin(), b.Trace.end(), point.Frequency,
+                                     [](const TracePoint& p, double f) { return p.Frequency < f; });
+    if (it == b.Trace.begin() || it == b.Trace.end())
+      continue;
+    const TracePoint& low = *(it - 1);
+    const double t = (point.Frequency - low.Frequency) / (it->Frequency - low.Frequency);
+    ++both;
+    auto& [sum, n] = stretches[std::lround(std::floor(std::log10(point.Frequency) / kStretch))];
+    sum += (point.Level - (low.Level + t * (it->Level - low.Level))) * pixelsPerDb;
+    ++n;
+  }
+  if (both < 20)
+    return false;
+  return std::none_of(stretches.begin(), stretches.end(), [](const auto& stretch) {
+    const auto& [sum, n] = stretch.second;
+    return n >= 5 && std::abs(sum / n) >= 6;
+  });
+}
+
+// Of two tracings of one curve, whether the first is the one to read: it
+// covers more of the plot, or as much with more of its own ink, or as much
+// again in a darker ink: the middle of a blurred line, not its paler edges.
+bool Better(const FoundCurve& a, const FoundCurve& b, const DigitizeResult& result) {
+  const double shareA = PlotShare(a, result), shareB = PlotShare(b, result);
+  if (std::abs(shareA - shareB) > 0.02)
+    return shareA > shareB;
+  if (std::abs(a.Support - b.Support) > 0.02)
+    return a.Support > b.Support;
+  const Rgb paper = result.Scan ? ScanInks(*result.Scan).Paper : Rgb{255, 255, 255};
+  return DistanceSquared(a.Color, paper) > DistanceSquared(b.Color, paper);
+}
+
 std::string ListText(const DigitizeResult& result, const std::vector<std::size_t>& which) {
   std::string text;
   for (const std::size_t i : which)
@@ -284,25 +327,80 @@ void ChooseCurve(DigitizeResult& result, const DigitizeRequest& request) {
       lines += DistanceSquared(line.Ink, curve.Color) <= 70 * 70 ? 1 : 0;
     return lines >= 3;
   };
-  std::vector<std::size_t> comparable;
-  for (std::size_t i = 0; i < count; ++i) {
-    const FoundCurve& curve = result.Curves[i];
-    if (curve.Verdict != CurveVerdict::Refused && PlotShare(curve, result) >= 0.5 &&
-        !Straight(curve) && !gridInk(curve))
-      comparable.push_back(i);
+  const double pixelsPerDb = result.Calibration ? result.Calibration->PixelsPerDb() : 1;
+  const auto responseCurve = [&](const FoundCurve& curve, double share) {
+    return curve.Verdict != CurveVerdict::Refused && PlotShare(curve, result) >= share &&
+           !Straight(curve);
+  };
+  // Of the curves that pass `keep`, one for each curve drawn: two tracings
+  // of one curve (a blurred line's core and its paler edges) count once, as
+  // the better of them.
+  const auto distinctCurves = [&](const auto& keep) {
+    std::vector<std::size_t> distinct;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!keep(result.Curves[i]))
+        continue;
+      // Only pixels have a line's blur: curves read from a drawing are each
+      // their own.
+      const auto same = std::find_if(distinct.begin(), distinct.end(), [&](std::size_t j) {
+        return result.Calibration && Coincide(result.Curves[i], result.Curves[j], pixelsPerDb);
+      });
+      if (same == distinct.end())
+        distinct.push_back(i);
+      else if (Better(result.Curves[i], result.Curves[*same], result))
+        *same = i;
+    }
+    return distinct;
+  };
+  const std::vector<std::size_t> comparable = distinctCurves(
+      [&](const FoundCurve& curve) { return responseCurve(curve, 0.5) && !gridInk(curve); });
+  const auto refuse = [&](const std::vector<std::size_t>& which) {
+    result.ChoiceText = "The chart has " + std::to_string(which.size()) +
+                        " curves that could be the one to read:" + ListText(result, which);
+  };
+  if (comparable.size() > 1) {
+    refuse(comparable);
+    return;
   }
+  std::size_t chosen = 0;
   if (comparable.size() == 1) {
-    result.Chosen = comparable.front();
+    chosen = comparable.front();
+  } else {
+    // Every response curve is in the grid's ink (a black curve in a black
+    // frame, or a blur that has paled every ink to greys): of those, the one
+    // curve they all trace, or the user's choice when they trace several.
+    const std::vector<std::size_t> distinct =
+        distinctCurves([&](const FoundCurve& curve) { return responseCurve(curve, 0.5); });
+    if (distinct.size() > 1) {
+      refuse(distinct);
+      return;
+    }
+    // Else nothing that reads as a response curve over most of the plot:
+    // the best of what was found, for the checks to speak about.
+    if (!distinct.empty())
+      chosen = distinct.front();
+  }
+  // The same curve traced again in another shade, the grid's too: the better
+  // tracing of it.
+  for (std::size_t i = 0; i < count; ++i)
+    if (i != chosen && responseCurve(result.Curves[i], 0.5) &&
+        Coincide(result.Curves[i], result.Curves[chosen], pixelsPerDb) &&
+        Better(result.Curves[i], result.Curves[chosen], result))
+      chosen = i;
+  // Another response curve apart from it over a good part of the plot (a
+  // 90° curve that shows only where it leaves the 0° one): which is meant is
+  // the user's word.
+  std::vector<std::size_t> rivals{chosen};
+  for (std::size_t i = 0; i < count; ++i)
+    if (i != chosen && responseCurve(result.Curves[i], 0.25) && !gridInk(result.Curves[i]) &&
+        !Coincide(result.Curves[i], result.Curves[chosen], pixelsPerDb))
+      rivals.push_back(i);
+  if (rivals.size() > 1) {
+    std::sort(rivals.begin(), rivals.end());
+    refuse(rivals);
     return;
   }
-  if (comparable.empty()) {
-    // Nothing that reads as a response curve over most of the plot: the best
-    // of what was found, for the checks to speak about.
-    result.Chosen = 0;
-    return;
-  }
-  result.ChoiceText = "The chart has " + std::to_string(comparable.size()) +
-                      " curves that could be the one to read:" + ListText(result, comparable);
+  result.Chosen = chosen;
 }
 
 namespace {

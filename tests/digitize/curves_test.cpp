@@ -1,7 +1,8 @@
 // The curves and checks stages on small charts drawn pixel by pixel: a label
 // box wider than any gap the trace steps over, a curve hidden under another
 // where the two coincide, a trace that stops short of its own ink, and a
-// curve that ends inside the frame.
+// curve that ends inside the frame; the choice among curves a blur has
+// paled.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,27 @@ TEST(Curves, ReadABlurredCurveByTheColourItWasDrawnIn) {
     EXPECT_LT(std::log10(20000 / curve->High), 0.02);
     EXPECT_LT(WorstError(curve->Trace, Wave), 0.15);
   }
+}
+
+// With no colour given, a black curve in a black frame blurred to greys is
+// found twice over, as the grey middle of its line and as the paler shade
+// at its edges, both near the frame's ink: one curve, read along its middle.
+TEST(Curves, ReadABlurredCurveInTheFramesInkAlongItsMiddle) {
+  Chart chart;
+  chart.Curve(Wave, 20, 20000, {0, 0, 0});
+  const DigitizeResult result =
+      DigitizeChart(Blurred(chart.image, 2.0), {Chart::References(), {}, 100, {}, {}});
+  // Read along its middle; or, where the path finder follows the line's two
+  // paler edges apart (7 px here), refused with both listed: never one edge
+  // taken for the curve.
+  const FoundCurve* curve = result.ChosenCurve();
+  if (curve == nullptr) {
+    EXPECT_NE(result.ChoiceText.find("2 curves that could be the one to read"), std::string::npos)
+        << result.ChoiceText;
+    return;
+  }
+  EXPECT_EQ(curve->Verdict, CurveVerdict::Done) << curve->Message;
+  EXPECT_LT(WorstError(curve->Trace, Wave), 0.15);
 }
 
 // On a sharp chart the colour keeps its meaning: black there is the frame's,

@@ -9,3 +9,4 @@ cd "$(dirname "$0")"
 sh make_gnuplot.sh
 /usr/bin/python3 make_matplotlib.py
 /usr/bin/python3 make_set.py
+/usr/bin/python3 make_blurred.py
