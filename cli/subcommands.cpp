@@ -349,16 +349,24 @@ std::string PointOption(const ReferencePoint& point) {
   return text;
 }
 
+// What to give for a curve the checks refuse, by what was given already.
+std::string RefusedCurveAdvice(const Arguments& arguments) {
+  const bool color = arguments.Has("--color"), start = arguments.Has("--start");
+  if (color && start)
+    return "check the colour and the point given";
+  if (color)
+    return "give a point on the curve with --start";
+  if (start)
+    return "give the curve's colour with --color";
+  return "give the curve's colour with --color or a point on it with --start";
+}
+
 // What to give for a partial trace, by what was given already.
 std::string PartialTraceAdvice(const Arguments& arguments) {
   const bool color = arguments.Has("--color"), start = arguments.Has("--start");
-  if (color && start)
-    return "check the colour and the point given, or accept the trace with --partial";
-  if (color)
-    return "give a point on the curve with --start, or accept the trace with --partial";
-  if (start)
-    return "give the curve's colour with --color, or accept the trace with --partial";
-  return "give the curve's colour with --color or a point on it with --start";
+  if (!color && !start)
+    return RefusedCurveAdvice(arguments);
+  return RefusedCurveAdvice(arguments) + ", or accept the trace with --partial";
 }
 
 // --page N, 1-based; nothing when it is not given.
@@ -379,8 +387,10 @@ struct DigitizeOptions {
   bool Partial = false;
   bool All = false;
   bool MinimumPhase = false;
-  // What to give for a partial trace, by what was given already.
+  // What to give for a partial trace and for a refused curve, by what was
+  // given already.
   std::string Advice;
+  std::string RefusedAdvice;
   // The number of the curve that is the correction's phase, read on the
   // chart's phase axis.
   std::optional<int> PhaseCurve;
@@ -404,6 +414,7 @@ DigitizeOptions ReadDigitizeOptions(const Session& s) {
   options.All = arguments.Has("--all");
   options.MinimumPhase = arguments.Has("--minimum-phase");
   options.Advice = PartialTraceAdvice(arguments);
+  options.RefusedAdvice = RefusedCurveAdvice(arguments);
   // A document's chart needs none; a scanned page is asked for them once it
   // is known to be one.
   if (!options.AutoAxes && request.References.size() < 3 &&
@@ -532,12 +543,12 @@ std::vector<LevelPoint> PhaseFromCurve(const std::vector<LevelPoint>& levels,
 // Why a curve cannot be written as it is, with what the user can do; empty
 // when it can.
 std::string CurveRefusal(const FoundCurve& curve, const DigitizeResult& result, bool partial,
-                         const std::string& advice) {
+                         const std::string& advice, const std::string& refusedAdvice) {
   switch (curve.Verdict) {
     case CurveVerdict::Done:
       return "";
     case CurveVerdict::Refused:
-      return curve.Message + ": give the curve's colour with --color or a point on it with --start";
+      return curve.Message + ": " + refusedAdvice;
     case CurveVerdict::Partial:
       if (partial)
         return "";
@@ -566,7 +577,8 @@ std::vector<const FoundCurve*> CurvesToWrite(const DigitizeResult& result,
                         "them all with --all");
   }
   for (const FoundCurve* curve : curves) {
-    const std::string refusal = CurveRefusal(*curve, result, options.Partial, options.Advice);
+    const std::string refusal =
+        CurveRefusal(*curve, result, options.Partial, options.Advice, options.RefusedAdvice);
     if (refusal.empty())
       continue;
     if (!options.All)
