@@ -39,6 +39,10 @@ jobs=${TRIMSCRIBE_TEST_JOBS:-$(nproc)}
 # running a test per core they only fight over the cores (one axes test took
 # 117 s that way instead of 3.5 s).
 export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
+# OpenCV's image steps likewise: each batch-tool run would start a thread per
+# core (the chart set took 41 s that way instead of 22 s). The results do not
+# depend on it.
+export OPENCV_FOR_THREADS_NUM=${OPENCV_FOR_THREADS_NUM:-1}
 # The tests expect the system's messages and numbers in no particular
 # language (a German desktop gave "47,5" and "Datei oder Verzeichnis nicht
 # gefunden"); the tests of a locale's numbers set that locale themselves.
