@@ -81,27 +81,27 @@ STANDARD_X = ([20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000],
 DECADE_X = ([20, 100, 1000, 10000, 20000], ["20", "100", "1000", "10000", "20000"])
 
 
-def base(name, program, **spec):
-    spec.setdefault("size", (800, 500))
-    spec.setdefault("margins", (80, 40, 50, 75))
-    spec.setdefault("frange", (20, 20000))
-    spec.setdefault("lrange", (-10, 10))
-    spec.setdefault("xticks", STANDARD_X)
-    spec.setdefault("yticks", (list(range(-10, 11, 2)), None))
-    spec["name"] = name
-    spec["program"] = program
-    return spec
+def base(name, program, **plan):
+    plan.setdefault("size", (800, 500))
+    plan.setdefault("margins", (80, 40, 50, 75))
+    plan.setdefault("frange", (20, 20000))
+    plan.setdefault("lrange", (-10, 10))
+    plan.setdefault("xticks", STANDARD_X)
+    plan.setdefault("yticks", (list(range(-10, 11, 2)), None))
+    plan["name"] = name
+    plan["program"] = program
+    return plan
 
 
-def certificate(name, program, curves=None, **spec):
+def certificate(name, program, curves=None, **plan):
     """A calibration certificate's chart: black curve and frame, grey grid."""
-    spec.setdefault("grid", "b4b4b4")
-    spec.setdefault("minor", "d2d2d2")
-    spec.setdefault("title", "Free-field response, microphone serial 7033921")
+    plan.setdefault("grid", "b4b4b4")
+    plan.setdefault("minor", "d2d2d2")
+    plan.setdefault("title", "Free-field response, microphone serial 7033921")
     if curves is None:
         curves = [curve("response", sweep(20, 20000), response(sweep(20, 20000)), "000000",
                         target=True)]
-    return base(name, program, curves=curves, **spec)
+    return base(name, program, curves=curves, **plan)
 
 
 # The ways a chart reaches the digitizer. Each takes the chain and returns
@@ -145,12 +145,12 @@ def cases():
     measured = sweep(30, 16000)
     out = []
 
-    def add(spec, path, kind, expect, tolerance=None):
-        spec["path"] = path
-        spec["kind"] = kind
-        spec["expect"] = expect
-        spec["tolerance"] = tolerance or (0.5 if kind == "photo" else 0.3)
-        out.append(spec)
+    def add(plan, path, kind, expect, tolerance=None):
+        plan["path"] = path
+        plan["kind"] = kind
+        plan["expect"] = expect
+        plan["tolerance"] = tolerance or (0.5 if kind == "photo" else 0.3)
+        out.append(plan)
 
     reads = dict(color="reads", found="reads", start="reads")
     several = dict(color="reads", found="either", start="reads")
@@ -288,13 +288,13 @@ def axis_cases():
     full = sweep(20, 20000)
     out = []
 
-    def add(spec, path, kind, expect=None):
-        spec["path"] = path
-        spec["kind"] = kind
-        spec["expect"] = expect or dict(color="reads", found="reads", start="reads",
+    def add(plan, path, kind, expect=None):
+        plan["path"] = path
+        plan["kind"] = kind
+        plan["expect"] = expect or dict(color="reads", found="reads", start="reads",
                                         auto="reads")
-        spec["tolerance"] = 0.5 if kind == "photo" else 0.3
-        out.append(spec)
+        plan["tolerance"] = 0.5 if kind == "photo" else 0.3
+        out.append(plan)
 
     big = dict(size=(1600, 1000), scale=2)
     add(base("axes_k_R", "R", grid="c0c0c0", **big,
@@ -373,36 +373,36 @@ def fmt_point(x, y, f, v):
     return "%.3f,%.3f=%.10g,%.10g" % (x, y, f, v)
 
 
-def make(spec):
-    rgb, pixel_map = programs.RENDERERS[spec["program"]](spec)
-    programs.check_map(rgb, pixel_map, spec)
+def make(plan):
+    rgb, pixel_map = programs.RENDERERS[plan["program"]](plan)
+    programs.check_map(rgb, pixel_map, plan)
     chain = degrade.Chain(rgb)
-    quality = spec["path"](chain)
-    image = spec["name"] + (".png" if quality is None else ".jpg")
+    quality = plan["path"](chain)
+    image = plan["name"] + (".png" if quality is None else ".jpg")
     chain.save(os.path.join(OUT, image), quality)
 
     def final(f, v):
         return degrade.apply(chain.matrix, *pixel_map(f, v))
 
-    lo, hi = spec["frange"]
-    dlo, dhi = spec["lrange"]
+    lo, hi = plan["frange"]
+    dlo, dhi = plan["lrange"]
     corners = [(lo, dhi), (hi, dhi), (hi, dlo), (lo, dlo)]
-    lines = ["# %s: drawn by %s; %s" % (spec["name"], spec["program"],
+    lines = ["# %s: drawn by %s; %s" % (plan["name"], plan["program"],
                                          ", ".join(chain.steps) or "as drawn"),
              "image " + image,
-             "program " + spec["program"],
-             "kind " + spec["kind"],
+             "program " + plan["program"],
+             "kind " + plan["kind"],
              "range %g %g" % (lo, hi),
              "levels %g %g" % (dlo, dhi),
-             "tolerance %g" % spec["tolerance"],
-             "axis_px %g" % (2 if spec["kind"] == "photo" else 1)]
+             "tolerance %g" % plan["tolerance"],
+             "axis_px %g" % (2 if plan["kind"] == "photo" else 1)]
     for f, v in corners:
         lines.append("frame " + fmt_point(*final(f, v), f, v))
-    for f, v in spec.get("points", corners):
+    for f, v in plan.get("points", corners):
         lines.append("point " + fmt_point(*final(f, v), f, v))
-    for mode, verdict in spec["expect"].items():
+    for mode, verdict in plan["expect"].items():
         lines.append("expect %s %s" % (mode, verdict))
-    for c in spec["curves"]:
+    for c in plan["curves"]:
         lines.append("curve %s %s %s%s" % (c["name"], c["color"].upper(), c["style"],
                                            " target" if c["target"] else ""))
         if c["target"]:
@@ -411,20 +411,20 @@ def make(spec):
             lines.append("start %.3f,%.3f" % final(f, v))
         for f, v in zip(c["f"], c["db"]):
             lines.append("%.7g %.6f" % (f, v))
-    with open(os.path.join(OUT, spec["name"] + ".truth"), "w") as out:
+    with open(os.path.join(OUT, plan["name"] + ".truth"), "w") as out:
         out.write("\n".join(lines) + "\n")
     print("%-28s %s %dx%d, ink under the truth at %d %% of the curve"
-          % (spec["name"], image, chain.size[0], chain.size[1], 100 * ink_share(chain, final, spec)))
+          % (plan["name"], image, chain.size[0], chain.size[1], 100 * ink_share(chain, final, plan)))
 
 
-def ink_share(chain, final, spec):
+def ink_share(chain, final, plan):
     """The share of points along the target curve where the saved image is
     darker within a pixel of the truth than the paper beside it: a check on
     the truth, low only where a box or another curve covers the curve."""
     gray = chain.image.mean(axis=2)
-    target = next(c for c in spec["curves"] if c["target"])
-    lo = max(spec["frange"][0], target["f"][0])
-    hi = min(spec["frange"][1], target["f"][-1])
+    target = next(c for c in plan["curves"] if c["target"])
+    lo = max(plan["frange"][0], target["f"][0])
+    hi = min(plan["frange"][1], target["f"][-1])
     hits = 0
     frequencies = np.geomspace(lo * 1.02, hi / 1.02, 200)
     for f in frequencies:
@@ -440,15 +440,15 @@ def ink_share(chain, final, spec):
 def main(names):
     os.makedirs(OUT, exist_ok=True)
     everything = cases() + axis_cases()
-    for spec in everything:
-        if not names or spec["name"] in names:
-            make(spec)
+    for plan in everything:
+        if not names or plan["name"] in names:
+            make(plan)
     with open(os.path.join(OUT, "manifest.txt"), "w") as out:
         out.write("# The chart set's cases, one a line: NAME (its NAME.truth beside this).\n")
         out.write("# Remade by ../make_set.py; known_failures.txt lists how today's\n")
         out.write("# digitizer fails which.\n")
-        for spec in everything:
-            out.write(spec["name"] + "\n")
+        for plan in everything:
+            out.write(plan["name"] + "\n")
 
 
 if __name__ == "__main__":
