@@ -3,7 +3,6 @@
 #include "render/chart_document.h"
 
 #include <poppler/qt6/poppler-qt6.h>
-#include <zlib.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <mutex>
 
 #include "digitize/digitize_error.h"
+#include "render/image_checks.h"
 #include "render/image_loader.h"
 #include "render/page_recorder.h"
 #include "render/svg_text.h"
@@ -72,30 +72,9 @@ class QuietSvg {
 // loader's bounds on size and nesting.
 QByteArray SvgMarkup(const std::string& path) {
   RequireBoundedSvg(path);
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly))
-    throw DigitizeError("Cannot open " + path + ": " + file.errorString().toStdString() + ".");
-  QByteArray input = file.readAll();
-  if (!input.startsWith("\x1F\x8B"))
-    return input;
-  QByteArray text;
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-    throw DigitizeError("Cannot read " + path + ": not enough memory to expand it.");
-  stream.next_in = reinterpret_cast<Bytef*>(input.data());
-  stream.avail_in = static_cast<uInt>(input.size());
-  std::vector<unsigned char> buffer(1 << 16);
-  int status = Z_OK;
-  while (status == Z_OK && text.size() <= kMaxSvgBytes) {
-    stream.next_out = buffer.data();
-    stream.avail_out = static_cast<uInt>(buffer.size());
-    status = inflate(&stream, Z_NO_FLUSH);
-    text.append(reinterpret_cast<const char*>(buffer.data()),
-                static_cast<qsizetype>(buffer.size() - stream.avail_out));
-  }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END || text.size() > kMaxSvgBytes)
-    throw DigitizeError("Cannot read " + path + ": the image is damaged or truncated.");
+  QByteArray text = SmallSvgText(path, QFileInfo(QString::fromStdString(path)).size());
+  if (text.isEmpty())
+    throw DigitizeError("Cannot open " + path + ": the file cannot be read.");
   return text;
 }
 

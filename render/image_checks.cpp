@@ -260,12 +260,16 @@ void RequireBoundedSvgUse(const std::string& path, const QByteArray& text) {
 }  // namespace
 
 void RequireSmallSvg(const std::string& path, qint64 fileSize) {
+  SmallSvgText(path, fileSize);
+}
+
+QByteArray SmallSvgText(const std::string& path, qint64 fileSize) {
   const std::string tooLarge =
       path + " holds more than " + MiB(kMaxSvgBytes) +
       " of SVG text, more than any chart needs: refused before drawing it.";
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
-    return;
+    return {};
   const QByteArray magic = file.peek(2);
   const bool compressed = magic == QByteArray("\x1F\x8B", 2);
   if (fileSize > kMaxSvgBytes)
@@ -273,7 +277,7 @@ void RequireSmallSvg(const std::string& path, qint64 fileSize) {
   QByteArray input = file.readAll();
   if (!compressed) {
     RequireBoundedSvgUse(path, input);
-    return;
+    return input;
   }
   QByteArray text;
   z_stream stream{};
@@ -303,6 +307,7 @@ void RequireSmallSvg(const std::string& path, qint64 fileSize) {
   if (status != Z_STREAM_END)
     throw DigitizeError("Cannot read " + path + ": the image is damaged or truncated.");
   RequireBoundedSvgUse(path, text);
+  return text;
 }
 
 }  // namespace trimscribe

@@ -23,4 +23,8 @@ bool ImageDataEndsEarly(const QString& name, const QByteArray& format);
 // that. Throws DigitizeError with the message.
 void RequireSmallSvg(const std::string& path, qint64 fileSize);
 
+// The same checks, giving the SVG text they passed (expanded from gzip for
+// SVGZ); empty when the file cannot be opened.
+QByteArray SmallSvgText(const std::string& path, qint64 fileSize);
+
 }  // namespace trimscribe
