@@ -643,16 +643,22 @@ QString DigitizerWindow::Readout() const {
   return readout_->text();
 }
 
+// A cell's text as a tick label prints it, with the user's decimal mark made a
+// point.
+static QString AsTickLabel(const QString& trimmed, const NumberSeparators& separators) {
+  QString label = trimmed;
+  if (separators.Decimal != ".")
+    label.replace(QString::fromStdString(separators.Decimal), ".");
+  return label;
+}
+
 std::optional<double> DigitizerWindow::ParseFrequency(const QString& text,
                                                       const NumberSeparators& separators) {
   const QString trimmed = text.trimmed();
   if (const auto value = ParseGroupedFloat(trimmed.toStdString(), separators))
     return value;
-  // As a tick label prints it: the decimal mark made a point, a superscript
-  // exponent written out.
-  QString label = trimmed;
-  if (separators.Decimal != ".")
-    label.replace(QString::fromStdString(separators.Decimal), ".");
+  // As a tick label prints it, a superscript exponent written out.
+  const QString label = AsTickLabel(trimmed, separators);
   static const QString kSuperscripts =
       QString::fromUtf8("\u2070\u00b9\u00b2\u00b3\u2074\u2075\u2076\u2077\u2078\u2079");
   QString plain;
@@ -677,10 +683,7 @@ std::optional<double> DigitizerWindow::ParseLevel(const QString& text,
   const QString trimmed = text.trimmed();
   if (const auto value = ParseGroupedFloat(trimmed.toStdString(), separators))
     return value;
-  QString label = trimmed;
-  if (separators.Decimal != ".")
-    label.replace(QString::fromStdString(separators.Decimal), ".");
-  return ParseTickLabel(label.toStdString());
+  return ParseTickLabel(AsTickLabel(trimmed, separators).toStdString());
 }
 
 std::vector<DigitizerWindow::Row> DigitizerWindow::Rows() const {
