@@ -860,19 +860,34 @@ double Darkness(const RgbaImage& page, double x, double y) {
          fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
 }
 
+// One side of a frame, from corner a to the next corner b clockwise: its
+// length, its direction (tx, ty) and its inward normal (nx, ny), to the right
+// of a clockwise side on screen. Nothing for a side too short to measure.
+struct FrameSideLine {
+  PixelPoint A, B;
+  double Length = 0;
+  double Tx = 0, Ty = 0, Nx = 0, Ny = 0;
+};
+
+std::optional<FrameSideLine> SideLine(const Quad& edge, std::size_t side) {
+  const PixelPoint a = edge.Corners[side];
+  const PixelPoint b = edge.Corners[(side + 1) % 4];
+  const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+  if (length < 2)
+    return std::nullopt;
+  const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
+  return FrameSideLine{a, b, length, tx, ty, -ty, tx};
+}
+
 // The grid lines and ticks along each side of a frame: lines of the page
 // that cross the side, and short marks of ink crossing a thin band beside it.
 void FindMarks(const ChartScan& scan, PlotFrame& frame) {
-  const auto& e = frame.Edge.Corners;
   for (std::size_t side = 0; side < 4; ++side) {
-    const PixelPoint a = e[side];
-    const PixelPoint b = e[(side + 1) % 4];
-    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
-    if (length < 2)
+    const auto edge = SideLine(frame.Edge, side);
+    if (!edge)
       continue;
-    const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
-    // Inward: to the right of a clockwise side on screen.
-    const double nx = -ty, ny = tx;
+    const PixelPoint a = edge->A, b = edge->B;
+    const double length = edge->Length, tx = edge->Tx, ty = edge->Ty, nx = edge->Nx, ny = edge->Ny;
     const double half = frame.LineWidth[side] / 2;
     // Half a pixel either way along the side: a thin mark steps across
     // pixel columns on a turned page.
@@ -1024,15 +1039,12 @@ void MarkLines(ChartScan& scan) {
 // Marks the pixels of the tick marks drawn inward from a frame's sides as
 // line pixels: a tick beside a curve's end is not the curve.
 void MarkTicks(ChartScan& scan, const PlotFrame& frame) {
-  const auto& e = frame.Edge.Corners;
   for (std::size_t side = 0; side < 4; ++side) {
-    const PixelPoint a = e[side];
-    const PixelPoint b = e[(side + 1) % 4];
-    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
-    if (length < 2)
+    const auto edge = SideLine(frame.Edge, side);
+    if (!edge)
       continue;
-    const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
-    const double nx = -ty, ny = tx;
+    const PixelPoint a = edge->A;
+    const double length = edge->Length, tx = edge->Tx, ty = edge->Ty, nx = edge->Nx, ny = edge->Ny;
     const std::uint8_t bit = side % 2 == 1 ? kOnHorizontalLine : kOnVerticalLine;
     const int most = static_cast<int>(0.1 * length) + 20;
     // The side's own ink: the commonest along its middle.
